@@ -1,0 +1,53 @@
+# Adds every subdirectory of the current source directory that has a CMakeLists.txt.
+function(vad_add_child_dirs)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# vad_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>])
+# One GoogleTest executable, registered in ctest test by test.
+function(vad_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vad_testsupport GTest::gtest_main vad_warnings)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "VAD_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+endfunction()
+
+# One test executable per test_*.cpp file of the current directory, each linking LIBS.
+function(vad_add_tests_in_dir prefix)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  foreach(t IN LISTS tests)
+    get_filename_component(stem "${t}" NAME_WE)
+    vad_add_test(NAME ${prefix}_${stem} SOURCES "${t}" LIBS ${T_LIBS})
+  endforeach()
+endfunction()
+
+# vad_add_program(<name> [LIBS <libs...>]): programs/<name>/main.cpp becomes bin/<name>;
+# every other .cpp of the directory goes into the library <name>_lib that tests link.
+function(vad_add_program name)
+  cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(${name}_lib STATIC ${srcs})
+  else()
+    add_library(${name}_lib INTERFACE)
+  endif()
+  if(srcs)
+    target_include_directories(${name}_lib PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${name}_lib PUBLIC ${P_LIBS} PRIVATE vad_warnings)
+  else()
+    target_include_directories(${name}_lib INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${name}_lib INTERFACE ${P_LIBS})
+  endif()
+  add_executable(${name} main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_lib vad_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+endfunction()

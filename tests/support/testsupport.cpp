@@ -1,0 +1,124 @@
+#include "testsupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "byteorder.h"
+
+namespace vadtest {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vadtest-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  Path = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::string cmd = "rm -rf '" + Path + "'";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", Path.c_str());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream o(path, std::ios::binary | std::ios::trunc);
+  o.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!o) throw std::runtime_error("cannot write " + path);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream i(path, std::ios::binary);
+  std::ostringstream s;
+  s << i.rdbuf();
+  return s.str();
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Bytes& Bytes::be16(uint16_t v) { unsigned char b[2]; writeBE16(b, v); S.append((char*)b, 2); return *this; }
+Bytes& Bytes::le16(uint16_t v) { unsigned char b[2]; writeLE16(b, v); S.append((char*)b, 2); return *this; }
+Bytes& Bytes::be32(uint32_t v) { unsigned char b[4]; writeBE32(b, v); S.append((char*)b, 4); return *this; }
+Bytes& Bytes::le32(uint32_t v) { unsigned char b[4]; writeLE32(b, v); S.append((char*)b, 4); return *this; }
+Bytes& Bytes::beFloat(float v) { unsigned char b[4]; writeBEFloat(b, v); S.append((char*)b, 4); return *this; }
+Bytes& Bytes::str(const std::string& s) { S += s; return *this; }
+Bytes& Bytes::pad(size_t n, char c) { S.append(n, c); return *this; }
+Bytes& Bytes::padTo(size_t size, char c) { if (S.size() < size) S.append(size - S.size(), c); return *this; }
+
+static std::string captureFd(int fd, FILE* stream, const std::function<void()>& fn) {
+  std::fflush(stream);
+  char tmpl[] = "/tmp/vadcapture-XXXXXX";
+  int tmp = mkstemp(tmpl);
+  if (tmp < 0) throw std::runtime_error("mkstemp failed");
+  ::unlink(tmpl);
+  int saved = ::dup(fd);
+  ::dup2(tmp, fd);
+  fn();
+  std::fflush(stream);
+  ::dup2(saved, fd);
+  ::close(saved);
+  std::string out;
+  ::lseek(tmp, 0, SEEK_SET);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(tmp, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  ::close(tmp);
+  return out;
+}
+
+std::string captureStderr(const std::function<void()>& fn) { return captureFd(2, stderr, fn); }
+std::string captureStdout(const std::function<void()>& fn) { return captureFd(1, stdout, fn); }
+
+std::string binPath(const std::string& name) {
+  const char* dir = std::getenv("VAD_BIN_DIR");
+  return std::string(dir ? dir : "bin") + "/" + name;
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::string* stdinText) {
+  TempDir io;
+  std::string outPath = io.file("out"), errPath = io.file("err"), inPath = "/dev/null";
+  if (stdinText) {
+    inPath = io.file("in");
+    writeFile(inPath, *stdinText);
+  }
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = ::open(inPath.c_str(), O_RDONLY);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  RunResult r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
+  return r;
+}
+
+}  // namespace vadtest

@@ -1,0 +1,70 @@
+// testsupport.h: small helpers shared by every test: a temporary directory,
+// whole-file read/write, byte builders for fixed layouts, stderr capture and
+// running a built program.
+#ifndef TESTSUPPORT_H
+#define TESTSUPPORT_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vadtest {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return Path; }
+  std::string file(const std::string& name) const { return Path + "/" + name; }
+
+ private:
+  std::string Path;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);  // empty when missing
+bool fileExists(const std::string& path);
+
+// Builds a byte string field by field in a given byte order.
+class Bytes {
+ public:
+  Bytes& be16(uint16_t v);
+  Bytes& le16(uint16_t v);
+  Bytes& be32(uint32_t v);
+  Bytes& le32(uint32_t v);
+  Bytes& beFloat(float v);
+  Bytes& str(const std::string& s);
+  Bytes& pad(size_t n, char c = '\0');       // appends n bytes of c
+  Bytes& padTo(size_t size, char c = '\0');  // appends c until size() == size
+  const std::string& data() const { return S; }
+  size_t size() const { return S.size(); }
+
+ private:
+  std::string S;
+};
+
+// Runs fn and returns what it wrote to standard error (file descriptor 2).
+std::string captureStderr(const std::function<void()>& fn);
+// Same for standard output.
+std::string captureStdout(const std::function<void()>& fn);
+
+struct RunResult {
+  int status = -1;  // exit status 0..255, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Path of a built program: $VAD_BIN_DIR/<name> (ctest sets VAD_BIN_DIR).
+std::string binPath(const std::string& name);
+// Runs program with args in directory cwd (empty: the current one), standard
+// input from /dev/null unless stdinText is given.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd = "", const std::string* stdinText = nullptr);
+
+}  // namespace vadtest
+
+#endif  // TESTSUPPORT_H
