@@ -15,7 +15,7 @@ function(vad_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vad_testsupport GTest::gtest_main vad_warnings)
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}."
                        PROPERTIES ENVIRONMENT "VAD_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
 endfunction()
 

@@ -29,7 +29,9 @@ class CListOfObj {
   // Adding: each returns the new entry; out of memory is FATAL (exit 1).
   SObjEntry* addHead(CObj* obj);
   SObjEntry* addTail(CObj* obj);
-  // On an empty list both act as addHead and ignore pos.
+  // On an empty list both act as addHead and ignore pos. A null pos stands for
+  // the place before the head (insertAfterEntry: new head) or past the tail
+  // (insertBeforeEntry: new tail). pos may be a reference to Head or Tail.
   SObjEntry* insertAfterEntry(SObjEntry* const& pos, CObj* obj);
   SObjEntry* insertBeforeEntry(SObjEntry* const& pos, CObj* obj);
   // Keeps an ascending list ascending; an equal object goes after the last equal one.

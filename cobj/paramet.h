@@ -6,6 +6,10 @@
 //   appendPar: writes the whole entry at the stream's current position.
 //   writePar:  rewinds, finds the key and rewrites the stored value in place
 //              (appends "\n<key><sep><value>" at the end when the key is missing).
+//              A single value is written over the stored one when it fits in the
+//              value and the blanks after it on its line; otherwise the rest of the
+//              file is rewritten after the new value, so no following byte is lost.
+//              A vector whose stored count differs from Len stays unchanged (-1).
 // Key lookup is deliberately loose: the first token of the file that *begins*
 // with the key wins, whatever kind of token it is (a value, a word of a "//" line).
 #ifndef PARAMET_H
@@ -78,7 +82,8 @@ class CParFloat : public CPar {
   float Par;
 };
 
-// One word; Par is an owned heap copy or null.
+// One word; Par is an owned heap copy or null. A null value is never written
+// (appendPar/writePar: message 90, -1, nothing written).
 class CParString : public CPar {
  public:
   CParString(const char* key, const char* def);
@@ -98,6 +103,7 @@ class CParEnum : public CPar {
  public:
   CParEnum(const char* key, const char* valueList, int def);
   CParEnum(const char* key, const char* valueList, FILE* f, int def);
+  // A copy starts with the source's index.
   CParEnum(const CParEnum& other);
   // Copies key, names, NrValues and MaxLen; keeps the target's own index.
   CParEnum& operator=(const CParEnum& other);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace dbg {
 
@@ -53,6 +54,14 @@ inline void DbgErrorSys(const char* module, int nr, const char* text, const char
   int err = errno;
   dbg::head("ERROR", module, nr, text, "; ");
   std::fprintf(stderr, "%s: %s\n", name, std::strerror(err));
+}
+
+// "ERROR %-12s %3d, %s; " followed by the system's error text alone ("error text\n"),
+// as perror("") gives it. errno is taken as it stands on entry.
+inline void DbgErrorSysText(const char* module, int nr, const char* text) {
+  int err = errno;
+  dbg::head("ERROR", module, nr, text, "; ");
+  std::fprintf(stderr, "%s\n", std::strerror(err));
 }
 
 // "FATAL %-12s %3d, %s\n", then exit status 1.
