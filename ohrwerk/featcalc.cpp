@@ -1,0 +1,306 @@
+// featcalc.cpp: Bark filter bank and frame features.
+#include "featcalc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "dbg_mess.h"
+
+static const char* const kModule = "featcalc";
+
+const SPreFeatureForm kPreFeatureForm = {kPreSpecLen, 1.0, 1.0, 1, 13, 17, 19, true, 2, 24};
+
+static_assert(kFeatSpec + kPreSpecLen + 2 == sizeof(sPreFeature) / sizeof(float),
+              "kPreFeatureForm must describe sPreFeature");
+
+namespace featcalc {
+
+double bark(double f) {
+  double r = f / 7500.0;
+  return 13.0 * std::atan(0.76 * f / 1000.0) + 3.5 * std::atan(r * r);
+}
+
+double erpeg(double dz) {
+  // (dz, level): the excitation pattern of a tone, peak 60 dB.
+  static const double x[8] = {-3.0, -0.4, -0.2, 0.2, 2.0, 4.0, 6.0, 9.0};
+  static const double y[8] = {-12.0, 58.0, 60.0, 60.0, 39.0, 20.0, 6.0, -9.0};
+  int lo = 0, hi = 7;
+  // A dz on a point's abscissa falls into the segment to its right.
+  while (hi - lo >= 2) {
+    int mid = (lo + hi) / 2;
+    if (x[mid] > dz)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return (y[lo] * (dz - x[hi]) - y[hi] * (dz - x[lo])) / (x[lo] - x[hi]) - 60.0;
+}
+
+double exp10(double x) { return std::exp(x * std::log(10.0)); }
+
+double freq(double z) {
+  if (bark(0.0) > z || bark(25000.0) < z) return -1.0;
+  double lo = 0.0, hi = 25000.0;
+  while (hi - lo > 0.1) {
+    double mid = (lo + hi) / 2.0;
+    if (bark(mid) > z)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return (lo + hi) / 2.0;
+}
+
+}  // namespace featcalc
+
+enum { kPointsPerBin = 100 };  // excitation samples averaged across one bin
+
+CSpecConv::CSpecConv(unsigned PowerSpecLen, unsigned ConvLen, double FrqSample, double FirstBarkGroup,
+                     double DeltaBarkGroup, double MinWeightLimit)
+    : DeltaFrqSpec(FrqSample / (2.0 * double(PowerSpecLen))),
+      PowerSpecLen(PowerSpecLen),
+      ConvLen(ConvLen),
+      FirstBarkGroup(FirstBarkGroup),
+      DeltaBarkGroup(DeltaBarkGroup),
+      MinWeightLimit(MinWeightLimit),
+      ConvRowTab(nullptr),
+      DenseFirst(1),
+      DenseLast(0),
+      DenseCols((ConvLen + 3) / 4 * 4),
+      DenseTab(nullptr) {
+  ConvRowTab = new (std::nothrow) SConvCoeffRow[ConvLen > 0 ? ConvLen : 1]();
+  if (!ConvRowTab) DbgFatal(kModule, 54, "'CSpecConv' constructor out of memory");
+
+  // The Bark values of the sampling points do not depend on the row: computed once.
+  const double D = DeltaFrqSpec;
+  const unsigned nPoints = PowerSpecLen * kPointsPerBin;
+  double* barkTab = DbgNewArray<double>(nPoints, kModule, 54, "'CSpecConv' constructor out of memory");
+  double* weight = DbgNewArray<double>(PowerSpecLen, kModule, 54, "'CSpecConv' constructor out of memory");
+  for (unsigned k = 1; k < PowerSpecLen; k++)
+    for (unsigned j = 0; j < kPointsPerBin; j++)
+      barkTab[k * kPointsPerBin + j] = featcalc::bark(double(k) * D - D / 2.0 + double(j) * D / 100.0);
+
+  double z = FirstBarkGroup;
+  for (unsigned r = 0; r < ConvLen; r++, z += DeltaBarkGroup) {
+    SConvCoeffRow& row = ConvRowTab[r];
+    row.MidFrqHz = float(featcalc::freq(z));
+    const double zMid = featcalc::bark(row.MidFrqHz);
+    for (unsigned k = 1; k < PowerSpecLen; k++) {
+      double sum = 0.0;
+      for (unsigned j = 0; j < kPointsPerBin; j++)
+        sum += featcalc::exp10(featcalc::erpeg(zMid - barkTab[k * kPointsPerBin + j]) / 10.0);
+      weight[k] = sum / 100.0;
+    }
+
+    // The first run above the limit; later bins are not looked at.
+    unsigned first = 1;
+    while (first < PowerSpecLen && !(weight[first] > MinWeightLimit)) first++;
+    if (first >= PowerSpecLen) {
+      DbgWarnF(kModule, 61, "'CSpecConv' constructor: ", "row %d (z=%1.1lf Bark) in conv.matrix is empty\n",
+               int(r), z);
+      row.FirstFrq = 0;
+      row.LastFrq = 0;
+      row.CoeffTab = nullptr;
+      continue;
+    }
+    unsigned last = first;
+    while (last + 1 < PowerSpecLen && weight[last + 1] > MinWeightLimit) last++;
+    row.FirstFrq = uint16_t(first);
+    row.LastFrq = uint16_t(last);
+    row.CoeffTab = DbgNewArray<float>(last - first + 1, kModule, 66, "'CSpecConv' constructor out of memory");
+    for (unsigned k = first; k <= last; k++) row.CoeffTab[k - first] = float(weight[k]);
+  }
+  delete[] weight;
+  delete[] barkTab;
+
+  for (unsigned r = 0; r < ConvLen; r++) {
+    const SConvCoeffRow& row = ConvRowTab[r];
+    if (!row.CoeffTab) continue;
+    if (DenseFirst > DenseLast) {
+      DenseFirst = row.FirstFrq;
+      DenseLast = row.LastFrq;
+    }
+    if (row.FirstFrq < DenseFirst) DenseFirst = row.FirstFrq;
+    if (row.LastFrq > DenseLast) DenseLast = row.LastFrq;
+  }
+  if (DenseFirst <= DenseLast) {
+    DenseTab = DbgNewArray<float>((DenseLast - DenseFirst + 1) * size_t(DenseCols), kModule, 54,
+                                  "'CSpecConv' constructor out of memory");
+    for (unsigned r = 0; r < ConvLen; r++) {
+      const SConvCoeffRow& row = ConvRowTab[r];
+      if (!row.CoeffTab) continue;
+      for (unsigned k = row.FirstFrq; k <= row.LastFrq; k++)
+        DenseTab[(k - DenseFirst) * size_t(DenseCols) + r] = row.CoeffTab[k - row.FirstFrq];
+    }
+  }
+}
+
+CSpecConv::~CSpecConv() {
+  for (unsigned r = 0; r < ConvLen; r++) delete[] ConvRowTab[r].CoeffTab;
+  delete[] ConvRowTab;
+  delete[] DenseTab;
+}
+
+// Dense band sums for DenseCols = 4 * NC columns, the NC four-lane accumulators
+// kept in registers. Lane-wise IEEE multiply and add, no contraction: each row
+// gets exactly the float operations of the plain loop.
+typedef float v4sf __attribute__((vector_size(16)));
+
+// The energy rides along in the same loop: its chain of double additions then
+// overlaps the band sums instead of following them.
+template <unsigned NC>
+static void denseSums(const float* powSpec, const float* tab, unsigned first, unsigned last, float* out,
+                      unsigned nOut, double* energy) {
+  v4sf acc[NC];
+#pragma GCC unroll 8
+  for (unsigned c = 0; c < NC; c++) acc[c] = v4sf{0.0f, 0.0f, 0.0f, 0.0f};
+  double e = *energy;
+  for (unsigned k = first; k <= last; k++, tab += 4 * NC) {
+    const float p = powSpec[k];
+    e += p;
+    const v4sf pv = {p, p, p, p};
+#pragma GCC unroll 8
+    for (unsigned c = 0; c < NC; c++) {
+      v4sf w;
+      __builtin_memcpy(&w, tab + 4 * c, sizeof w);
+      acc[c] += pv * w;
+    }
+  }
+  float all[4 * NC];
+  __builtin_memcpy(all, acc, sizeof all);
+  for (unsigned r = 0; r < nOut; r++) out[r] = all[r];
+  *energy = e;
+}
+
+void CSpecConv::convSpec(const float* powSpec, float* out) const { convSpecEnergy(powSpec, out, 0); }
+
+double CSpecConv::convSpecEnergy(const float* powSpec, float* out, unsigned nBins) const {
+  // Power spectra are finite and not negative, so the products with the zeros
+  // outside a row are +0 and adding them changes no sum.
+  if (!DenseTab) {
+    for (unsigned r = 0; r < ConvLen; r++) out[r] = 0.0f;
+  } else if (DenseCols / 4 <= 8) {
+    // The energy is fused only when it covers the bank's bins; else it is summed after.
+    const bool fused = DenseLast < nBins;
+    double e = 0.0;
+    if (fused)
+      for (unsigned k = 0; k < DenseFirst; k++) e += powSpec[k];
+    switch (DenseCols / 4) {
+      case 1: denseSums<1>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      case 2: denseSums<2>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      case 3: denseSums<3>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      case 4: denseSums<4>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      case 5: denseSums<5>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      case 6: denseSums<6>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      case 7: denseSums<7>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      default: denseSums<8>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+    }
+    if (fused) {
+      for (unsigned k = DenseLast + 1; k < nBins; k++) e += powSpec[k];
+      return e;
+    }
+  } else {
+    // Larger banks: row by row.
+    for (unsigned r = 0; r < ConvLen; r++) {
+      const SConvCoeffRow& row = ConvRowTab[r];
+      float sum = 0.0f;
+      if (row.CoeffTab)
+        for (unsigned b = row.FirstFrq; b <= row.LastFrq; b++) sum += powSpec[b] * row.CoeffTab[b - row.FirstFrq];
+      out[r] = sum;
+    }
+  }
+  double e = 0.0;
+  for (unsigned k = 0; k < nBins; k++) e += powSpec[k];
+  return e;
+}
+
+CPreFeatureCore::CPreFeatureCore(unsigned PowerSpecLen, double FrqSample, const SPreFeatureForm& form)
+    : SpecConv(PowerSpecLen, form.Bands, FrqSample, form.FirstBark, form.DeltaBark, 1e-6),
+      PowerSpecLen(PowerSpecLen),
+      PreSpecLen(form.Bands),
+      Form(form) {}
+
+double CPreFeatureCore::getNormFactor() const { return 1.0 / (2.0 * double(PowerSpecLen) * 16384.0); }
+
+void CPreFeatureCore::convPowSpecVec(const float* powSpec, float zcRate, float* rec) const {
+  float* spec = rec + kFeatSpec;
+  const double e = SpecConv.convSpecEnergy(powSpec, spec, PowerSpecLen);
+  rec[kFeatZCRate] = zcRate;
+  for (unsigned i = 0; i < Form.Further; i++) rec[kFeatSpec + PreSpecLen + i] = 0.0f;
+
+  // Loudness = power^0.25. sqrt(sqrt(x)) in double rounds to the same float as
+  // pow(x, 0.25) for every non-negative float (checked over all of them) and is
+  // several times faster.
+  for (unsigned r = 0; r < PreSpecLen; r++) spec[r] = float(std::sqrt(std::sqrt(double(spec[r]))));
+
+  double sum = 0.0;
+  for (unsigned r = 0; r < PreSpecLen; r++) sum += spec[r];
+  rec[kFeatSumLoud] = float(sum);
+
+  double low = 0.0, high = 0.0;
+  for (unsigned r = Form.ModLowFirst; r <= Form.ModLowLast && r < PreSpecLen; r++) low += spec[r];
+  for (unsigned r = Form.ModHighFirst; r <= Form.ModHighLast && r < PreSpecLen; r++) high += spec[r];
+  double mod = low - high;
+  if (Form.ModLoudFloor && !(mod > 0.0)) mod = 0.0;
+  rec[kFeatModLoud] = float(mod);
+
+  for (unsigned r = 0; r < PreSpecLen; r++) {
+    double v = spec[r] < 1e-30 ? 1e-30 : double(spec[r]);
+    spec[r] = float(std::log(v));
+  }
+
+  double te = e >= 1e-30 ? 10.0 * std::log10(e) + 90.0 : -300.0 + 90.0;
+  rec[kFeatTotalEnergy] = te < 0.0 ? 0.0f : float(te);
+}
+
+void CPreFeatureCore::postPreSpecVec(float* rec) const {
+  float* spec = rec + kFeatSpec;
+  for (unsigned r = 0; r < PreSpecLen; r++) spec[r] = float(std::exp(double(spec[r])));
+  float sum = 0.0f;
+  for (unsigned r = 0; r < PreSpecLen; r++) sum += spec[r];
+  for (unsigned r = 0; r < PreSpecLen; r++) spec[r] /= sum;
+}
+
+double CPreFeatureCore::entropy(const float* powSpec) const {
+  float sum = 0.0f;
+  for (unsigned k = 0; k < PowerSpecLen; k++) sum += powSpec[k];
+  if (!(sum > 0.0f)) return 0.0;  // no distribution to weigh
+  double h = 0.0;
+  for (unsigned k = 0; k < PowerSpecLen; k++) {
+    double w = k < 4 ? 0.0 : k < 10 ? 0.02 : k < 15 ? 0.01 : k < 20 ? 0.005 : k < 50 ? 0.001 : k < 100 ? 0.0001 : 0.0;
+    float p = powSpec[k] / sum;
+    if (p > 0.01 && p < 0.9) h -= w * p * std::log(double(p));
+  }
+  return h;
+}
+
+void CPreFeatureCore::printVec(const float* rec, unsigned nBands) const {
+  std::printf("%4.1f %4.0f %4.2f %4.2f |", rec[kFeatTotalEnergy], rec[kFeatZCRate], rec[kFeatSumLoud],
+              rec[kFeatModLoud]);
+  for (unsigned r = 0; r < nBands; r++) std::printf(" %5.3f", rec[kFeatSpec + r]);
+}
+
+CPreFeature::CPreFeature(unsigned PowerSpecLen, double FrqSample)
+    : CPreFeatureCore(PowerSpecLen, FrqSample, kPreFeatureForm) {}
+
+void CPreFeature::convPowSpec(const float* powSpec, float zcRate, sPreFeature* out) const {
+  convPowSpecVec(powSpec, zcRate, reinterpret_cast<float*>(out));
+}
+
+void CPreFeature::postPreSpec(sPreFeature* rec) const { postPreSpecVec(reinterpret_cast<float*>(rec)); }
+
+void CPreFeature::printPreFeature(sPreFeature* rec) const { printVec(reinterpret_cast<const float*>(rec), PreSpecLen); }
+
+void CPreFeature::printDeltaFeature(sDeltaFeature* rec) const {
+  printVec(reinterpret_cast<const float*>(rec), kPreSpecLen);
+}
+
+void CPreFeature::printFeature(sFeature* rec) const {
+  printPreFeature(&rec->Pre);
+  std::printf("\n");
+  printDeltaFeature(&rec->Delta);
+  std::printf("\n");
+  printDeltaFeature(&rec->DDelta);
+  std::printf("\n");
+}

@@ -1,0 +1,109 @@
+// framer.h: the window buffer. CFramerBuffer turns the samples of one audio file
+// into overlapping analysis windows: window k is the WinLen samples from sample
+// k x BufLen on (counted from the first sample after the header and the start
+// skew), with its mean removed.
+//
+// On the way into the ring each sample is shifted right by SampleShift bits and,
+// when switched on, pre-emphasised: y = x - Preemphase * x_1, x_1 being the
+// previous sample. x_1 is one value for the whole process, shared by every
+// window buffer (see getPreemphMemory).
+//
+// The reader is made from a device name through a device table; a library
+// generation brings its own table (the live generation adds "recpump") and its
+// own message numbers in an SFramerGeneration, without changes here.
+#ifndef FRAMER_H
+#define FRAMER_H
+
+#include "siginput.h"
+
+// One device name and the maker of its reader (block size in samples; null when
+// memory runs out).
+struct SSigDevice {
+  const char* Name;
+  CSigInput* (*Create)(unsigned blockSize);
+};
+
+// What differs between library generations of the window buffer.
+struct SFramerGeneration {
+  const SSigDevice* Devices;  // device table, DeviceAnz entries
+  int DeviceAnz;
+  bool PassOffset;  // false: the reader is started by name only (offset 0)
+  // Message numbers: unknown device, no memory for the reader / ring / request
+  // buffer, first windows missing, ring overflow.
+  int NrUnknownDevice, NrNoMemReader, NrNoMemRing, NrNoMemRequest, NrFirstWin, NrOverflow;
+};
+
+// The current generation: "FileILS", "FileNIST", "AudioFile".
+extern const SFramerGeneration kFramerCurrent;
+
+class CFramerBuffer {
+ public:
+  // BufLen: block length = hop in samples (> 0); WinLen: window length in samples
+  // (> 0). device names the reader in gen's device table; an unknown name is
+  // FATAL (exit status 1), as is running out of memory. SampleShift <= 0 means no
+  // shift, above 15 counts as 15. Preemphase up to 1e-32 switches the filter off.
+  // The buffer is not started.
+  CFramerBuffer(unsigned BufLen, unsigned WinLen, const char* device, int SampleShift,
+                float Preemphase, const SFramerGeneration& gen = kFramerCurrent);
+  // Destroys the reader (closing its file) and frees the ring.
+  ~CFramerBuffer();
+  CFramerBuffer(const CFramerBuffer&) = delete;
+  CFramerBuffer& operator=(const CFramerBuffer&) = delete;
+
+  // Starts the reader on file name at offset bytes past the first sample and fills
+  // the ring. 0; -1 when the reader fails (it reports) or the file holds fewer
+  // samples than the ring (reported; the reader stays open). WinNum becomes 0.
+  int startBuf(const char* name, int offset = 0);
+  // Writes the next window of WinLen samples, mean removed, into win (the
+  // caller's, room for WinLen floats). 0, or -1 at the end of the data (the
+  // samples after the last whole request are never used) and before a start.
+  int getWin(float* win);
+  // Stops the reader; warns when it is already closed. The windows the ring still
+  // holds are delivered until the next refill fails.
+  void stopBuf();
+  // Closes the reader silently and empties the ring; startBuf may follow on
+  // another file.
+  void clearBuf();
+
+  unsigned int getFrqSamp() const;      // Hz of the open file; 0 while closed
+  unsigned long getSampleAnz() const;   // samples read since the start
+  unsigned int getWindowAnz() const { return WinNum; }  // windows delivered since the start
+  unsigned int getBufLen() const { return BufLen; }
+  unsigned int getWinLen() const { return WinLen; }
+  unsigned int getBufAnz() const { return BufAnz; }  // ring size in blocks
+
+  // The process-wide pre-emphasis memory x_1 (last filtered sample of the last
+  // refill of any buffer); 0.0 at program start, never reset.
+  static float getPreemphMemory();
+
+ private:
+  // Reads one request into the ring at dest (shift, pre-emphasis); 0 or -1.
+  int fillBuf(float* dest);
+  // Moves WPtr on by one request, wrapping at EndPtr.
+  void advanceWPtr();
+
+  const unsigned int BufLen;
+  const unsigned int WinLen;
+  unsigned int MinBufFill;  // blocks a window may need
+  unsigned int SampleShift;
+  float Preemphase;
+  unsigned int BufAnz;      // ring size in blocks
+  unsigned int BufFill;     // blocks not yet consumed
+  unsigned int WinNum;
+  float* BasePtr;
+  float* EndPtr;
+  float* WPtr;              // next block to fill
+  float* RPtr;              // start of the next window
+  short* SampleBuf;         // one request as read
+  CSigInput* SigInputPtr;   // owned
+  const SFramerGeneration Gen;  // its device table is static
+};
+
+// Pure steps of a refill, in place over n samples.
+// Arithmetic right shift of every sample by shift bits (0: none).
+void shiftSamples(short* buf, unsigned long n, unsigned int shift);
+// dest[i] = x[i] - factor * previous, previous starting at *mem; *mem ends as the
+// last x. With factor <= 1e-32 dest[i] = x[i] and *mem is left alone.
+void preemphasize(const short* x, unsigned long n, float factor, float* mem, float* dest);
+
+#endif  // FRAMER_H

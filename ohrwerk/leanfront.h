@@ -1,0 +1,104 @@
+// leanfront.h: CLeanFront, the simple per-frame preprocessor of the batch
+// programs: one object per signal file, one feature record per 10 ms frame.
+//
+// Settings (parameter file, read at construction): Ohrwerk.Device ("FileILS",
+// "FileNIST" or "AudioFile"; anything else ends the program), Ohrwerk.SampleShift
+// (right shift of every sample in bits), Ohrwerk.Preemphase (up to 1e-32: off).
+//
+// Frame k after a start is the 256-sample window from sample 160 k on, counted
+// from the header end plus the start skew. Frames come in pairs from one
+// transform: R whole reads of 320 samples give 2R - 2 frames.
+//
+// CLeanFrontCore holds everything a library generation shares; a generation is
+// a derived class of the same name in its own namespace, giving its record
+// layout (SPreFeatureForm) and its window-buffer generation.
+#ifndef LEANFRONT_H
+#define LEANFRONT_H
+
+#include <cstdio>
+
+#include "featcalc.h"
+#include "feature.h"
+#include "paramet.h"
+#include "specrun.h"
+
+// The fixed analysis chain of the front-ends (16 kHz signals).
+enum {
+  kLeanFrqSamp = 16000,     // Hz every file must have
+  kLeanFrameShift = 160,    // samples per frame (10 ms), also the block length
+  kLeanWindowLen = 256,     // samples per analysis window
+  kLeanFFTLen = 256,        // transform points
+  kLeanPowerSpecLen = 128,  // spectral bins fed to the Bark bank
+};
+
+class CLeanFrontCore {
+ public:
+  CLeanFrontCore(const CLeanFrontCore&) = delete;
+  CLeanFrontCore& operator=(const CLeanFrontCore&) = delete;
+
+  // Starts on file name, skipping offset bytes after the header (the start skew;
+  // 0 for none). 0; -1 when the file cannot be started (ERROR 96, below the
+  // reader's own report) or is not sampled at 16000 Hz (ERROR 98 with the name;
+  // the file then stays open until the next start, stop or clear).
+  int startOhrwerk(const char* name, int offset);
+  // Computes and discards n frames (the record holds the last). 0; -1 when the
+  // data end first. n < 1 returns 0 without reading.
+  int skipFrames(int n);
+  // Closes the file (warns when it is already closed).
+  void stopOhrwerk() { SpecRun.stopAnl(); }
+  // Closes the file silently and resets the window buffer: a new start delivers
+  // from the first frame again.
+  void clearOhrwerk() { SpecRun.clearAnl(); }
+
+  // Appends the comment line "// 1. Ohrwerk.  general parameters for
+  // preprocessing", the three settings and an empty line to f; -1 when any write
+  // failed, else 0. appendOhrwerkPar leaves out the closing line end.
+  int appendPar(FILE* f);
+  int appendOhrwerkPar(FILE* f);
+
+  const CPreFeatureCore& getPreFeatureCore() const { return PreFeature; }
+  unsigned getFrqSamp() const { return FrqSamp; }
+  // Samples read since the last start (whole requests).
+  unsigned long getSampleAnz() const { return SpecRun.getSampleAnz(); }
+
+ protected:
+  // Reads the settings from cfg, builds the chain for the record layout form on
+  // the window-buffer generation gen, and scales the window. The derived class
+  // binds its record with bindRecord before the first frame.
+  CLeanFrontCore(FILE* cfg, const SPreFeatureForm& form, const SFramerGeneration& gen);
+  ~CLeanFrontCore() {}
+  void bindRecord(float* rec) { Rec = rec; }
+  // The next frame into the record: 0, or -1 at the end (the record keeps its
+  // last contents).
+  int calcPreFeature();
+
+  CParString DeviceStr;
+  CParInt SampleShift;
+  CParFloat Preemphase;
+  CParBool VocSelOverlap;  // never read nor used
+  CSigAnalyse SpecRun;
+  CPreFeatureCore PreFeature;
+  unsigned FrqSamp;
+  float* Rec;  // the derived class's record as a float vector (not owned here)
+};
+
+// The current library's preprocessor: 26-value sPreFeature records.
+class CLeanFront : public CLeanFrontCore {
+ public:
+  // cfg: the parameter file (read here, not kept). Not started.
+  explicit CLeanFront(FILE* cfg);
+  ~CLeanFront();
+
+  // The next frame's record, or NULL at the end of the data (and after it) and,
+  // with the analysis' ERROR, before any start. The record is owned by the
+  // object and overwritten by the next frame; the caller may change it (the
+  // programs fill the two further values) until its next call.
+  sPreFeature* getNextPre();
+  // The record as it stands (the last frame computed).
+  sPreFeature* getPre() { return prefp; }
+
+ private:
+  sPreFeature* prefp;
+};
+
+#endif  // LEANFRONT_H

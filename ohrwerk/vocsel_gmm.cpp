@@ -1,0 +1,235 @@
+// vocsel_gmm: the speech/silence mixture detector.
+#include <cmath>
+#include <new>
+
+#include "dbg_mess.h"
+#include "vocsel_gmm.h"
+
+static const char* const kModule = "vocsel";
+
+static ESpeechFlag flagFromCurrent(int index) {
+  return (index >= 0 && index < kNrSpeechFlags) ? ESpeechFlag(index) : INVALID;
+}
+static int flagToCurrent(ESpeechFlag flag) { return int(flag); }
+
+const SVocSelGeneration kVocSelGenCurrent = {kSpeechFlagNames, flagFromCurrent, flagToCurrent,
+                                             true};
+
+static const SGraphFatal kFatal3 = {"CSpeechNonSpeech", 260, 307, 311};
+static const SGraphFatal kFatal4 = {"CSpeechNonSpeech", 362, 409, 413};
+
+// Non-finite scores (zero variances) keep the plain quotient's result.
+double vocselClassWeight(double a, double b) {
+  double ea = std::exp(a);
+  double eb = std::exp(b);
+  double p = ea / (ea + eb);
+  if (std::isnan(p) && std::isfinite(a) && std::isfinite(b)) p = 1.0 / (1.0 + std::exp(b - a));
+  return p;
+}
+
+// Component count of a class: 1 without the NrGauss keys (older model files).
+static CParInt readCount(const char* key, FILE* file, bool mixtureKeys) {
+  if (!mixtureKeys) return CParInt(key, 1);
+  CParInt n(key, file, 1);
+  if (n.Par < 1)
+    DbgFatal(kModule, 250, "'CSpeechNonSpeech' constructor: number of mixtures below 1 for:", key);
+  return n;
+}
+
+static CProbGaussVar** makeMixtures(unsigned len, double frameTime, FILE* file, const char* prefix,
+                                    int shortTime, int n, bool indexed) {
+  CProbGaussVar** mix = DbgNewArray<CProbGaussVar*>(size_t(n), kModule, 252,
+                                                     "'CSpeechNonSpeech' constructor out of memory");
+  for (int i = 0; i < n; ++i) {
+    mix[i] = new (std::nothrow) CProbGaussVar(len, frameTime, file, prefix, shortTime, indexed ? i : -1);
+    if (!mix[i]) DbgFatal(kModule, 254, "'CSpeechNonSpeech' constructor out of memory");
+  }
+  return mix;
+}
+
+CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file)
+    : CSpeechNonSpeech(len, frameTime, file, 1, kVocSelGenCurrent, kFatal3) {}
+
+CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, int buildGraph,
+                                   const SVocSelGeneration& gen)
+    : CSpeechNonSpeech(len, frameTime, file, buildGraph, gen, kFatal4) {}
+
+CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, int buildGraph,
+                                   const SVocSelGeneration& gen, const SGraphFatal& graphFatal)
+    : Gen(&gen),
+      Len(len),
+      FrameTime(frameTime),
+      ParFile(file),
+      UpdateFlag("VadDet.Update.MeansAndVars", file, 0),
+      UpdateShortTime("VadDet.Update.ShortTime", file, 0),
+      UpdateWrite("VadDet.Update.Write", file, 0),
+      UpdateUseSp("VadDet.Update.Speech.Use", gen.FlagNames, file, gen.FlagToIndex(S)),
+      UpdateUseSi("VadDet.Update.Silent.Use", gen.FlagNames, file, gen.FlagToIndex(P)),
+      ThresSp("VadDet.Speech.Threshold", file, 0.5f),
+      ThresSi("VadDet.Silent.Threshold", file, 0.5f),
+      MinTimeSp("VadDet.Speech.MinTime", file, 0.2f),
+      MinTimeSi("VadDet.Silent.MinTime", file, 0.2f),
+      NrGaussSp(readCount("VadDet.Speech.NrGauss", file, gen.MixtureKeys)),
+      NrGaussSi(readCount("VadDet.Silent.NrGauss", file, gen.MixtureKeys)),
+      PropLogSp(makeMixtures(len, frameTime, file, "VadDet.Speech.", UpdateShortTime.Par,
+                             NrGaussSp.Par, gen.MixtureKeys)),
+      PropLogSi(makeMixtures(len, frameTime, file, "VadDet.Silent.", UpdateShortTime.Par,
+                             NrGaussSi.Par, gen.MixtureKeys)),
+      ArgMaxSp(0),
+      ArgMaxSi(0),
+      LogSp(0.0f),
+      LogSi(0.0f),
+      CountThres(0),
+      LastFlag(P),
+      probSp(0.5),
+      probSi(0.5) {
+  if (buildGraph == 1) {
+    Graph.buildTwoClass(MinTimeSp.Par, MinTimeSi.Par, FrameTime, &LogSp, &LogSi, graphFatal);
+  } else {
+    SDurationCounts c = calcDurationCounts(MinTimeSp.Par, MinTimeSi.Par, FrameTime);
+    Graph.CountSpToSi = c.SpToSi;
+    Graph.CountSpToSp = c.SpToSp;
+    Graph.CountSiToSp = c.SiToSp;
+    Graph.CountSiToSi = c.SiToSi;
+  }
+}
+
+CSpeechNonSpeech::~CSpeechNonSpeech() {
+  if (UpdateWrite.Par) {
+    // Only the vectors: counts and settings stay as the file has them.
+    for (int i = 0; i < NrGaussSp.Par; ++i) PropLogSp[i]->writePar();
+    for (int i = 0; i < NrGaussSi.Par; ++i) PropLogSi[i]->writePar();
+  }
+  Graph.destroy();
+  for (int i = 0; i < NrGaussSp.Par; ++i) delete PropLogSp[i];
+  for (int i = 0; i < NrGaussSi.Par; ++i) delete PropLogSi[i];
+  delete[] PropLogSp;
+  delete[] PropLogSi;
+}
+
+void CSpeechNonSpeech::start() {
+  if (Graph.isBuilt()) Graph.reset();
+  CountThres = 0;
+  LastFlag = P;
+}
+
+float CSpeechNonSpeech::bestOf(CProbGaussVar* const* mix, int n, const float* x, int& argMax) {
+  argMax = 0;
+  float best = float(mix[0]->getLogProb(x));
+  for (int i = 1; i < n; ++i) {
+    float v = float(mix[i]->getLogProb(x));
+    if (v > best) {
+      best = v;
+      argMax = i;
+    }
+  }
+  return best;
+}
+
+ESpeechFlag CSpeechNonSpeech::decide(const float* x) {
+  LogSp = bestOf(PropLogSp, NrGaussSp.Par, x, ArgMaxSp);
+  LogSi = bestOf(PropLogSi, NrGaussSi.Par, x, ArgMaxSi);
+  probSp = vocselClassWeight(LogSp, LogSi);
+  probSi = 1.0 - probSp;
+  if (!Graph.isBuilt()) return U;  // built without a graph and none added
+
+  const int best = Graph.step();
+  const double pSp = Graph.weightSp();
+  const double pSi = 1.0 - pSp;
+  const CObjStochasticState* bestState = Graph.state(best);
+  if (bestState == Graph.SpMain) return pSp > ThresSp.Par ? S : U;
+  if (bestState == Graph.SiMain) return pSi > ThresSi.Par ? P : U;
+  return U;
+}
+
+ESpeechFlag CSpeechNonSpeech::hangover(ESpeechFlag flag) {
+  if (flag == U) {
+    if (++CountThres <= kVocSelMaxUndecided) return U;
+    CountThres = 0;
+    return LastFlag;
+  }
+  CountThres = 0;
+  LastFlag = flag;
+  return flag;
+}
+
+ESpeechFlag CSpeechNonSpeech::detect(const float* x) { return hangover(decide(x)); }
+
+ESpeechFlag CSpeechNonSpeech::detectandupdate(const float* x) {
+  ESpeechFlag flag = decide(x);
+  if ((flag == S || flag == P) && UpdateFlag.Par) update(x, flag, 0, 0);
+  return hangover(flag);
+}
+
+void CSpeechNonSpeech::update(const float* x, ESpeechFlag flag, short nrUndef, short inUndef) {
+  (void)nrUndef;
+  (void)inUndef;
+  if (flag == U || !UpdateFlag.Par) return;
+  bestOf(PropLogSp, NrGaussSp.Par, x, ArgMaxSp);
+  bestOf(PropLogSi, NrGaussSi.Par, x, ArgMaxSi);
+  // Flags compare by position on purpose (INVALID, which no caller passes,
+  // lies below P and adapts silence with the defaults).
+  if (flag >= useSp())
+    PropLogSp[ArgMaxSp]->updateProb(x);
+  else if (flag <= useSi())
+    PropLogSi[ArgMaxSi]->updateProb(x);
+}
+
+int CSpeechNonSpeech::updateOneMix(const float* x, ESpeechFlag flag, int mix, short nrUndef,
+                                   short inUndef) {
+  (void)nrUndef;
+  (void)inUndef;
+  if (flag == U || !UpdateFlag.Par) return 0;
+  // A negative index belongs to no class.
+  if (flag >= useSp() && mix >= 0 && mix < NrGaussSp.Par)
+    PropLogSp[mix]->updateProb(x);
+  else if (flag <= useSi() && mix >= 0 && mix < NrGaussSi.Par)
+    PropLogSi[mix]->updateProb(x);
+  return 1;
+}
+
+int CSpeechNonSpeech::writePar(FILE* file) {
+  if (Gen->MixtureKeys) {
+    NrGaussSp.writePar(file);
+    NrGaussSi.writePar(file);
+  }
+  for (int i = 0; i < NrGaussSp.Par; ++i)
+    if (PropLogSp[i]->writePar(file) != 0) return -1;
+  for (int i = 0; i < NrGaussSi.Par; ++i)
+    if (PropLogSi[i]->writePar(file) != 0) return -1;
+  return 0;
+}
+
+int CSpeechNonSpeech::appendFixPar(FILE* file) {
+  int bad = 0;
+  bad |= UpdateFlag.appendPar(file);
+  bad |= UpdateShortTime.appendPar(file);
+  bad |= UpdateWrite.appendPar(file);
+  bad |= UpdateUseSp.appendPar(file);
+  bad |= UpdateUseSi.appendPar(file);
+  if (Gen->MixtureKeys) {
+    bad |= NrGaussSp.appendPar(file);
+    bad |= NrGaussSi.appendPar(file);
+  }
+  bad |= PropLogSp[0]->appendFixPar(file);
+  bad |= PropLogSi[0]->appendFixPar(file);
+  bad |= ThresSp.appendPar(file);
+  bad |= ThresSi.appendPar(file);
+  bad |= MinTimeSp.appendPar(file);
+  bad |= MinTimeSi.appendPar(file);
+  return bad ? -1 : 0;
+}
+
+int CSpeechNonSpeech::appendUpdPar(FILE* file) {
+  for (int i = 0; i < NrGaussSp.Par; ++i)
+    if (PropLogSp[i]->appendUpdPar(file) != 0) return -1;
+  for (int i = 0; i < NrGaussSi.Par; ++i)
+    if (PropLogSi[i]->appendUpdPar(file) != 0) return -1;
+  return 0;
+}
+
+int CSpeechNonSpeech::appendPar(FILE* file) {
+  // 1, not -1, on failure: callers test for nonzero.
+  if (appendFixPar(file) != 0) return 1;
+  return appendUpdPar(file) != 0 ? 1 : 0;
+}
