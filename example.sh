@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian), builds vadscan, writes a 10-minute example
+# meeting (three channels, a mix, one table microphone) and runs vadscan on it.
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/ensure-deps.sh
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vadscan meetgen
+dir=${EXAMPLE_DIR:-example}
+"$build/bin/meetgen" "$dir"
+mkdir -p "$dir/out"
+mapfile -t args < "$dir/vadscan.args"
+"$build/bin/vadscan" "${args[@]}" 2> "$dir/out/vadscan.stderr"
+echo "vadscan finished; its progress report is in $dir/out/vadscan.stderr"
+echo "who spoke when (the script the example was made from): $dir/script.txt"
+echo "global transcript:      $dir/out/meeting"
+for f in "$dir"/out/meeting.*.trs; do echo "per-speaker transcript: $f"; done

@@ -1,0 +1,59 @@
+// correl.h: vadscan's correlation measurement (normalised cross-correlation of the
+// window buffers of channels and table microphones) and the rejection stages that
+// clear OverlapFlag with it.
+//
+// Window lengths and lags are in samples, all other counts in 10 ms frames.
+#ifndef VADSCAN_CORREL_H
+#define VADSCAN_CORREL_H
+
+#include <functional>
+
+#include "vadscan_data.h"
+
+// Largest |normalised cross-correlation| of two windows of WinLen samples over the
+// lags s = -S .. S-1 (lag +S is not tried), each sum over k = S .. WinLen-S-1 of
+// x[k] * y[k-s], accumulated in single precision. A lag whose energies are zero
+// (0/0) never counts. Returns -1.0 when no lag gives a value (S <= 0, WinLen <= 2S).
+float BestNormCrossCorrelation(const float* x, const float* y, int WinLen, int S);
+
+// Frames before the first measured one: (WinLen/2 - 80) / 160 + 0.5 truncated
+// (2 for 768), never below 0. Window n of every buffer belongs to frame Z + n.
+int CorrelationLeadingRows(int WinLen);
+
+// Reads the next window of WinLen samples of signal index (channel i at i, table
+// microphone q at N+q) into win; 0, or -1 at the end of the data.
+using WindowSource = std::function<int(int index, float* win)>;
+
+// Allocates Correl and CorrelPZM zero-filled (F rows), then for every frame r from
+// Z on reads one window of every signal (channels first) and measures the pairs of
+// channels flagged together and every flagged channel against every table
+// microphone. count receives the frames measured. Returns 0; -1 with an ERROR line
+// when a window source ends early (the rows left stay 0.0, the run goes on).
+int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S,
+                                       const WindowSource& source);
+// The same reading run.Framer (CFramerBuffer::getWin).
+int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S);
+
+// Breath rejection per spurt: channel spurts of MinLen .. MaxLen frames whose best
+// per-microphone median CorrelPZM is below min are cleared when they stand in a chain
+// of at least NrConsecutive such candidates with onset distances strictly between
+// MinDist and MaxDist. Frame 0 of every channel is cleared first (deliberate).
+void UseCorrelationsWithPZM(sVadScanRun& run, float min, int MinLen, int MaxLen, int MinDist,
+                            int MaxDist, int NrConsecutive);
+
+// Per frame: a flagged frame whose best per-microphone median of the non-zero CorrelPZM
+// values over frames f-L .. f+L is below min is cleared. Frame 0 is cleared first.
+void UseCorrelationsWithPZMPerFrame(sVadScanRun& run, float min, int L);
+
+// Crosstalk per joint spurt of each channel pair: when the median Correl of the
+// frames where both are S exceeds thr and their count exceeds MinLen, the channel of
+// the lower mean ModLoud over those frames loses the spurt (equal means: the lower
+// index). A spurt still open at the end is not judged.
+void UseCorrelations(sVadScanRun& run, float thr, int MinLen);
+
+// Crosstalk per frame: median of the non-zero Correl values over f-L .. f+L against
+// thr; the quieter channel (mean ModLoud over the window, divided by the number of
+// values) loses frame f.
+void UseCorrelationsPerFrame(sVadScanRun& run, float thr, int L);
+
+#endif  // VADSCAN_CORREL_H

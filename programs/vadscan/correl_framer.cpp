@@ -1,0 +1,14 @@
+// correl_framer.cpp: the correlation pass over the run's window buffers.
+#include "correl.h"
+#include "framer.h"
+
+int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S) {
+  auto source = [&run, WinLen](int index, float* win) -> int {
+    if (index < 0 || size_t(index) >= run.Framer.size()) return -1;
+    CFramerBuffer* fb = run.Framer[size_t(index)];
+    // win has room for WinLen samples only: a buffer of another length cannot serve.
+    if (fb == nullptr || fb->getWinLen() != unsigned(WinLen)) return -1;
+    return fb->getWin(win);
+  };
+  return GetCorrelationsOnOverlapsAndSpeech(run, count, WinLen, S, source);
+}

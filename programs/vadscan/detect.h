@@ -1,0 +1,36 @@
+// detect.h: vadscan's detection pass. One frame-synchronous pass over every
+// signal that normalises the frame values with the statistics, removes the
+// frame's mean energy, steps the posterior detectors and fills the per-frame
+// tables SpeechFlag, SpeechFlag2, Energy, ModLoud and SumLoud, with undecided runs
+// filled in.
+#ifndef VADSCAN_DETECT_H
+#define VADSCAN_DETECT_H
+
+#include <vector>
+
+#include "vadscan_data.h"
+
+struct sPreFeature;
+
+// Normalises one record in place with the statistics of signal s: TotalEnergy
+// less energymin[s]; SumLoud and ModLoud divided by the maxima (useMax) or by the
+// minima.
+void NormaliseRecord(sPreFeature& rec, const sVadScanRun& run, int s, bool useMax);
+
+// Back-fill of column col after the decision d of frame f (table with cols
+// columns, row-major): S turns the undecided run just before f into S, P into
+// the last decided state; U and INVALID change nothing. last (S or P) is updated.
+void BackFillColumn(std::vector<int>& table, int cols, int col, int f, int d, int& last);
+
+// End fill: the undecided run ending at row F-1 of column col becomes last.
+// Nothing happens when F <= 0.
+void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last);
+
+// The whole pass (restarts every front-end; the detectors go on from their
+// start). Allocates the five tables with nrframe rows and lowers nrframe to the
+// first frame at which a signal ends or a detector answers INVALID.
+// 0, or -1 after its line when a signal cannot be restarted.
+int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
+                       float NormSpecialFeatChanPerc, bool UseMaxToNormLoud);
+
+#endif  // VADSCAN_DETECT_H

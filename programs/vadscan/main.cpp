@@ -1,0 +1,53 @@
+// vadscan: per-speaker activity and overlap transcripts of a multi-channel
+// meeting recording (channels, mix, table microphones) from posterior files.
+#include <cstdio>
+
+#include "detect.h"
+#include "setup.h"
+#include "stages.h"
+#include "stats.h"
+#include "transcript.h"
+#include "vadscan_data.h"
+
+// Every step prints its own lines; the returned value is the exit status.
+static int RunVadScan(int argc, char** argv) {
+  // Kept to the end of the process: the detectors, table-microphone front-ends
+  // and window buffers it holds are never destroyed, so nothing is written back.
+  static sVadScanRun run;
+  if (OpenParameterFiles(argv, run) != 0) return -1;
+  if (SplitArguments(argc, argv, run) != 0) return -1;
+  GetIdentities(run);
+  if (ReadSettings(run) != 0) return -1;
+  InitOhrwerkAndVocSel(run);
+  if (StartOhrwerkAll(run) != 0) {
+    std::fputs("ERROR: Could not start acoustic preprocessing of all channels!\n", stderr);
+    return -1;
+  }
+  if (StartVocSelAll(run) != 0) {
+    std::fputs("ERROR: Could not start vocsel of all channels!\n", stderr);
+    return -1;
+  }
+  if (OpenResultFiles(run) != 0) return -1;
+  PrintHeader(run, run.Set.OutputMode);
+
+  const sVadScanSettings& s = run.Set;
+  GetMinAndMax(run, s.NormSpecialFeatChanPerc, s.LoudnessTauRise, s.LoudnessTauFall,
+               s.NormSpecialFeatChanPercIndiv);
+  run.nrframe = CountFrames(run);
+  std::fprintf(stderr, "nr of frames in mixfile: %d\n", run.nrframe);
+  // Stages over unfilled tables would report silence as a result.
+  if (GetVocSelAndEnergy(run, s.NormSpecialFeatChan, s.NormSpecialFeatMix, s.NormSpecialFeatChanPerc,
+                         s.UseMaxToNormLoud) != 0)
+    return -1;
+  if (RunTableStagesAndResults(run) != 0) return -1;
+  EndOfRun(run);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fputs(kVadScanUsage, stderr);
+    return -1;
+  }
+  return RunVadScan(argc, argv);
+}

@@ -1,0 +1,80 @@
+// setup.h: vadscan's command line, identities and skews, settings, components,
+// their start and the result files. Each step prints its own lines on standard
+// error; every function that can refuse returns 0 or -1 and leaves the exit
+// status to main.
+#ifndef VADSCAN_SETUP_H
+#define VADSCAN_SETUP_H
+
+#include <cstdio>
+#include <string>
+
+#include "paramet.h"
+#include "vadscan_data.h"
+
+// The usage text, byte for byte.
+extern const char kVadScanUsage[];
+
+// Value list of Tools.Result.OutputMode, in EOutPutMode order.
+extern const char kOutputModeNames[];
+
+// Frame period handed to every posterior detector, seconds.
+constexpr double kVadScanFramePeriod = 160.0 / 16000.0;
+
+// Opens arguments 1 to 4 (argv[1..4], argc >= 5) for reading and writing in this
+// order into chanfp, vocselchancfgfp, vocselchancfgfp2 and vocselmixcfgfp.
+// 0, or -1 after the ERROR line of the first file that cannot be opened (files
+// opened before stay open).
+int OpenParameterFiles(char** argv, sVadScanRun& run);
+
+// Argument arithmetic (argc counts the program name, argc >= 5): sets nrpzm,
+// nrchanwav, totnrwav, the argument positions and the file names. A last argument
+// beginning with "skip=" is accepted and ignored. 0; -1 after the PZM message and
+// usage when M <= 0, or after usage alone when fewer than one channel is left.
+int SplitArguments(int argc, char** argv, sVadScanRun& run);
+
+// Identity and start skew (bytes) of every channel, then every table microphone,
+// printing "chan: ..." / "pzm: ..." for each valid identity. The mix gets none.
+void GetIdentities(sVadScanRun& run);
+
+// Reads every "Tools." key except Tools.Label.Keyword from chanfp in table order
+// into run.Set (missing keys: the parameter classes' ERROR line, default kept).
+// -1 right after the refused key (both correlation forms, or a smoothing length
+// below 1), after its line; 0 otherwise.
+int ReadSettings(sVadScanRun& run);
+
+// The program's holder of Tools.Label.Keyword (default "???"); nothing reads it later.
+class CTool {
+ public:
+  explicit CTool(FILE* cfg);
+  CParString LabelKeyWord;
+};
+
+// Creates Tool, the front-ends, the detectors and the window buffers in the
+// order of the run's set-up, then replaces a "NONE" speech or silence label by
+// "". Components that cannot be built end the process with their FATAL line.
+void InitOhrwerkAndVocSel(sVadScanRun& run);
+
+// Starts every channel front-end at its skew, the mix at 0, every table
+// microphone front-end and window buffer, then every channel window buffer.
+// 0, or -1 after the line of the first front-end that cannot be started.
+int StartOhrwerkAll(sVadScanRun& run);
+
+// Starts both detectors of every channel on "<channel file>.apost", then the mix
+// detector. 0, or -1 after the line of the first posterior file that fails.
+int StartVocSelAll(sVadScanRun& run);
+
+// Name of channel i's result file: "<out>.<i>.fwise" in FrameWise mode, else
+// "<out>.<i>.trs".
+std::string ChannelResultName(const std::string& out, int i, int mode);
+
+// Opens the per-channel result files (one that cannot be created: ERROR 3736 and
+// standard error in its place), the global result file and the min/max report
+// "<out>.log". 0, or -1 after an ERROR line when the global file or the report
+// cannot be created.
+int OpenResultFiles(sVadScanRun& run);
+
+// End of a run: closes the per-channel result files (never standard error),
+// clears and destroys the channel and mix front-ends, prints its two lines.
+void EndOfRun(sVadScanRun& run);
+
+#endif  // VADSCAN_SETUP_H

@@ -1,0 +1,273 @@
+// stages.cpp: the table stages of vadscan and the run from the detection tables to
+// the transcripts.
+#include "stages.h"
+
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "correl.h"
+#include "transcript.h"
+#include "vocsel.h"
+
+namespace {
+
+// Flags compare by position: PUS, OUS, SUS and S end in speech.
+bool speechLike(int flag) { return flag >= PUS; }
+
+// Moving average of one (N+1)-column table, in place.
+void smoothTable(sVadScanRun& run, std::vector<float>& table, int d) {
+  const int F = run.nrframe;
+  const int cols = run.cols();
+  if (F < 1 || table.size() < size_t(F) * size_t(cols)) return;
+  const float len = float(2 * d + 1);
+  for (int f = 0; f < F; ++f) {
+    for (int c = 0; c < cols; ++c) {
+      float sum = 0.0f;
+      for (long k = long(f) - d; k <= long(f) + d; ++k) {
+        long r = k < 0 ? 0 : (k > F - 1 ? F - 1 : k);
+        sum += table[size_t(r) * size_t(cols) + size_t(c)];
+      }
+      table[size_t(f) * size_t(cols) + size_t(c)] = sum / len;
+    }
+  }
+}
+
+// Speech-like channel (by flags) with the largest ModLoud, lowest index on ties; -1.
+int loudestChannel(sVadScanRun& run, const std::vector<int>& flags, int f) {
+  const int N = run.nrchanwav;
+  int best = -1;
+  float max = -1.0e30f;
+  for (int c = 0; c < N; ++c) {
+    if (!speechLike(flags[size_t(f) * size_t(run.cols()) + size_t(c)])) continue;
+    if (run.modLoud(f, c) > max) {
+      max = run.modLoud(f, c);
+      best = c;
+    }
+  }
+  return best;
+}
+
+int truncToInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= float(INT_MAX)) return INT_MAX;
+  if (v <= float(INT_MIN)) return INT_MIN;
+  return int(v);
+}
+
+void dumpEnergies(sVadScanRun& run, const char* title) {
+  std::fputs(title, stderr);
+  PrintEnergyArray(run, stderr);
+  PrintModLoudArray(run, stderr);
+}
+
+}  // namespace
+
+void SmoothEnergies(sVadScanRun& run, int d) {
+  std::fprintf(stderr, "Smooth Energies (buflen: %d)\n", 2 * d + 1);
+  smoothTable(run, run.Energy, d);
+}
+
+void SmoothModLoud(sVadScanRun& run, int d) {
+  std::fprintf(stderr, "Smooth ModLoud (buflen: %d)\n", 2 * d + 1);
+  smoothTable(run, run.ModLoud, d);
+}
+
+int CorrectVocSelWithEnergyThres(sVadScanRun& run, int count, const float* thresholds) {
+  const int N = run.nrchanwav;
+  std::fprintf(stderr, "Use energy threshold to correct S/NS info\n");
+  if ((count != 0 && count != N) || thresholds == nullptr) {
+    std::fprintf(stderr, "Sorry, can not perform comparison with energy threshold!\n");
+    std::fprintf(stderr, "You must either use one global threshold or one threshold for each channel!\n");
+    return -1;
+  }
+  for (int f = 0; f < run.nrframe; ++f) {
+    for (int c = 0; c < N; ++c) {
+      const float thr = count == N && count != 0 ? thresholds[c] : thresholds[0];
+      if (run.speechFlag(f, c) == S && run.energy(f, c) <= thr) run.speechFlag(f, c) = P;
+    }
+  }
+  return 0;
+}
+
+void GetActiveChannel(sVadScanRun& run, float /*value*/) {
+  const int F = run.nrframe > 0 ? run.nrframe : 0;
+  const int N = run.nrchanwav;
+  std::fprintf(stderr, "\nDecide which channel is active at each timeframe ...\n");
+  run.Channel.assign(size_t(F), -1);
+  run.OverlapFlag.assign(size_t(F) * size_t(N > 0 ? N : 0), 0);
+  for (int f = 0; f < F; ++f) {
+    int k = 0;
+    int only = -1;
+    for (int c = 0; c < N; ++c) {
+      if (speechLike(run.speechFlag(f, c))) {
+        ++k;
+        only = c;
+        run.overlapFlag(f, c) = 1;
+      }
+    }
+    if (k == 1) {
+      run.Channel[size_t(f)] = only;
+    } else if (k >= 2) {
+      run.Channel[size_t(f)] = loudestChannel(run, run.SpeechFlag, f);
+    } else {
+      // No channel by the first detector: the second detector's loudest speaker.
+      const int c = loudestChannel(run, run.SpeechFlag2, f);
+      if (c >= 0) {
+        run.overlapFlag(f, c) = 1;
+        run.Channel[size_t(f)] = c;
+        run.speechFlag(f, c) = S;
+      }
+    }
+  }
+  std::fprintf(stderr, "... DONE\n\n");
+}
+
+void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen, int SatLen) {
+  const int F = run.nrframe;
+  const int N = run.nrchanwav;
+  std::fprintf(stderr, "\nUse threshold (%f) on mod. loudness to correct S/NS-info ...\n", thr);
+  if (F < 1) return;
+  for (int c = 0; c < N; ++c) {
+    int start = 0;
+    float max = 0.0f;
+    if (run.overlapFlag(0, c) == 1) max = run.modLoud(0, c);
+    for (int f = 1; f < F; ++f) {
+      const int cur = run.overlapFlag(f, c);
+      const int prev = run.overlapFlag(f - 1, c);
+      if (cur == 1 && prev != 1) {
+        start = f;
+        max = run.modLoud(f, c);
+      } else if (cur == 1 && prev == 1) {
+        if (run.modLoud(f, c) > max) max = run.modLoud(f, c);
+      } else if (cur != 1 && prev == 1) {
+        const int L = f - start;
+        bool clear = false;
+        if (L > SatLen) {
+          clear = max < thr;
+        } else if (L > MinLen) {
+          clear = max < thr / float(SatLen - MinLen) * float(L - MinLen);
+        }
+        // Frame f itself is already 0; clearing start .. f is kept as it was.
+        if (clear)
+          for (int k = start; k <= f; ++k) run.overlapFlag(k, c) = 0;
+      }
+    }
+    if (run.overlapFlag(F - 1, c) == 1) {
+      // An open run gets the full threshold at every length above MinLen.
+      const int L = F - start;
+      if (L > MinLen && max < thr)
+        for (int k = start; k < F; ++k) run.overlapFlag(k, c) = 0;
+    }
+  }
+}
+
+void SmoothOverlapInfo(sVadScanRun& run, int W) {
+  if (W < 1) return;
+  std::fprintf(stderr, "Smoothing OverlapInfo... \n\n");
+  const int N = run.nrchanwav;
+  const int F = run.nrframe;
+  if (N < 1 || F < 1) return;
+  // The window holds only 0, 1 and the start value 10, so the element at index W/2
+  // of its ascending values follows from counting the ones and the tens.
+  const long long h = W / 2;
+  std::vector<long long> ones(size_t(F) + 1);
+  for (int c = 0; c < N; ++c) {
+    ones[0] = 0;
+    for (int f = 0; f < F; ++f) ones[size_t(f) + 1] = ones[size_t(f)] + (run.overlapFlag(f, c) == 1 ? 1 : 0);
+    for (int f = 0; f < F; ++f) {
+      const long long hi = f + h;
+      const long long lo = hi - W + 1;
+      const long long tens = lo < 0 ? (hi < 0 ? W : -lo) : 0;
+      const long long a = lo < 0 ? 0 : lo;
+      const long long b = hi > F - 1 ? F - 1 : hi;
+      const long long n1 = b >= a ? ones[size_t(b) + 1] - ones[size_t(a)] : 0;
+      const long long zeros = W - tens - n1;
+      run.overlapFlag(f, c) = h < zeros ? 0 : (h < zeros + n1 ? 1 : 10);
+    }
+  }
+}
+
+int RunTableStagesAndResults(sVadScanRun& run) {
+  const sVadScanSettings& s = run.Set;
+  const int N = run.nrchanwav;
+
+  if (s.CtrlOutput) dumpEnergies(run, "ENERGIES before smoothing\n");
+  if (s.SmoothEnergyWanted) {
+    SmoothEnergies(run, s.SmoothEnergyDelta);
+    SmoothModLoud(run, s.SmoothEnergyDelta);
+  }
+  if (s.CtrlOutput) dumpEnergies(run, "ENERGIES after smoothing\n");
+
+  if (s.CtrlOutput) {
+    std::fputs("SPEECHFLAGS before energy thresholding\n", stderr);
+    PrintSpeechFlagArray(run, stderr);
+  }
+  if (s.UseEnergyToCorrectVocSel) {
+    // The threshold is fixed; no key sets it.
+    const float kEnergyThres = -5.0f;
+    if (s.UseIndividualThres) {
+      std::vector<float> t(size_t(N > 0 ? N : 1), kEnergyThres);
+      CorrectVocSelWithEnergyThres(run, N, t.data());
+    } else {
+      CorrectVocSelWithEnergyThres(run, 0, &kEnergyThres);
+    }
+  }
+  if (s.CtrlOutput) {
+    std::fputs("SPEECHFLAGS after energy thresholding\n", stderr);
+    PrintSpeechFlagArray(run, stderr);
+  }
+
+  GetActiveChannel(run, 0.25f);
+  if (s.CtrlOutput) {
+    std::fputs("Active CHANNEL before smoothing\n", stderr);
+    PrintChannelArray(run, stderr);
+    std::fputs("Active OVERLAPFLAG before smoothing\n", stderr);
+    PrintOverlapFlagArray(run, stderr);
+  }
+  WriteIntermediateTranscript(run, "-BeforeMLThres.trs");
+
+  ReviseOverlapFlagsWithModLoudThres(run, s.ModLoudMaxThres, s.ModLoudThresMinLen, s.ModLoudThresSaturationLen);
+  if (s.CtrlOutput) {
+    std::fputs("OVERLAPFLAG after revision (modloudthres for max)\n", stderr);
+    PrintOverlapFlagArray(run, stderr);
+    std::fputs("Active CHANNEL after smoothing\n", stderr);
+    PrintChannelArray(run, stderr);
+    std::fputs("Active OVERLAPFLAG after smoothing\n", stderr);
+    PrintOverlapFlagArray(run, stderr);
+  }
+  WriteIntermediateTranscript(run, "-AfterMLThresBeforeCorrel.trs");
+
+  std::fprintf(stderr, "CorrelThres: %f, CorrelPzmMin: %f\n", s.CorrelationThres, s.CorrelationToPZMMin);
+  const bool crosstalkWanted = s.CorrelationThres < 1.0f;
+  const bool pzmWanted = s.CorrelationToPZMMin != 0.0f;
+  if (crosstalkWanted || pzmWanted) {
+    int count = 0;
+    GetCorrelationsOnOverlapsAndSpeech(run, count, s.CorrelationWinLen, truncToInt(s.CorrelationShift));
+    if (s.CtrlOutput) {
+      std::fputs("Correlations\n", stderr);
+      PrintCorrelationArray(run, stderr, count);
+      PrintPZMCorrelationArray(run, stderr, count);
+    }
+  }
+  if (pzmWanted) {
+    if (s.UseCorrelPerSpurt)
+      UseCorrelationsWithPZM(run, s.CorrelationToPZMMin, s.BreathMinLen, s.BreathMaxLen, s.BreathMinDist,
+                             s.BreathMaxDist, s.NrConsecutiveBreath);
+    else if (s.UseCorrelPerFrame)
+      UseCorrelationsWithPZMPerFrame(run, s.CorrelationToPZMMin, s.CorrelationSmoothLen);
+  }
+  WriteIntermediateTranscript(run, "-AfterPZMCorrel.trs");
+  if (crosstalkWanted) {
+    if (s.UseCorrelPerSpurt)
+      UseCorrelations(run, s.CorrelationThres, s.CorrelThresMinLen);
+    else if (s.UseCorrelPerFrame)
+      UseCorrelationsPerFrame(run, s.CorrelationThres, s.CorrelationSmoothLen);
+  }
+  WriteIntermediateTranscript(run, "-AfterCorrelAndPZMCorrel.trs");
+
+  SmoothOverlapInfo(run, s.SmoothWindowLen);
+  PrintResults(run, s.OverlapWanted, s.OutputMode, s.SpeechLabel, s.SilentLabel, s.SpeechOffset);
+  PrintFooter(run, s.OutputMode);
+  return 0;
+}

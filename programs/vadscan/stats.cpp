@@ -1,0 +1,207 @@
+// stats: statistics pass, min/max report and frame count of vadscan.
+#include "stats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "feature.h"
+#include "leanfront.h"
+
+// Frame period of the loudness envelope, seconds.
+static const double kEnvFramePeriod = 0.01;
+static const float kPercDivisor = 100.0f;
+
+sLoudEnvelope MakeLoudEnvelope(float tauRise, float tauFall) {
+  sLoudEnvelope e;
+  e.On = tauRise != 0.0f && tauFall != 0.0f;
+  if (!e.On) return e;
+  e.A = float(std::exp(-kEnvFramePeriod / double(tauRise)));
+  e.B = float(std::exp(-kEnvFramePeriod / double(tauFall)));
+  e.OneMinusA = 1.0f - e.A;
+  e.OneMinusB = 1.0f - e.B;
+  return e;
+}
+
+static inline void follow(float x, float& env, float& max, const sLoudEnvelope& e) {
+  if (x >= env)
+    env = e.A * env + e.OneMinusA * x;
+  else
+    env = e.B * env + e.OneMinusB * x;
+  if (env > max) max = env;
+}
+
+int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, int limit,
+                   const sLoudEnvelope& env, std::vector<float>* sumList, std::vector<float>* modList,
+                   sSignalMinMax& out, sPreFeature** current) {
+  // Window minima, taken-over minima, envelopes and their maxima of this signal.
+  float winE = kMinStart, winZ = kMinStart, winS = kMinStart, winM = kMinStart;
+  float takE = kNoMinimum, takZ = kNoMinimum, takS = kNoMinimum, takM = kNoMinimum;
+  float envS = 0.0f, envM = 0.0f, maxS = 0.0f, maxM = 0.0f;
+  // Results of a block hand-over; a channel stopped by the limit keeps them.
+  float blockS = kMinStart, blockM = kMinStart;
+  bool limited = false;
+  int f = 0;
+  for (;;) {
+    if (isChannel ? f > kStatBlockLen : f >= limit) {
+      limited = isChannel;
+      break;
+    }
+    sPreFeature* rec = next();
+    if (!rec) break;
+    if (current) *current = rec;
+    if (sumList) sumList->push_back(rec->SumLoud);
+    if (modList) modList->push_back(rec->ModLoud);
+
+    if (f > kMinWinLow && f < kMinWinHigh) {
+      if (f == kMinTakeOver) {
+        takE = std::max(takE, winE), winE = kMinStart;
+        takZ = std::max(takZ, winZ), winZ = kMinStart;
+        takS = std::max(takS, winS), winS = kMinStart;
+        takM = std::max(takM, winM), winM = kMinStart;
+      }
+      if (rec->TotalEnergy < winE && double(rec->TotalEnergy) >= kEnergyFloor) winE = rec->TotalEnergy;
+      if (rec->ZCRate < winZ) winZ = rec->ZCRate;
+      if (rec->ModLoud < winM) winM = rec->ModLoud;
+      if (rec->SumLoud < winS) winS = rec->SumLoud;
+    }
+
+    const bool handOver = f > 0 && f % kStatBlockLen == 0;
+    if (env.On) {
+      if (f == 0) {
+        envS = rec->SumLoud;
+        envM = rec->ModLoud;
+      } else {
+        follow(rec->SumLoud, envS, maxS, env);
+        follow(rec->ModLoud, envM, maxM, env);
+      }
+    } else if (f > 0 && !handOver) {
+      // Frame 0 never takes part.
+      if (rec->SumLoud > maxS) maxS = rec->SumLoud;
+      if (rec->ModLoud > maxM) maxM = rec->ModLoud;
+    }
+    if (handOver) {
+      blockS = std::min(blockS, maxS);
+      blockM = std::min(blockM, maxM);
+      maxS = maxM = 0.0f;
+    }
+    ++f;
+  }
+  out.sumloudmax = limited ? blockS : maxS;
+  out.modloudmax = limited ? blockM : maxM;
+  out.energymin = takE;
+  out.zcratemin = takZ;
+  out.sumloudmin = takS;
+  out.modloudmin = takM;
+  return f;
+}
+
+int PercFrameOf(int n, float p) { return int(float(n) * p / kPercDivisor); }
+
+float ValueBelowLargest(std::vector<float>& values, int percFrame, float fallback) {
+  if (values.empty()) return fallback;
+  // NaN sorts first so the order stays strict; loudness values are never NaN.
+  std::sort(values.begin(), values.end(), [](float a, float b) {
+    return std::isnan(a) ? !std::isnan(b) : (!std::isnan(b) && a < b);
+  });
+  const size_t last = values.size() - 1;
+  if (percFrame <= 0) return values[last];
+  if (size_t(percFrame) >= last) return values[0];
+  return values[last - size_t(percFrame)];
+}
+
+static void store(sVadScanRun& run, int s, const sSignalMinMax& st) {
+  run.energymin[size_t(s)] = st.energymin;
+  run.zcratemin[size_t(s)] = st.zcratemin;
+  run.sumloudmin[size_t(s)] = st.sumloudmin;
+  run.modloudmin[size_t(s)] = st.modloudmin;
+  run.sumloudmax[size_t(s)] = st.sumloudmax;
+  run.modloudmax[size_t(s)] = st.modloudmax;
+}
+
+void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv) {
+  const int n = run.nrchanwav;
+  const int m = run.nrpzm;
+  for (int c = 0; c < n; ++c) {
+    float p = size_t(c) < PercIndiv.size() ? PercIndiv[size_t(c)] : 0.0f;
+    std::fprintf(stderr, "NormPerc of Chan %d: %f\n", c, double(p));
+  }
+  const size_t total = size_t(n + 1 + m);
+  for (std::vector<float>* v : {&run.energymin, &run.zcratemin, &run.sumloudmin, &run.modloudmin})
+    v->assign(total, kMinStart);
+  run.sumloudmax.assign(total, kMinStart);
+  run.modloudmax.assign(total, kMinStart);
+  run.prefp.resize(size_t(n), nullptr);
+  run.prefppzmfile.resize(size_t(m), nullptr);
+  const sLoudEnvelope env = MakeLoudEnvelope(TauRise, TauFall);
+  std::fputs("Determine minima and maxima of special features ...\n", stderr);
+
+  int used = kStatBlockLen;  // U
+  std::vector<float> sumList, modList;
+  const bool perc = Perc != 0.0f;
+  for (int c = 0; c < n; ++c) {
+    CLeanFront* fe = run.Ohrwerk[size_t(c)];
+    sSignalMinMax st;
+    int f = MinMaxOfSignal([fe] { return fe->getNextPre(); }, true, 0, env, perc ? &sumList : nullptr,
+                           perc ? &modList : nullptr, st, &run.prefp[size_t(c)]);
+    used = std::min(used, f);
+    if (perc) {
+      float p = size_t(c) < PercIndiv.size() ? PercIndiv[size_t(c)] : 0.0f;
+      int percFrame = PercFrameOf(used, p);
+      std::fprintf(stderr, "PercFrame: %d\n", percFrame);
+      st.sumloudmax = ValueBelowLargest(sumList, percFrame, st.sumloudmax);
+      st.modloudmax = ValueBelowLargest(modList, percFrame, st.modloudmax);
+      sumList.clear();
+      modList.clear();
+    }
+    store(run, c, st);
+  }
+  {
+    CLeanFront* fe = run.OhrwerkMixFile;
+    sSignalMinMax st;
+    MinMaxOfSignal([fe] { return fe->getNextPre(); }, false, used, env, nullptr, nullptr, st, &run.prefpmixfile);
+    store(run, n, st);
+  }
+  for (int p = 0; p < m; ++p) {
+    CLeanFront* fe = run.OhrwerkPZMFile[size_t(p)];
+    sSignalMinMax st;
+    MinMaxOfSignal([fe] { return fe->getNextPre(); }, false, used, env, nullptr, nullptr, st,
+                   &run.prefppzmfile[size_t(p)]);
+    store(run, n + 1 + p, st);
+  }
+  std::fprintf(stderr, "%d frames used for finding min/max\n", used);
+  std::fputs("... DONE\n\n", stderr);
+  if (run.logfp) {
+    WriteMinMaxReport(run, run.logfp);
+    std::fflush(run.logfp);
+  }
+}
+
+static void reportSignal(FILE* fp, const char* who, const sVadScanRun& run, int s) {
+  const size_t k = size_t(s);
+  std::fprintf(fp, "%s: Min energy: %f\n", who, double(run.energymin[k]));
+  std::fprintf(fp, "%s: Max sumloud: %f\n", who, double(run.sumloudmax[k]));
+  std::fprintf(fp, "%s: Min sumloud: %f\n", who, double(run.sumloudmin[k]));
+  std::fprintf(fp, "%s: Max modloud: %f\n", who, double(run.modloudmax[k]));
+  std::fprintf(fp, "%s: Min modloud: %f\n", who, double(run.modloudmin[k]));
+  std::fprintf(fp, "%s: Min zcrate: %f\n", who, double(run.zcratemin[k]));
+}
+
+void WriteMinMaxReport(const sVadScanRun& run, FILE* fp) {
+  const int n = run.nrchanwav;
+  for (int c = 0; c < n; ++c) reportSignal(fp, ("channel " + std::to_string(c)).c_str(), run, c);
+  reportSignal(fp, "mixfile", run, n);
+  for (int p = 0; p < run.nrpzm; ++p) reportSignal(fp, ("pzmfile " + std::to_string(p)).c_str(), run, n + 1 + p);
+}
+
+int CountFrames(sVadScanRun& run) {
+  std::fputs("Determine length of signal-files ...\n", stderr);
+  CLeanFront* fe = run.OhrwerkMixFile;
+  fe->clearOhrwerk();
+  (void)fe->startOhrwerk(run.MixFile.c_str(), 0);
+  int count = 0;
+  while (fe->getNextPre()) ++count;
+  fe->clearOhrwerk();
+  (void)fe->startOhrwerk(run.MixFile.c_str(), 0);
+  std::fputs("... DONE\n\n", stderr);
+  return count;
+}

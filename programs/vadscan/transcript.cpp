@@ -1,0 +1,256 @@
+// transcript.cpp: vadscan's transcripts and table dumps.
+#include "transcript.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "dbg_mess.h"
+#include "vocsel.h"
+
+static const char* const kModule = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
+
+namespace {
+
+// Placeholder audio name of every head (deliberate: the real names are not written).
+const char* const kAudioName = "dummy.wav";
+
+bool isXml(int mode) { return mode == XML || mode == XML_MULT; }
+
+bool mixSpeaks(sVadScanRun& run, int f) { return run.speechFlag(f, run.nrchanwav) >= PUS; }
+
+bool chanSpeaks(sVadScanRun& run, int f, int c) { return run.overlapFlag(f, c) == 1; }
+
+void writeXmlHead(FILE* fp, int mode, double endTime) {
+  if (!fp) return;
+  std::fputs("<?xml version=\"1.0\"?>\n", fp);
+  if (mode == XML_MULT)
+    std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13-vreb.dtd\">\n", fp);
+  else
+    std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13.dtd\">\n", fp);
+  std::fprintf(fp, "<Trans scribe=\"dummy\" audio_filename=\"%s\" version=\"4\" version_date=\"010102\">\n",
+               kAudioName);
+  std::fputs("<Episode>\n", fp);
+  std::fprintf(fp, "<Section type=\"report\" startTime=\"0\" endTime=\"%.8e\">\n", endTime);
+  std::fprintf(fp, "<Turn startTime=\"0\" endTime=\"%.8e\">\n", endTime);
+}
+
+// End time of the rewritten head. A run without frames writes 0.0: a negative
+// value would print wider than the head it overwrites.
+double finalEndTime(const sVadScanRun& run) {
+  return run.nrframe > 1 ? double(run.nrframe - 1) / 100.0 : 0.0;
+}
+
+// The closing lines, then the head again over the first one. Only streams that can
+// be repositioned are rewound: a channel that fell back to stderr is left alone.
+void writeXmlFoot(FILE* fp, int mode, double endTime) {
+  if (!fp) return;
+  std::fputs("</Turn>\n</Section>\n</Episode>\n</Trans>\n", fp);
+  if (fp == stderr || fp == stdout) return;
+  if (std::fflush(fp) != 0 || std::ftell(fp) < 0 || std::fseek(fp, 0L, SEEK_SET) != 0) return;
+  writeXmlHead(fp, mode, endTime);
+  std::fflush(fp);
+}
+
+void syncLine(FILE* fp, int chan, double t) {
+  if (fp) std::fprintf(fp, "<Sync chan=\"%d\" time=\"%.3f\"/>\n", chan, t);
+}
+
+void syncMix(FILE* fp, double t, bool blank) {
+  if (fp) std::fprintf(fp, blank ? "<Sync chan=\"default\" time=\"%.3f\" />\n" : "<Sync chan=\"default\" time=\"%.3f\"/>\n", t);
+}
+
+void syncOwn(FILE* fp, double t) {
+  if (fp) std::fprintf(fp, "<Sync time=\"%.3f\"/>\n", t);
+}
+
+void labelLine(FILE* fp, const std::string& label) {
+  if (fp) std::fprintf(fp, "%s\n", label.c_str());
+}
+
+void mixLabel(FILE* fp, bool speaks, const std::string& speech, const std::string& silent) {
+  if (!fp) return;
+  if (speaks)
+    std::fprintf(fp, "%s:\n", speech.c_str());
+  else
+    std::fprintf(fp, "%s\n", silent.c_str());
+}
+
+FILE* chanStream(sVadScanRun& run, int c) {
+  return size_t(c) < run.outfp.size() ? run.outfp[size_t(c)] : nullptr;
+}
+
+// One body: the global lines into glob, the per-channel lines into the channel
+// streams when perChannel is set. intermediate selects the blank of the first mix line.
+void writeBody(sVadScanRun& run, const std::string& speech, const std::string& silent, float offset, FILE* glob,
+               bool perChannel, bool intermediate) {
+  const int F = run.nrframe;
+  const int N = run.nrchanwav;
+  syncMix(glob, 0.0, intermediate);
+  mixLabel(glob, mixSpeaks(run, 0), speech, silent);
+  for (int c = 0; c < N; ++c) {
+    const std::string& label = chanSpeaks(run, 0, c) ? speech : silent;
+    syncLine(glob, c, 0.0);
+    labelLine(glob, label);
+    if (perChannel) {
+      syncOwn(chanStream(run, c), 0.0);
+      labelLine(chanStream(run, c), label);
+    }
+  }
+  for (int f = 1; f < F; ++f) {
+    const double t = double(f) / 100.0;
+    const double tFall = t + double(offset);
+    const bool mixNow = mixSpeaks(run, f);
+    const bool mixBefore = mixSpeaks(run, f - 1);
+    if (mixNow && !mixBefore) {
+      syncMix(glob, t, false);
+      mixLabel(glob, true, speech, silent);
+    } else if (!mixNow && mixBefore) {
+      syncMix(glob, tFall, false);
+      mixLabel(glob, false, speech, silent);
+    }
+    for (int c = 0; c < N; ++c) {
+      const bool now = chanSpeaks(run, f, c);
+      const bool before = chanSpeaks(run, f - 1, c);
+      if (now == before) continue;
+      const double tc = now ? t : tFall;
+      const std::string& label = now ? speech : silent;
+      syncLine(glob, c, tc);
+      labelLine(glob, label);
+      if (perChannel) {
+        syncOwn(chanStream(run, c), tc);
+        labelLine(chanStream(run, c), label);
+      }
+    }
+  }
+}
+
+// A body needs the mix column and the flags of every frame.
+bool tablesReady(const sVadScanRun& run) {
+  const size_t F = size_t(run.nrframe);
+  return run.SpeechFlag.size() >= F * size_t(run.cols()) && run.OverlapFlag.size() >= F * size_t(run.nrchanwav);
+}
+
+bool announceBody(bool OverlapWanted) {
+  std::fputs(OverlapWanted ? "Output WITH overlap\n\n" : "Output WITHOUT overlap\n\n", stderr);
+  return OverlapWanted;
+}
+
+void dumpFloatTable(sVadScanRun& run, FILE* fp, const std::vector<float>& table) {
+  const int F = run.nrframe;
+  const int cols = run.cols();
+  if (!fp || F < 1 || table.size() < size_t(F) * size_t(cols)) return;
+  for (int f = 0; f < F; ++f) {
+    for (int c = 0; c < cols; ++c) std::fprintf(fp, "%d: %f\t", f, table[size_t(f) * size_t(cols) + size_t(c)]);
+    std::fputs("\n", fp);
+  }
+}
+
+void dumpRows(sVadScanRun& run, FILE* fp, const std::vector<float>& table, int cols, int count) {
+  if (!fp || count < 1 || cols < 0) return;
+  if (count > run.nrframe) count = run.nrframe;
+  if (table.size() < size_t(count) * size_t(cols)) return;
+  for (int r = 0; r < count; ++r) {
+    for (int c = 0; c < cols; ++c) std::fprintf(fp, "%d: %f\t", r, table[size_t(r) * size_t(cols) + size_t(c)]);
+    std::fputs("\n", fp);
+  }
+}
+
+}  // namespace
+
+void PrintHeader(sVadScanRun& run, int mode) {
+  if (isXml(mode)) {
+    for (FILE* fp : run.outfp) writeXmlHead(fp, mode, 0.0);
+    writeXmlHead(run.globoutfp, mode, 0.0);
+  } else if (mode == FrameWise) {
+    for (FILE* fp : run.outfp)
+      if (fp) std::fprintf(fp, "FILENAME: %s\n", kAudioName);
+  }
+}
+
+void PrintIntermediateHeader(int mode, FILE* fp) {
+  if (mode == XML_MULT) writeXmlHead(fp, mode, 0.0);
+}
+
+void PrintResults(sVadScanRun& run, bool OverlapWanted, int mode, const std::string& SpeechLabel,
+                  const std::string& SilentLabel, float SpeechOffset) {
+  if (!announceBody(OverlapWanted)) return;
+  if (mode != XML_MULT || run.nrframe < 1 || !tablesReady(run)) return;
+  writeBody(run, SpeechLabel, SilentLabel, SpeechOffset, run.globoutfp, true, false);
+}
+
+void PrintIntermediateResults(sVadScanRun& run, bool OverlapWanted, int mode, const std::string& SpeechLabel,
+                              const std::string& SilentLabel, float SpeechOffset, FILE* fp) {
+  if (!announceBody(OverlapWanted)) return;
+  if (mode != XML_MULT || run.nrframe < 1 || !tablesReady(run)) return;
+  writeBody(run, SpeechLabel, SilentLabel, SpeechOffset, fp, false, true);
+}
+
+void PrintFooter(sVadScanRun& run, int mode) {
+  if (!isXml(mode)) return;
+  const double end = finalEndTime(run);
+  for (FILE* fp : run.outfp) writeXmlFoot(fp, mode, end);
+  writeXmlFoot(run.globoutfp, mode, end);
+}
+
+void PrintIntermediateFooter(sVadScanRun& run, int mode, FILE* fp) {
+  if (mode == XML_MULT) writeXmlFoot(fp, mode, finalEndTime(run));
+}
+
+int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {
+  const std::string name = run.OutName + suffix;
+  errno = 0;
+  FILE* fp = std::fopen(name.c_str(), "w");
+  if (!fp) {
+    DbgErrorSys(kModule, 3745, "can't open intermediate transcript", name.c_str());
+    return -1;
+  }
+  const sVadScanSettings& s = run.Set;
+  PrintIntermediateHeader(s.OutputMode, fp);
+  PrintIntermediateResults(run, s.OverlapWanted, s.OutputMode, s.SpeechLabel, s.SilentLabel, s.SpeechOffset, fp);
+  PrintIntermediateFooter(run, s.OutputMode, fp);
+  std::fclose(fp);
+  return 0;
+}
+
+void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) {
+  const int F = run.nrframe;
+  const int cols = run.cols();
+  if (!fp || F < 1 || run.SpeechFlag.size() < size_t(F) * size_t(cols)) return;
+  for (int f = 0; f < F; ++f) {
+    int nract = 0;
+    for (int c = 0; c < cols; ++c) {
+      std::fprintf(fp, "%d: %d\t", f, run.speechFlag(f, c));
+      if (run.speechFlag(f, c) >= PUS) ++nract;
+    }
+    std::fprintf(fp, "nract: %d\n", nract);
+  }
+}
+
+void PrintChannelArray(sVadScanRun& run, FILE* fp) {
+  const int F = run.nrframe;
+  if (!fp || F < 1 || run.Channel.size() < size_t(F)) return;
+  for (int f = 0; f < F; ++f) std::fprintf(fp, "%d: %d\n", f, run.Channel[size_t(f)]);
+}
+
+void PrintEnergyArray(sVadScanRun& run, FILE* fp) { dumpFloatTable(run, fp, run.Energy); }
+
+void PrintModLoudArray(sVadScanRun& run, FILE* fp) { dumpFloatTable(run, fp, run.ModLoud); }
+
+void PrintOverlapFlagArray(sVadScanRun& run, FILE* fp) {
+  const int F = run.nrframe;
+  const int N = run.nrchanwav;
+  if (!fp || F < 1 || run.OverlapFlag.size() < size_t(F) * size_t(N)) return;
+  for (int f = 0; f < F; ++f) {
+    for (int c = 0; c < N; ++c) std::fprintf(fp, "%d: %d\t", f, run.overlapFlag(f, c));
+    std::fputs("\n", fp);
+  }
+}
+
+void PrintCorrelationArray(sVadScanRun& run, FILE* fp, int count) {
+  dumpRows(run, fp, run.Correl, run.pairs(), count);
+}
+
+void PrintPZMCorrelationArray(sVadScanRun& run, FILE* fp, int count) {
+  dumpRows(run, fp, run.CorrelPZM, run.nrchanwav * run.nrpzm, count);
+}

@@ -1,0 +1,46 @@
+// table_fixture.h: hand-made vadscan runs for the table-stage, correlation and
+// transcript tests (no audio: the tables are filled directly).
+#ifndef VADSCAN_TABLE_FIXTURE_H
+#define VADSCAN_TABLE_FIXTURE_H
+
+#include <string>
+#include <vector>
+
+#include "vadscan_data.h"
+#include "vocsel.h"
+
+namespace vadtest {
+
+// N channels, M table microphones, F frames: SpeechFlag and SpeechFlag2 all P,
+// Energy/ModLoud/SumLoud 0, OverlapFlag allocated and 0.
+inline sVadScanRun makeRun(int N, int F, int M = 1) {
+  sVadScanRun run;
+  run.nrchanwav = N;
+  run.nrpzm = M;
+  run.totnrwav = N + 1;
+  run.nrframe = F;
+  const size_t cells = size_t(F) * size_t(N + 1);
+  run.SpeechFlag.assign(cells, P);
+  run.SpeechFlag2.assign(cells, P);
+  run.Energy.assign(cells, 0.0f);
+  run.ModLoud.assign(cells, 0.0f);
+  run.SumLoud.assign(cells, 0.0f);
+  run.OverlapFlag.assign(size_t(F) * size_t(N), 0);
+  return run;
+}
+
+// Sets OverlapFlag of channel c to v over frames [from, to).
+inline void flagRange(sVadScanRun& run, int c, int from, int to, int v = 1) {
+  for (int f = from; f < to; ++f) run.overlapFlag(f, c) = v;
+}
+
+// One column of OverlapFlag.
+inline std::vector<int> flagColumn(sVadScanRun& run, int c) {
+  std::vector<int> col;
+  for (int f = 0; f < run.nrframe; ++f) col.push_back(run.overlapFlag(f, c));
+  return col;
+}
+
+}  // namespace vadtest
+
+#endif  // VADSCAN_TABLE_FIXTURE_H

@@ -1,0 +1,489 @@
+// Correlation measurement and rejection stages of vadscan.
+#include "correl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "table_fixture.h"
+#include "testsupport.h"
+#include "vocsel.h"
+
+using vadtest::captureStderr;
+using vadtest::flagColumn;
+using vadtest::flagRange;
+using vadtest::makeRun;
+
+namespace {
+
+const char* const kErr = "ERROR vadscan-multiwav-mix-norm-pzm-correl-pfile 3850, ";
+
+// Seeded noise in [-1, 1).
+std::vector<float> noise(size_t n, uint32_t seed) {
+  std::vector<float> v(n);
+  for (float& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = float(seed >> 8) / float(1u << 23) - 1.0f;
+  }
+  return v;
+}
+
+// The direct computation: every lag on its own, single-precision sums.
+float directBest(const float* x, const float* y, int W, int S, int* lagOut = nullptr) {
+  float best = -1.0f;
+  int lag = S;
+  for (int s = -S; s < S; ++s) {
+    float a = 0.0f, ex = 0.0f, ey = 0.0f;
+    for (int k = S; k < W - S; ++k) {
+      a += x[k] * y[k - s];
+      ex += x[k] * x[k];
+      ey += y[k - s] * y[k - s];
+    }
+    const float b = ex * ey;
+    const float v = std::fabs(float(double(a) / std::sqrt(double(b))));
+    if (v > best) {
+      best = v;
+      lag = s;
+    }
+  }
+  if (lagOut) *lagOut = lag;
+  return best;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the kernel
+
+TEST(BestNormCrossCorrelation, KnownLagAndGainAgainstDirectSums) {
+  const int W = 768, S = 100;
+  const std::vector<float> z = noise(size_t(W + 4 * S), 7);
+  struct Case {
+    int lag;
+    float gain;
+  } cases[] = {{0, 1.0f}, {37, 2.5f}, {-100, -0.01f}, {99, 3.0f}, {-1, -1.0f}};
+  for (const Case& k : cases) {
+    // y[k - lag] = gain * x[k]: y[m] = gain * z[m + lag + 2S] with x[k] = z[k + 2S].
+    std::vector<float> x(static_cast<size_t>(W)), y(static_cast<size_t>(W));
+    for (int i = 0; i < W; ++i) {
+      x[size_t(i)] = z[size_t(i + 2 * S)];
+      y[size_t(i)] = k.gain * z[size_t(i + k.lag + 2 * S)];
+    }
+    int lag = 0;
+    const float direct = directBest(x.data(), y.data(), W, S, &lag);
+    const float got = BestNormCrossCorrelation(x.data(), y.data(), W, S);
+    EXPECT_NEAR(got, direct, 1e-6f) << k.lag;
+    EXPECT_EQ(lag, k.lag);
+    EXPECT_NEAR(got, 1.0f, 1e-5f) << k.lag;
+  }
+}
+
+TEST(BestNormCrossCorrelation, EveryLagCountAgainstDirectSums) {
+  // Lag counts that are not multiples of the kernel's blocks of 16 and 4 lags.
+  const std::vector<float> x = noise(300, 21), y = noise(300, 22);
+  for (int S : {1, 2, 3, 5, 17, 31, 38, 100, 149}) {
+    for (int W : {300, 2 * S + 1, 2 * S + 7}) {
+      if (W > 300) continue;
+      EXPECT_NEAR(BestNormCrossCorrelation(x.data(), y.data(), W, S), directBest(x.data(), y.data(), W, S), 1e-6f)
+          << S << " " << W;
+    }
+  }
+}
+
+TEST(BestNormCrossCorrelation, LagPlusSIsNotTriedAndUnrelatedSignalsStayLow) {
+  const int W = 400, S = 50;
+  const std::vector<float> z = noise(size_t(W + 4 * S), 99);
+  std::vector<float> x(static_cast<size_t>(W)), y(static_cast<size_t>(W));
+  for (int i = 0; i < W; ++i) {
+    x[size_t(i)] = z[size_t(i + 2 * S)];
+    y[size_t(i)] = z[size_t(i + S + 2 * S)];  // lag +S
+  }
+  const float got = BestNormCrossCorrelation(x.data(), y.data(), W, S);
+  EXPECT_NEAR(got, directBest(x.data(), y.data(), W, S), 1e-6f);
+  EXPECT_LT(got, 0.5f);
+  const std::vector<float> other = noise(size_t(W), 1234);
+  const float low = BestNormCrossCorrelation(x.data(), other.data(), W, S);
+  EXPECT_NEAR(low, directBest(x.data(), other.data(), W, S), 1e-6f);
+  EXPECT_LT(low, 0.5f);
+}
+
+TEST(BestNormCrossCorrelation, NoValueGivesMinusOne) {
+  const std::vector<float> x = noise(64, 3);
+  const std::vector<float> zero(64, 0.0f);
+  EXPECT_EQ(BestNormCrossCorrelation(x.data(), zero.data(), 64, 8), -1.0f) << "0/0 never counts";
+  EXPECT_EQ(BestNormCrossCorrelation(zero.data(), x.data(), 64, 8), -1.0f);
+  EXPECT_EQ(BestNormCrossCorrelation(x.data(), x.data(), 64, 0), -1.0f) << "S <= 0";
+  EXPECT_EQ(BestNormCrossCorrelation(x.data(), x.data(), 64, -3), -1.0f);
+  EXPECT_EQ(BestNormCrossCorrelation(x.data(), x.data(), 64, 32), -1.0f) << "WinLen <= 2S";
+  EXPECT_NEAR(BestNormCrossCorrelation(x.data(), x.data(), 64, 31), 1.0f, 1e-6f) << "one sample left";
+}
+
+TEST(CorrelationLeadingRows, TruncatedHalfWindow) {
+  // (WinLen/2 - 80) / 160 + 0.5, truncated: 768 -> 1.7+0.5 -> 2; 256 -> 0.3+0.5 -> 0;
+  // 512 -> 1.1+0.5 -> 1; 1024 -> 2.7+0.5 -> 3; 1278 -> 3.49+0.5 -> 3; 1280 -> 3.5+0.5 -> 4;
+  // 100 -> -0.19+0.5 -> 0; 0 and below never go negative.
+  const int cases[][2] = {{768, 2}, {256, 0}, {512, 1}, {1024, 3}, {1278, 3}, {1280, 4},
+                          {100, 0}, {0, 0}, {-4000, 0}};
+  for (const auto& c : cases) EXPECT_EQ(CorrelationLeadingRows(c[0]), c[1]) << c[0];
+}
+
+// ---------------------------------------------------------------- the pass
+
+namespace {
+
+// Window n of signal idx: noise of its own, except that channel 1 copies channel 0
+// (scaled) and table microphone 0 copies channel 0 shifted by 3 samples.
+struct FakeWindows {
+  int WinLen;
+  int Limit;  // windows per signal before the end of the data
+  std::vector<int> Next;
+  std::vector<float> window(int idx, int n) const {
+    const int base = idx == 1 || idx == 3 ? 0 : idx;
+    std::vector<float> z = noise(size_t(WinLen + 8), uint32_t(1000 * base + n + 1));
+    std::vector<float> w(static_cast<size_t>(WinLen));
+    for (int i = 0; i < WinLen; ++i) w[size_t(i)] = z[size_t(i + (idx == 3 ? 3 : 0))] * (idx == 1 ? 0.5f : 1.0f);
+    return w;
+  }
+  WindowSource source() {
+    return [this](int idx, float* win) {
+      if (Next[size_t(idx)] >= Limit) return -1;
+      const std::vector<float> w = window(idx, Next[size_t(idx)]++);
+      std::copy(w.begin(), w.end(), win);
+      return 0;
+    };
+  }
+};
+
+}  // namespace
+
+TEST(GetCorrelationsOnOverlapsAndSpeech, GatingLeadingRowsAndValues) {
+  // 3 channels, 1 table microphone (signal index 3), WinLen 768 -> Z = 2.
+  const int W = 768, S = 20, F = 7;
+  sVadScanRun run = makeRun(3, F, 1);
+  flagRange(run, 0, 0, F);
+  flagRange(run, 1, 3, 6);
+  run.overlapFlag(4, 2) = 1;
+  FakeWindows fw{W, 100, std::vector<int>(4, 0)};
+  int count = -5;
+  int rc = 0;
+  std::string err = captureStderr([&] { rc = GetCorrelationsOnOverlapsAndSpeech(run, count, W, S, fw.source()); });
+  EXPECT_EQ(err,
+            "Calculate crosscorrelation between indiv. channels (only for overlaps) ...\n"
+            "Calculate crosscorrelation between indiv. channels and pzm signals (only for speech segments) ...\n");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(count, F - 2);
+  for (int idx = 0; idx < 4; ++idx) EXPECT_EQ(fw.Next[size_t(idx)], F - 2) << "one window per measured frame";
+  ASSERT_EQ(run.Correl.size(), size_t(F) * 3);
+  ASSERT_EQ(run.CorrelPZM.size(), size_t(F) * 3);
+  for (int r = 0; r < F; ++r) {
+    const int n = r - 2;  // window n belongs to frame Z + n
+    for (int p = 0; p < 3; ++p) {
+      const int i = p < 2 ? 0 : 1, j = p == 0 ? 1 : 2;
+      float want = 0.0f;
+      if (n >= 0 && run.overlapFlag(r, i) && run.overlapFlag(r, j))
+        want = directBest(fw.window(i, n).data(), fw.window(j, n).data(), W, S);
+      EXPECT_NEAR(run.correl(r, p), want, 1e-6f) << r << " pair " << p;
+    }
+    for (int c = 0; c < 3; ++c) {
+      float want = 0.0f;
+      if (n >= 0 && run.overlapFlag(r, c)) want = directBest(fw.window(c, n).data(), fw.window(3, n).data(), W, S);
+      EXPECT_NEAR(run.correlPZM(r, c, 0), want, 1e-6f) << r << " chan " << c;
+    }
+  }
+  // Flagged together with identical (scaled) signals: 1.0; channel 0 and the table
+  // microphone (shifted by 3 samples): 1.0 as well.
+  EXPECT_NEAR(run.correl(3, 0), 1.0f, 1e-5f);
+  EXPECT_NEAR(run.correlPZM(2, 0, 0), 1.0f, 1e-5f);
+  EXPECT_EQ(run.correl(2, 0), 0.0f) << "channel 1 not flagged: not measured although identical";
+}
+
+TEST(GetCorrelationsOnOverlapsAndSpeech, EarlyEndReportsAndLeavesRowsZero) {
+  const int W = 768, S = 10, F = 9;
+  sVadScanRun run = makeRun(2, F, 1);
+  flagRange(run, 0, 0, F);
+  flagRange(run, 1, 0, F);
+  FakeWindows fw{W, 3, std::vector<int>(3, 0)};
+  int count = 0, rc = 0;
+  std::string err = captureStderr([&] { rc = GetCorrelationsOnOverlapsAndSpeech(run, count, W, S, fw.source()); });
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(count, 3);
+  EXPECT_NE(err.find(std::string(kErr) + "window data ended before the last frame: 3 of 7 frames measured\n"),
+            std::string::npos)
+      << err;
+  for (int r = 0; r < F; ++r) {
+    const bool measured = r >= 2 && r < 5;
+    EXPECT_EQ(run.correl(r, 0) != 0.0f, measured) << r;
+    EXPECT_EQ(run.correlPZM(r, 1, 0) != 0.0f, measured) << r;
+  }
+}
+
+TEST(GetCorrelationsOnOverlapsAndSpeech, FewerFramesThanLeadingRows) {
+  // F = 1 < Z = 2: only the existing row is cleared, no window is read.
+  sVadScanRun run = makeRun(1, 1, 2);
+  flagRange(run, 0, 0, 1);
+  FakeWindows fw{768, 100, std::vector<int>(3, 0)};
+  int count = -1, rc = 1;
+  captureStderr([&] { rc = GetCorrelationsOnOverlapsAndSpeech(run, count, 768, 100, fw.source()); });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(fw.Next, std::vector<int>(3, 0));
+  EXPECT_TRUE(run.Correl.empty()) << "one channel: rows of no columns";
+  EXPECT_EQ(run.CorrelPZM, std::vector<float>(2, 0.0f));
+}
+
+TEST(GetCorrelationsOnOverlapsAndSpeech, WithoutWindowBuffersEndsAtOnce) {
+  sVadScanRun run = makeRun(2, 5, 1);  // run.Framer is empty
+  flagRange(run, 0, 0, 5);
+  int count = -1;
+  std::string err = captureStderr([&] { EXPECT_EQ(GetCorrelationsOnOverlapsAndSpeech(run, count, 768, 100), -1); });
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(err.find("0 of 3 frames measured\n"), std::string::npos) << err;
+}
+
+// ---------------------------------------------------------------- breath rejection
+
+namespace {
+
+// One channel, one table microphone; spurts [start, start+len) with a constant PZM
+// correlation (the median of the spurt).
+sVadScanRun breathRun(int F, const std::vector<std::vector<float>>& spurts) {
+  sVadScanRun run = makeRun(1, F, 1);
+  run.CorrelPZM.assign(size_t(F), 0.0f);
+  for (const auto& s : spurts) {
+    const int start = int(s[0]), len = int(s[1]);
+    flagRange(run, 0, start, start + len);
+    for (int f = start; f < start + len; ++f) run.correlPZM(f, 0, 0) = s[2];
+  }
+  return run;
+}
+
+int flaggedIn(sVadScanRun& run, int c, int from, int to) {
+  int n = 0;
+  for (int f = from; f < to; ++f) n += run.overlapFlag(f, c);
+  return n;
+}
+
+void breath(sVadScanRun& run) { UseCorrelationsWithPZM(run, 0.3f, 50, 125, 150, 500, 3); }
+
+}  // namespace
+
+TEST(UseCorrelationsWithPZM, ChainsOfBreathSpurts) {
+  {  // three spurts 300 apart, medians 0.1: all cleared
+    sVadScanRun run = breathRun(2000, {{1000, 80, 0.1f}, {1300, 80, 0.1f}, {1600, 80, 0.1f}});
+    std::string err = captureStderr([&] { breath(run); });
+    EXPECT_EQ(err, "Use correlation-median per spurt to reject 'breath' regions (threshold: 0.300000) ...\n");
+    EXPECT_EQ(flaggedIn(run, 0, 0, 2000), 0);
+  }
+  {  // two alone: count + 1 = 2 < 3
+    sVadScanRun run = breathRun(2000, {{1000, 80, 0.1f}, {1300, 80, 0.1f}});
+    captureStderr([&] { breath(run); });
+    EXPECT_EQ(flaggedIn(run, 0, 0, 2000), 160);
+  }
+  {  // 600 apart: distance not below 500
+    sVadScanRun run = breathRun(3000, {{600, 80, 0.1f}, {1200, 80, 0.1f}, {1800, 80, 0.1f}});
+    captureStderr([&] { breath(run); });
+    EXPECT_EQ(flaggedIn(run, 0, 0, 3000), 240);
+  }
+  {  // 150 apart: distance must exceed MinDist
+    sVadScanRun run = breathRun(2000, {{1000, 80, 0.1f}, {1150, 80, 0.1f}, {1300, 80, 0.1f}});
+    captureStderr([&] { breath(run); });
+    EXPECT_EQ(flaggedIn(run, 0, 0, 2000), 240);
+  }
+  {  // too short / too long spurts are no candidates and do not break a chain
+    sVadScanRun run = breathRun(2500, {{1000, 80, 0.1f}, {1100, 40, 0.1f}, {1200, 200, 0.1f},
+                                       {1300 + 150, 80, 0.1f}, {1700, 80, 0.1f}});
+    captureStderr([&] { breath(run); });
+    EXPECT_EQ(flaggedIn(run, 0, 1100, 1140), 40);
+    EXPECT_EQ(flaggedIn(run, 0, 1200, 1400), 200);
+    EXPECT_EQ(flaggedIn(run, 0, 1000, 1080) + flaggedIn(run, 0, 1450, 1530) + flaggedIn(run, 0, 1700, 1780), 0);
+  }
+  {  // length bounds are inclusive: 50 and 125 are candidates
+    sVadScanRun run = breathRun(2000, {{1000, 50, 0.1f}, {1300, 125, 0.1f}, {1600, 50, 0.1f}});
+    captureStderr([&] { breath(run); });
+    EXPECT_EQ(flaggedIn(run, 0, 0, 2000), 0);
+  }
+}
+
+TEST(UseCorrelationsWithPZM, ConfirmedSpurtStopsChainsAndOpenSpurtsStay) {
+  // The middle candidate has median 0.5: it is kept, and the chains of its neighbours
+  // stop at it, so with five candidates only the outer pairs are too short a chain.
+  sVadScanRun run = breathRun(3000, {{1000, 80, 0.1f}, {1300, 80, 0.1f}, {1600, 80, 0.5f},
+                                     {1900, 80, 0.1f}, {2200, 80, 0.1f}, {2900, 100, 0.0f}});
+  captureStderr([&] { breath(run); });
+  EXPECT_EQ(flaggedIn(run, 0, 1000, 1080), 80);
+  EXPECT_EQ(flaggedIn(run, 0, 1300, 1380), 80);
+  EXPECT_EQ(flaggedIn(run, 0, 1600, 1680), 80);
+  EXPECT_EQ(flaggedIn(run, 0, 1900, 1980), 80);
+  EXPECT_EQ(flaggedIn(run, 0, 2200, 2280), 80);
+  EXPECT_EQ(flaggedIn(run, 0, 2900, 3000), 100) << "open at the end: no candidate";
+}
+
+TEST(UseCorrelationsWithPZM, MedianIsTheBestMicrophoneAndFrameZeroIsCleared) {
+  // Two table microphones: spurt values of microphone 0 low, of microphone 1 rising
+  // 0.0 .. 0.79 over 80 frames: element 40 of it is 0.40 >= 0.3, so the spurt at
+  // 1300 is confirmed and breaks the chain; every channel loses frame 0.
+  sVadScanRun run = makeRun(2, 2000, 2);
+  run.CorrelPZM.assign(size_t(2000) * 4, 0.0f);
+  for (int start : {1000, 1300, 1600}) {
+    flagRange(run, 0, start, start + 80);
+    for (int k = 0; k < 80; ++k) {
+      run.correlPZM(start + k, 0, 0) = 0.1f;
+      run.correlPZM(start + k, 0, 1) = start == 1300 ? float(79 - k) / 100.0f : 0.0f;
+    }
+  }
+  flagRange(run, 0, 0, 10);
+  flagRange(run, 1, 0, 1);
+  captureStderr([&] { breath(run); });
+  EXPECT_EQ(run.overlapFlag(0, 0), 0);
+  EXPECT_EQ(run.overlapFlag(0, 1), 0);
+  EXPECT_EQ(flaggedIn(run, 0, 1, 10), 9) << "a spurt from frame 1 on, 9 frames: no candidate";
+  EXPECT_EQ(flaggedIn(run, 0, 1000, 1700), 240);
+}
+
+TEST(UseCorrelationsWithPZMPerFrame, MedianOfNonZeroValues) {
+  // L = 2 (5-point window). Channel 0 flagged on 1..9; CorrelPZM of microphone 0:
+  //   frames 0..9: 0, 0.9, 0, 0, 0, 0.1, 0.2, 0.25, 0, 0   microphone 1: 0.35 at frame 9 only.
+  // frame 1: values {0.9} -> 0.9 kept; frame 2: {0.9} kept; frame 3: {0.9, 0.1} -> upper
+  // median 0.9 kept; frame 4: {0.1, 0.2} -> 0.2 < 0.3 cleared; frames 5, 6: {0.1,0.2,0.25}
+  // -> 0.2 cleared; frames 7..9 reach frame 9, where microphone 1 gives 0.35: kept.
+  // Frame 0 is cleared before the scan.
+  sVadScanRun run = makeRun(1, 10, 2);
+  run.CorrelPZM.assign(20, 0.0f);
+  const float mic0[10] = {0, 0.9f, 0, 0, 0, 0.1f, 0.2f, 0.25f, 0, 0};
+  for (int f = 0; f < 10; ++f) run.correlPZM(f, 0, 0) = mic0[f];
+  run.correlPZM(9, 0, 1) = 0.35f;
+  flagRange(run, 0, 0, 10);
+  std::string err = captureStderr([&] { UseCorrelationsWithPZMPerFrame(run, 0.3f, 2); });
+  EXPECT_EQ(err,
+            "Use median filtered (5-point median) correlation with PZM signals to reject 'breath' regions "
+            "(threshold: 0.300000) ...\n");
+  EXPECT_EQ(flagColumn(run, 0), (std::vector<int>{0, 1, 1, 1, 0, 0, 0, 1, 1, 1}));
+}
+
+// ---------------------------------------------------------------- crosstalk rejection
+
+namespace {
+
+// N channels all S; pairs flagged together over [from, to) with Correl value c.
+sVadScanRun crossRun(int N, int F) {
+  sVadScanRun run = makeRun(N, F, 1);
+  std::fill(run.SpeechFlag.begin(), run.SpeechFlag.end(), S);
+  run.Correl.assign(size_t(F) * size_t(run.pairs()), 0.0f);
+  return run;
+}
+
+}  // namespace
+
+TEST(UseCorrelations, QuieterChannelOfACorrelatedJointSpurtLosesIt) {
+  struct Case {
+    float loud0, loud1;
+    int minLen;
+    float correl;
+    int want0, want1;  // flagged frames left in 10..40
+  } cases[] = {
+      {1.0f, 2.0f, 0, 0.9f, 0, 30},   // channel 0 quieter
+      {2.0f, 1.0f, 0, 0.9f, 30, 0},   // channel 1 quieter
+      {1.5f, 1.5f, 0, 0.9f, 0, 30},   // equal means clear the lower index
+      {1.0f, 2.0f, 30, 0.9f, 30, 30}, // count must exceed MinLen
+      {1.0f, 2.0f, 29, 0.9f, 0, 30},
+      {1.0f, 2.0f, 0, 0.5f, 30, 30},  // median equal to thr keeps both
+  };
+  for (const Case& k : cases) {
+    sVadScanRun run = crossRun(2, 60);
+    flagRange(run, 0, 10, 40);
+    flagRange(run, 1, 10, 40);
+    for (int f = 10; f < 40; ++f) {
+      run.correl(f, 0) = k.correl;
+      run.modLoud(f, 0) = k.loud0;
+      run.modLoud(f, 1) = k.loud1;
+    }
+    std::string err = captureStderr([&] { UseCorrelations(run, 0.5f, k.minLen); });
+    EXPECT_EQ(err, "Use correlation-mean per spurt to reject unreliable 'speech' regions (threshold: 0.500000) ...\n");
+    EXPECT_EQ(flaggedIn(run, 0, 0, 60), k.want0) << k.loud0 << " " << k.minLen << " " << k.correl;
+    EXPECT_EQ(flaggedIn(run, 1, 0, 60), k.want1) << k.loud0 << " " << k.minLen << " " << k.correl;
+  }
+}
+
+TEST(UseCorrelations, OnlyFramesWhereBothAreSCountAndOpenSpurtsStay) {
+  // Joint spurt 10..40; only frames 10..14 have both S, with Correl 0.2, 0.9, 0.9, 0.9, 0.2
+  // and channel 1 louder there (though louder than channel 0 nowhere else): median 0.9,
+  // channel 0 cleared. A second joint spurt 50..60 open at the end is not judged.
+  sVadScanRun run = crossRun(2, 60);
+  flagRange(run, 0, 10, 40);
+  flagRange(run, 1, 10, 40);
+  flagRange(run, 0, 50, 60);
+  flagRange(run, 1, 50, 60);
+  const float c[5] = {0.2f, 0.9f, 0.9f, 0.9f, 0.2f};
+  for (int f = 10; f < 60; ++f) {
+    run.correl(f, 0) = f < 15 ? c[f - 10] : 0.95f;
+    run.modLoud(f, 0) = f < 15 ? 1.0f : 5.0f;
+    run.modLoud(f, 1) = f < 15 ? 2.0f : 0.0f;
+    if (f >= 15) run.speechFlag(f, 1) = PUS;
+  }
+  for (int f = 50; f < 60; ++f) run.speechFlag(f, 1) = S;
+  captureStderr([&] { UseCorrelations(run, 0.5f, 0); });
+  EXPECT_EQ(flaggedIn(run, 0, 10, 40), 0);
+  EXPECT_EQ(flaggedIn(run, 1, 10, 40), 30);
+  EXPECT_EQ(flaggedIn(run, 0, 50, 60) + flaggedIn(run, 1, 50, 60), 20);
+}
+
+TEST(UseCorrelations, ThreeChannelsPairsInColumnOrderSeeEarlierClears) {
+  // All three flagged together on 10..40, every pair correlated; channel 0 quietest,
+  // then 1, then 2. Pair (0,1) clears 0; pair (0,2) has no joint spurt left; pair
+  // (1,2) clears 1. Frame 0 is never touched by the per-spurt form.
+  sVadScanRun run = crossRun(3, 50);
+  for (int c = 0; c < 3; ++c) {
+    flagRange(run, c, 0, 1);
+    flagRange(run, c, 10, 40);
+    for (int f = 0; f < 50; ++f) run.modLoud(f, c) = float(c + 1);
+  }
+  for (int f = 0; f < 50; ++f)
+    for (int p = 0; p < 3; ++p) run.correl(f, p) = 0.9f;
+  captureStderr([&] { UseCorrelations(run, 0.5f, 0); });
+  EXPECT_EQ(flaggedIn(run, 0, 10, 40), 0);
+  EXPECT_EQ(flaggedIn(run, 1, 10, 40), 0);
+  EXPECT_EQ(flaggedIn(run, 2, 10, 40), 30);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(run.overlapFlag(0, c), 1);
+}
+
+TEST(UseCorrelationsPerFrame, WindowMedianAndMeansOverTheValueCount) {
+  // L = 2. Pair (0,1) flagged together on 0..9. Correl is 0 except 0.8 at frame 5.
+  // Frames 3..7 see the one value 0.8 > 0.5: the quieter channel is cleared there.
+  // ModLoud: channel 0 = 1 everywhere, channel 1 = 2 on frames 0..4 and 0 from 5 on:
+  //   frame 3 (window 1..5): sums 5 and 8, n = 1 -> means 5, 8: channel 0 cleared;
+  //   frame 4 (window 2..6): sums 5 and 6: channel 0 cleared;
+  //   frame 5 (window 3..7): sums 5 and 4: channel 1 cleared;
+  //   frame 6, 7: sums 5 and 2, 5 and 0: channel 1 cleared.
+  // Frame 0 may be cleared by the per-frame form; here it has no value in its window.
+  sVadScanRun run = crossRun(2, 10);
+  flagRange(run, 0, 0, 10);
+  flagRange(run, 1, 0, 10);
+  run.correl(5, 0) = 0.8f;
+  for (int f = 0; f < 10; ++f) {
+    run.modLoud(f, 0) = 1.0f;
+    run.modLoud(f, 1) = f < 5 ? 2.0f : 0.0f;
+  }
+  std::string err = captureStderr([&] { UseCorrelationsPerFrame(run, 0.5f, 2); });
+  EXPECT_EQ(err,
+            "\nUse median filtered (5-point median) correlations (per frame) to reject unreliable 'speech' "
+            "regions (threshold: 0.500000) ...\n");
+  EXPECT_EQ(flagColumn(run, 0), (std::vector<int>{1, 1, 1, 0, 0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(flagColumn(run, 1), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 1, 1}));
+}
+
+TEST(UseCorrelationsPerFrame, FrameZeroCanGo) {
+  // Frame 0 in the window of a high value: cleared in the per-frame form.
+  sVadScanRun run = crossRun(2, 4);
+  flagRange(run, 0, 0, 4);
+  flagRange(run, 1, 0, 4);
+  for (int f = 0; f < 4; ++f) {
+    run.correl(f, 0) = 0.9f;
+    run.modLoud(f, 0) = 3.0f;
+    run.modLoud(f, 1) = 1.0f;
+  }
+  captureStderr([&] { UseCorrelationsPerFrame(run, 0.5f, 1); });
+  EXPECT_EQ(flagColumn(run, 0), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(flagColumn(run, 1), (std::vector<int>{0, 0, 0, 0}));
+}

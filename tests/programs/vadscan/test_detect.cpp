@@ -1,0 +1,308 @@
+// Detection pass: back-fill of undecided runs on hand-made columns, and the pass
+// over a small recording checked against values computed here from the records
+// and the posterior files, with every way a run can be cut short.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "detect.h"
+#include "feature.h"
+#include "testsupport.h"
+#include "vadscan_fixture.h"
+#include "vadscan_started.h"
+#include "vocsel.h"
+
+namespace {
+
+// Feeds the decisions of one column frame by frame, then the end fill at F.
+std::vector<int> fillColumn(const std::vector<int>& decisions, int F) {
+  std::vector<int> t;
+  int last = P;
+  for (size_t f = 0; f < decisions.size(); ++f) {
+    t.push_back(decisions[f]);
+    BackFillColumn(t, 1, 0, int(f), decisions[f], last);
+  }
+  EndFillColumn(t, 1, 0, F, last);
+  return t;
+}
+
+TEST(VadScanDetect, BackFillTable) {
+  struct Case {
+    const char* what;
+    std::vector<int> in;
+    int F;
+    std::vector<int> out;
+  } cases[] = {
+      {"run ending in speech", {P, U, U, S}, 4, {P, S, S, S}},
+      {"run ending in silence after speech", {S, U, U, P}, 4, {S, S, S, P}},
+      {"run ending in silence after silence", {P, U, U, P}, 4, {P, P, P, P}},
+      {"first decision speech", {U, U, S}, 3, {S, S, S}},
+      {"first decision silence", {U, U, P}, 3, {P, P, P}},
+      {"trailing run after silence", {P, U, U, U}, 4, {P, P, P, P}},
+      {"trailing run after speech", {S, U, U, U}, 4, {S, S, S, S}},
+      {"nothing decided", {U, U, U}, 3, {P, P, P}},
+      // INVALID is no decision: the run before it stays open until the end fill.
+      {"invalid ends the run", {S, U, INVALID}, 2, {S, S, INVALID}},
+      {"end fill looks at F - 1 only", {S, U, P, U, U}, 3, {S, S, P, U, U}},
+      // *BAD* no frame at all: the end fill must not touch row -1
+      {"F = 0", {U}, 0, {U}},
+      {"runs behind a decision stay", {P, U, S, U, U, S, U, P}, 8, {P, S, S, S, S, S, S, P}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fillColumn(c.in, c.F), c.out);
+  }
+  // Columns are independent: filling column 0 of a two-column table leaves column 1.
+  std::vector<int> t = {U, U, U, U, S, U};
+  int last = P;
+  BackFillColumn(t, 2, 0, 2, S, last);
+  EXPECT_EQ(t, (std::vector<int>{S, U, S, U, S, U}));
+  EXPECT_EQ(last, S);
+}
+
+// Statistics set by hand, one distinct value per signal (N = 2, M = 1).
+void setStats(sVadScanRun& run) {
+  run.energymin = {10.0f, 20.0f, 15.0f, 5.0f};
+  run.sumloudmax = {2.0f, 4.0f, 3.0f, 1.0f};
+  run.modloudmax = {5.0f, 6.0f, 7.0f, 1.0f};
+  run.sumloudmin = {0.5f, 0.25f, 0.125f, 1.0f};
+  run.modloudmin = {0.2f, 0.4f, 0.8f, 1.0f};
+  run.zcratemin = {0, 0, 0, 0};
+}
+
+struct Settings {
+  bool normChan, normMix;
+  float perc;
+  bool useMax;
+};
+
+// Energy, ModLoud and SumLoud of frame f as the pass must store them, from the
+// records of a front-end of the test's own.
+struct Expected {
+  std::vector<float> e, m, s;  // N+1 values
+};
+Expected expectFrame(const std::vector<std::vector<sPreFeature>>& recs, const sVadScanRun& run, int f,
+                     const Settings& st) {
+  const int n = int(recs.size()) - 1;
+  Expected x;
+  float sum = 0.0f;
+  for (int c = 0; c <= n; ++c) {
+    sPreFeature r = recs[size_t(c)][size_t(f)];
+    bool norm = c < n ? (st.normChan || st.perc != 0.0f) : st.normMix;
+    if (norm) {
+      r.TotalEnergy -= run.energymin[size_t(c)];
+      r.SumLoud /= st.useMax ? run.sumloudmax[size_t(c)] : run.sumloudmin[size_t(c)];
+      r.ModLoud /= st.useMax ? run.modloudmax[size_t(c)] : run.modloudmin[size_t(c)];
+    }
+    if (c < n) sum += r.TotalEnergy;
+    x.e.push_back(r.TotalEnergy);
+    x.m.push_back(r.ModLoud);
+    x.s.push_back(r.SumLoud);
+  }
+  const float meanOhneMix = sum / float(n);
+  const float mean = (sum + x.e[size_t(n)]) / float(n + 1);
+  if (st.normChan)
+    for (int c = 0; c < n; ++c) x.e[size_t(c)] -= meanOhneMix;
+  if (st.normMix) x.e[size_t(n)] -= mean;
+  return x;
+}
+
+// The decisions of a fresh detector on a posterior file, with the undecided runs
+// filled the naive way: a run followed by speech is speech, otherwise it takes
+// the decision before it (P when there is none).
+std::vector<int> expectFlags(const std::string& cfg, const std::string& post, int frames) {
+  FILE* f = std::fopen(cfg.c_str(), "r");
+  CSpeechNonSpeechANN det(0.01, f);
+  std::fclose(f);
+  std::vector<int> d;
+  if (det.start(post.c_str()) != 1) return d;
+  for (int k = 0; k < frames; ++k) d.push_back(det.detect());
+  std::vector<int> out = d;
+  for (int k = 0; k < frames; ++k) {
+    if (d[size_t(k)] != U) continue;
+    int next = INVALID, prev = P;
+    for (int j = k + 1; j < frames && next == INVALID; ++j)
+      if (d[size_t(j)] == S || d[size_t(j)] == P) next = d[size_t(j)];
+    for (int j = k - 1; j >= 0; --j)
+      if (d[size_t(j)] == S || d[size_t(j)] == P) {
+        prev = d[size_t(j)];
+        break;
+      }
+    out[size_t(k)] = next == S ? int(S) : prev;
+  }
+  return out;
+}
+
+TEST(VadScanDetectPass, NormalisationAndMeanEnergyAgainstTheRecords) {
+  const Settings table[] = {
+      {true, false, 0.0f, true},   // the defaults
+      {false, false, 0.5f, true},  // percentiles alone: normalised, no mean taken off
+      {true, true, 0.0f, false},   // by the minima; the mix normalised and less the mean of all
+      {false, false, 0.0f, true},  // raw values
+  };
+  for (const Settings& st : table) {
+    SCOPED_TRACE(std::to_string(st.normChan) + std::to_string(st.normMix) + std::to_string(st.perc) +
+                 std::to_string(st.useMax));
+    vadfix::Spec spec;
+    vadfix::StartedRun s(spec);
+    ASSERT_TRUE(s.Ok) << s.Err;
+    sVadScanRun& run = s.Run;
+    setStats(run);
+    run.nrframe = 400;
+    // The statistics pass has moved the front-ends; the detection pass restarts them.
+    for (int k = 0; k < 5; ++k) run.Ohrwerk[0]->getNextPre();
+    int ret = 0;
+    std::string err = vadtest::captureStderr(
+        [&] { ret = GetVocSelAndEnergy(run, st.normChan, st.normMix, st.perc, st.useMax); });
+    ASSERT_EQ(ret, 0);
+    EXPECT_EQ(err,
+              "Normalize features and collect S/NS-info...\n"
+              "Get VocSel-Info and Energy of all channels and mixfile ...\n"
+              "... DONE\n\n");
+    EXPECT_EQ(run.nrframe, 400);
+    std::vector<std::vector<sPreFeature>> recs = {vadfix::readAll(s.M.Cfg, s.M.Chans[0], 1792),
+                                                  vadfix::readAll(s.M.Cfg, s.M.Chans[1], 1664),
+                                                  vadfix::readAll(s.M.Cfg, s.M.Mix, 0)};
+    for (const auto& r : recs) ASSERT_EQ(r.size(), 400u);
+    for (int f = 0; f < 400; f += 7) {
+      Expected x = expectFrame(recs, run, f, st);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_FLOAT_EQ(run.energy(f, c), x.e[size_t(c)]) << "frame " << f << " column " << c;
+        ASSERT_FLOAT_EQ(run.modLoud(f, c), x.m[size_t(c)]) << "frame " << f << " column " << c;
+        ASSERT_FLOAT_EQ(run.sumLoud(f, c), x.s[size_t(c)]) << "frame " << f << " column " << c;
+      }
+    }
+  }
+}
+
+TEST(VadScanDetectPass, FlagsOfBothChannelDetectorsAndTheMix) {
+  vadfix::Spec spec;
+  vadfix::StartedRun s(spec);
+  ASSERT_TRUE(s.Ok) << s.Err;
+  sVadScanRun& run = s.Run;
+  setStats(run);
+  run.nrframe = 400;
+  vadtest::captureStderr([&] { GetVocSelAndEnergy(run, true, false, 0.0f, true); });
+  ASSERT_EQ(run.nrframe, 400);
+  struct Col {
+    const std::vector<int>& table;
+    int col;
+    std::string cfg, post;
+  } cols[] = {{run.SpeechFlag, 0, s.M.Voc1, s.M.Chans[0] + ".apost"},
+              {run.SpeechFlag, 1, s.M.Voc1, s.M.Chans[1] + ".apost"},
+              {run.SpeechFlag2, 0, s.M.Voc2, s.M.Chans[0] + ".apost"},
+              {run.SpeechFlag2, 1, s.M.Voc2, s.M.Chans[1] + ".apost"},
+              {run.SpeechFlag, 2, s.M.VocMix, s.M.Mix + ".apost"}};
+  for (const Col& c : cols) {
+    SCOPED_TRACE(c.post + " column " + std::to_string(c.col));
+    std::vector<int> want = expectFlags(c.cfg, c.post, 400);
+    ASSERT_EQ(want.size(), 400u);
+    int speech = 0;
+    for (int f = 0; f < 400; ++f) {
+      ASSERT_EQ(c.table[size_t(f) * 3 + size_t(c.col)], want[size_t(f)]) << "frame " << f;
+      speech += want[size_t(f)] == S;
+    }
+    EXPECT_GT(speech, 0);  // the script has speech in every column
+  }
+  for (int f = 0; f < 400; ++f) ASSERT_EQ(run.speechFlag2(f, 2), INVALID);  // the mix column is never written
+}
+
+struct CutCase {
+  const char* what;
+  std::function<void(vadfix::Spec&)> spec;
+  std::function<void(vadfix::StartedRun&)> after;  // changes after the start (may be empty)
+  int F;
+  std::function<std::string(const vadfix::Meeting&)> line;  // a line the pass must print, or ""
+};
+
+TEST(VadScanDetectPass, EverySignalOrPosteriorThatEndsEarlyCutsF) {
+  const std::vector<CutCase> cases = {
+      {"posterior of channel 1 one row short", [](vadfix::Spec& s) { s.ChanPostRows = {{1, 399}}; }, nullptr,
+       399, nullptr},
+      {"second detector reads the same short file", [](vadfix::Spec& s) { s.ChanPostRows = {{0, 250}}; },
+       nullptr, 250, nullptr},
+      {"mix posterior short", [](vadfix::Spec& s) { s.MixPostRows = 350; }, nullptr, 350, nullptr},
+      {"posterior file ends before its announced rows", nullptr,
+       [](vadfix::StartedRun& r) {
+         // Cut the file under the started detectors: 300 whole rows stay.
+         ASSERT_EQ(::truncate((r.M.Chans[1] + ".apost").c_str(), 32768 + 16 * 300), 0);
+       },
+       300, nullptr},
+      {"table microphone 10 frames short", [](vadfix::Spec& s) { s.PZMFrames = {{0, 390}}; }, nullptr, 390,
+       [](const vadfix::Meeting& m) { return "Unexpected EOF reached for file '" + m.PZMs[0] + "'\n"; }},
+      {"channel short", [](vadfix::Spec& s) { s.ChanFrames = {{1, 380}}; }, nullptr, 380,
+       [](const vadfix::Meeting& m) {
+         return "Unexpected EOF reached for file '" + m.Chans[1] + "' after 380 frames\n";
+       }},
+      {"mix short", [](vadfix::Spec& s) { s.MixFrames = 370; }, nullptr, 370,
+       [](const vadfix::Meeting& m) { return "Unexpected EOF reached for file '" + m.Mix + "'\n"; }},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    vadfix::Spec spec;
+    if (c.spec) c.spec(spec);
+    vadfix::StartedRun s(spec);
+    ASSERT_TRUE(s.Ok) << s.Err;
+    if (c.after) c.after(s);
+    sVadScanRun& run = s.Run;
+    setStats(run);
+    run.nrframe = 400;  // as if the mix had 400 frames
+    int ret = 0;
+    std::string err = vadtest::captureStderr([&] { ret = GetVocSelAndEnergy(run, true, false, 0.0f, true); });
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(run.nrframe, c.F);
+    if (c.line) {
+      EXPECT_NE(err.find(c.line(s.M)), std::string::npos) << err;
+    }
+    EXPECT_EQ(err.find("Unexpected EOF") == std::string::npos, !c.line) << err;
+    // The tables keep their rows; none of the first F holds an undecided frame.
+    EXPECT_EQ(run.SpeechFlag.size(), size_t(400 * 3));
+    for (int f = 0; f < run.nrframe; ++f) {
+      for (int col = 0; col < 3; ++col) {
+        ASSERT_TRUE(run.speechFlag(f, col) == S || run.speechFlag(f, col) == P) << f << " " << col;
+        if (col < 2) {
+          ASSERT_TRUE(run.speechFlag2(f, col) == S || run.speechFlag2(f, col) == P) << f << " " << col;
+        }
+      }
+    }
+    const std::string done = "... DONE\n\n";
+    EXPECT_TRUE(err.size() >= done.size() && err.compare(err.size() - done.size(), done.size(), done) == 0) << err;
+  }
+}
+
+TEST(VadScanDetectPass, ASignalThatCannotBeRestartedFailsThePass) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const vadfix::Meeting&)> file;
+    std::function<std::string(const vadfix::Meeting&)> line;
+  } cases[] = {
+      {"channel", [](const vadfix::Meeting& m) { return m.Chans[1]; },
+       [](const vadfix::Meeting& m) { return "Can't open 1-th  sigfile '" + m.Chans[1] + "'\n"; }},
+      {"mix", [](const vadfix::Meeting& m) { return m.Mix; },
+       [](const vadfix::Meeting& m) { return "Can't open mixfile '" + m.Mix + "'\n"; }},
+      {"table microphone", [](const vadfix::Meeting& m) { return m.PZMs[0]; },
+       [](const vadfix::Meeting& m) { return "Can't open pzmfile '" + m.PZMs[0] + "'\n"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vadfix::Spec spec;
+    vadfix::StartedRun s(spec);
+    ASSERT_TRUE(s.Ok) << s.Err;
+    setStats(s.Run);
+    s.Run.nrframe = 400;
+    ASSERT_EQ(::unlink(c.file(s.M).c_str()), 0);
+    int ret = 0;
+    std::string err = vadtest::captureStderr([&] { ret = GetVocSelAndEnergy(s.Run, true, false, 0.0f, true); });
+    EXPECT_EQ(ret, -1);
+    std::string line = c.line(s.M);
+    ASSERT_GE(err.size(), line.size());
+    EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// meetgen.h: writes a small synthetic meeting that vadscan can run on: channel,
+// mix and table-microphone signals (NIST SPHERE), the posterior files an outside
+// classifier would write beside them, and the four parameter files.
+//
+// The posteriors are simulated from the known script, since the classifier is not
+// part of this system. One channel can be a seat without a speaker whose microphone
+// carries only crosstalk from its neighbour: its posteriors say "speech" whenever
+// the neighbour speaks, as a real classifier would, so only the crosstalk
+// rejection can clear it.
+#ifndef MEETGEN_H
+#define MEETGEN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace meetgen {
+
+struct sMeetingSpec {
+  double Seconds = 620.0;       // length of every signal
+  int NrChannels = 3;           // channel signals
+  int NrPZM = 1;                // table microphones
+  bool CrosstalkSeat = true;    // the last channel has no speaker, only its neighbour's crosstalk
+  uint32_t Seed = 1;
+  bool Correlation = true;      // parameter files switch the correlation stages on
+};
+
+// A stretch of speech of one speaker, in seconds.
+struct sTurn {
+  int Speaker;
+  double Beg, End;
+};
+
+struct sMeeting {
+  std::vector<std::string> ChanFiles;  // in command-line order
+  std::string MixFile;
+  std::vector<std::string> PZMFiles;
+  std::string OhrwerkCfg, VocSelChanCfg, VocSelChanCfg2, VocSelMixCfg;
+  std::vector<sTurn> Script;
+  long NrFrames = 0;  // frames of every signal (and rows of every posterior file)
+};
+
+// Identity character of channel i (its file name ends in it before ".sph").
+char ChannelId(int i, int nrChannels);
+char PZMId(int p);
+
+// Writes a posterior file: one row (silence, speech) per frame; 0 or -1.
+int WritePosteriors(const std::string& path, const std::vector<float>& speechProb);
+
+// Writes the whole meeting into dir (which must exist); fills out. 0 or -1.
+int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out);
+
+// The vadscan command-line arguments for a meeting (without the program name).
+std::vector<std::string> VadscanArgs(const sMeeting& m, const std::string& outName);
+
+}  // namespace meetgen
+
+#endif  // MEETGEN_H
