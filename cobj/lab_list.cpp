@@ -310,7 +310,9 @@ int CListOfLabel::getNextStartStop(long fromFrame, long& start, long& stop, long
 }
 
 static bool contains(const SObjEntry* e, const char* text) {
-  return e && std::strstr(static_cast<const CObjLabel*>(e->ObjPtr)->Name, text) != nullptr;
+  if (!e || !e->ObjPtr || !text) return false;
+  const char* name = static_cast<const CObjLabel*>(e->ObjPtr)->Name;
+  return std::strstr(name, text) != nullptr;
 }
 
 int CListOfLabel::getStartStop(long& start, long& stop, const char* firstPause,

@@ -186,7 +186,7 @@ std::string OhrwerkCfg(const sMeetingSpec& spec, const std::vector<char>& ids) {
       "Tools.NormSpecialFeatChanPerc = 0.0\n";
   for (char id : ids) s += std::string("Tools.NormSpecialFeatChanPercIndiv.Chan") + id + " = 0.1\n";
   s += "Tools.NormSpecialFeatMix = No\n"
-       "Tools.UseMaxToNormLoud = Yes\n"
+       "Tools.UseMaxToNormLoud = No\n"
        "Tools.LoudnessTauRise = 0.0\n"
        "Tools.LoudnessTauFall = 0.0\n"
        "Tools.UseModLoudTimesZCRate = Yes\n"
