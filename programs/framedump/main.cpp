@@ -1,0 +1,3 @@
+#include "framedump.h"
+
+int main(int argc, char** argv) { return FrameDumpMain(argc, argv); }

@@ -1,0 +1,3 @@
+#include "vadfit.h"
+
+int main(int argc, char** argv) { return VadFitMain(argc, argv); }
