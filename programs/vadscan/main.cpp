@@ -11,9 +11,11 @@
 
 // Every step prints its own lines; the returned value is the exit status.
 static int RunVadScan(int argc, char** argv) {
-  // Kept to the end of the process: the detectors, table-microphone front-ends
-  // and window buffers it holds are never destroyed, so nothing is written back.
-  static sVadScanRun run;
+  // Kept to the end of the process and never destroyed (a static object would be
+  // destroyed at exit): the detectors, table-microphone front-ends and window
+  // buffers it holds must not write anything back into their parameter files.
+  static sVadScanRun* const runp = new sVadScanRun;
+  sVadScanRun& run = *runp;
   if (OpenParameterFiles(argv, run) != 0) return -1;
   if (SplitArguments(argc, argv, run) != 0) return -1;
   GetIdentities(run);

@@ -354,6 +354,7 @@ TEST(VadScanStatsPass, ChannelPercentilesAndReport) {
   EXPECT_NE(report.find(line), std::string::npos) << report;
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 24);
   std::fclose(s.Run.logfp);
+  s.Run.logfp = nullptr;
 }
 
 TEST(VadScanStatsPass, CountFramesLeavesTheMixAtItsStart) {

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "feature.h"
+#include "framer.h"
 #include "leanfront.h"
 #include "setup.h"
 #include "testsupport.h"
 #include "vadscan_data.h"
+#include "vocsel.h"
 #include "vadscan_fixture.h"
 
 namespace vadfix {
@@ -33,6 +35,22 @@ struct StartedRun {
       InitOhrwerkAndVocSel(Run);
       Ok = StartOhrwerkAll(Run) == 0 && StartVocSelAll(Run) == 0;
     });
+  }
+  // The program never frees its components; a test does, since none of them
+  // writes anything back (posterior detectors, front-ends, window buffers).
+  ~StartedRun() {
+    for (CLeanFront* p : Run.Ohrwerk) delete p;
+    for (CLeanFront* p : Run.OhrwerkPZMFile) delete p;
+    for (CSpeechNonSpeechANN* p : Run.VocSel) delete p;
+    for (CSpeechNonSpeechANN* p : Run.VocSel2) delete p;
+    for (CFramerBuffer* p : Run.Framer) delete p;
+    delete Run.OhrwerkMixFile;
+    delete Run.VocSelMixFile;
+    delete Run.Tool;
+    for (FILE* f : {Run.chanfp, Run.vocselchancfgfp, Run.vocselchancfgfp2, Run.vocselmixcfgfp, Run.globoutfp, Run.logfp})
+      if (f) std::fclose(f);
+    for (FILE* f : Run.outfp)
+      if (f && f != stderr && f != stdout) std::fclose(f);
   }
   vadtest::TempDir Dir;
   vadfix::Meeting M;
