@@ -1,0 +1,137 @@
+// hdrfix.cpp: ILS headers in front of raw sample files.
+#include "hdrfix.h"
+
+#include <cstring>
+#include <vector>
+
+#include "byteorder.h"
+
+const char* const kHdrFixUsage = "usage: hdrfix <Catalog File>\n";
+
+namespace {
+
+// Byte offsets of the header fields set here; all others stay 0.
+enum {
+  kOffNspbk = 20,
+  kOffAnzHeader = 24,
+  kOffIsf = 244,
+  kOffFlagType = 248,
+  kOffFlagInit = 252,
+  kOffVersion = 293,
+  kOffAdcBits = 294,
+  kOffWords = 296,
+  kOffWdh = 498,
+  kOffAbsAmpl = 500
+};
+
+constexpr int32_t kSampleRate = 16000;  // Hz
+constexpr int32_t kFlagInit = 32149;
+constexpr int16_t kAdcBits = 4;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+int readLine(FILE* f, std::string* line) {
+  line->clear();
+  int c;
+  while ((c = std::fgetc(f)) != EOF) {
+    if (c == '\n') return 1;
+    line->push_back(char(c));
+  }
+  return line->empty() ? 0 : 1;
+}
+
+}  // namespace
+
+void BuildHdrFixHeader(unsigned char hdr[kILSHeaderSize]) {
+  std::memset(hdr, 0, kILSHeaderSize);
+  writeLE32(hdr + kOffNspbk, 0);
+  writeLE32(hdr + kOffAnzHeader, 1);
+  writeLE32(hdr + kOffIsf, uint32_t(kSampleRate));
+  // -32000 stored little-endian (00 83 FF FF) is what readers take as the little-endian mark.
+  writeLE32(hdr + kOffFlagType, uint32_t(kILSFlagType1));
+  writeLE32(hdr + kOffFlagInit, uint32_t(kFlagInit));
+  hdr[kOffVersion] = 0;  // samples right after this one block
+  writeLE16(hdr + kOffAdcBits, uint16_t(kAdcBits));
+  writeLE16(hdr + kOffWords, 0);
+  writeLE16(hdr + kOffWdh, 0);
+  writeLE16(hdr + kOffAbsAmpl, 0);
+}
+
+bool CatalogPath(const std::string& line, std::string* path) {
+  size_t i = 0, n = line.size();
+  while (i < n && isSpace(line[i])) ++i;
+  while (i < n && !isSpace(line[i])) ++i;  // first word, ignored
+  while (i < n && isSpace(line[i])) ++i;
+  size_t b = i;
+  while (i < n && !isSpace(line[i])) ++i;
+  if (i == b) return false;
+  *path = line.substr(b, i - b);
+  return true;
+}
+
+int CopySamplePairs(FILE* in, FILE* out) {
+  std::vector<unsigned char> buf(65536);
+  size_t carry = 0;  // an odd byte waiting for its partner
+  for (;;) {
+    size_t got = std::fread(buf.data() + carry, 1, buf.size() - carry, in);
+    size_t have = carry + got;
+    size_t pairs = have & ~size_t(1);
+    if (pairs > 0 && std::fwrite(buf.data(), 1, pairs, out) != pairs) return -2;
+    carry = have - pairs;
+    if (carry) buf[0] = buf[pairs];
+    if (got == 0) break;
+  }
+  return std::ferror(in) ? -1 : 0;
+}
+
+int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize]) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    std::fprintf(stderr, "Can't open input file!\n");
+    return -1;
+  }
+  std::string outName = path + "16";
+  FILE* out = std::fopen(outName.c_str(), "wb");
+  if (!out) {
+    std::fprintf(stderr, "Can't open output file!\n");
+    std::fclose(in);
+    return -1;
+  }
+  int rc = std::fwrite(hdr, 1, kILSHeaderSize, out) == size_t(kILSHeaderSize) ? 0 : -2;
+  if (rc == 0) rc = CopySamplePairs(in, out);
+  std::fclose(in);
+  if (std::fclose(out) != 0 && rc == 0) rc = -2;
+  if (rc == -1) std::fprintf(stderr, "Can't read input file!\n");
+  if (rc == -2) std::fprintf(stderr, "Can't write output file!\n");
+  return rc == 0 ? 0 : -1;
+}
+
+int HdrFixMain(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "%s", kHdrFixUsage);
+    return -1;
+  }
+  unsigned char hdr[kILSHeaderSize];
+  BuildHdrFixHeader(hdr);
+  FILE* cat = std::fopen(argv[1], "r");
+  if (!cat) {
+    std::fprintf(stderr, "Can't open catalog file!\n");
+    return -1;
+  }
+  int rc = 0;
+  std::string line, path;
+  while (rc == 0 && readLine(cat, &line) > 0) {
+    if (!CatalogPath(line, &path)) {
+      std::fprintf(stderr, "wrong line in catalog file\n");
+      rc = -1;
+    } else {
+      rc = FixOneFile(path, hdr);
+    }
+  }
+  if (rc == 0 && std::ferror(cat)) {
+    std::fprintf(stderr, "Can't open catalog file!\n");
+    rc = -1;
+  }
+  std::fclose(cat);
+  return rc;
+}

@@ -1,0 +1,3 @@
+#include "segconv.h"
+
+int main(int argc, char** argv) { return SegConvMain(argc, argv); }

@@ -1,0 +1,3 @@
+#include "tagfill.h"
+
+int main(int argc, char** argv) { return TagFillMain(argc, argv); }

@@ -1,0 +1,99 @@
+// End-to-end runs of the built hdrfix on raw files and catalogues the tests write;
+// the results are read back through the library's ILS reader.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audiofiles.h"
+#include "hdr_oracle.h"
+#include "siginput.h"
+#include "testsupport.h"
+
+namespace {
+
+class HdrFixCli : public ::testing::Test {
+ protected:
+  vadtest::TempDir dir;
+  std::string bin = vadtest::binPath("hdrfix");
+
+  vadtest::RunResult Run(const std::vector<std::string>& args) {
+    return vadtest::runProgram(bin, args, dir.path());
+  }
+};
+
+TEST_F(HdrFixCli, ConvertsEveryCatalogueFile) {
+  std::vector<int16_t> samples = vadtest::makeTestSignal(16000);
+  std::string raw = vadtest::sampleBytes(samples, vadtest::ByteOrder::Little);  // 32000 bytes
+  vadtest::writeFile(dir.file("a.raw"), raw);
+  vadtest::writeFile(dir.file("odd.raw"), "1234567");
+  // The first word is ignored, however long it is; absolute and relative paths.
+  vadtest::writeFile(dir.file("cat.txt"), "spk1 " + dir.file("a.raw") + "\n" + std::string(3000, 'x') +
+                                              "\todd.raw extra\n");
+  vadtest::RunResult r = Run({"cat.txt"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(ExpectedHdrFixHeader() + raw, vadtest::readFile(dir.file("a.raw16")));
+  EXPECT_EQ(ExpectedHdrFixHeader() + "123456", vadtest::readFile(dir.file("odd.raw16")));
+
+  // The library's reader takes the file as little-endian 16 kHz and hands out the samples.
+  CSigInputFileILS in(160);
+  ASSERT_EQ(0, in.startRead(dir.file("a.raw16").c_str(), 0));
+  EXPECT_EQ(16000u, in.getFrqSamp());
+  EXPECT_EQ(1, in.getByteSwap());
+  std::vector<int16_t> got;
+  short buf[320];
+  while (in.sigReadBlock(buf) == 0) got.insert(got.end(), buf, buf + 320);
+  EXPECT_EQ(samples, got);  // 16000 samples: exactly 50 requests of 320
+  EXPECT_EQ(0, in.stopRead(CSigInput::Stop));
+}
+
+TEST_F(HdrFixCli, EmptyCatalogue) {
+  vadtest::writeFile(dir.file("cat.txt"), "");
+  vadtest::RunResult r = Run({"cat.txt"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+}
+
+TEST_F(HdrFixCli, Errors) {
+  const char* const usage = "usage: hdrfix <Catalog File>\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"a", "b"}}) {
+    vadtest::RunResult r = Run(args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(usage, r.err);
+  }
+
+  vadtest::RunResult r = Run({"missing.txt"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("Can't open catalog file!\n", r.err);
+
+  vadtest::writeFile(dir.file("a.raw"), "abcd");
+  vadtest::writeFile(dir.file("b.raw"), "efgh");
+  // Each stops the run; the files finished before it stay complete.
+  struct Case {
+    const char* catalogue;
+    const char* err;
+  } cases[] = {
+      {"x a.raw\nlonely\nx b.raw\n", "wrong line in catalog file\n"},
+      {"x a.raw\nx missing.raw\nx b.raw\n", "Can't open input file!\n"},
+      {"x a.raw\nx c.raw\nx b.raw\n", "Can't open output file!\n"},
+  };
+  vadtest::writeFile(dir.file("c.raw"), "ijkl");
+  ASSERT_EQ(0, ::mkdir(dir.file("c.raw16").c_str(), 0755));  // the output name is taken
+  for (const Case& c : cases) {
+    ::remove(dir.file("a.raw16").c_str());
+    ::remove(dir.file("b.raw16").c_str());
+    vadtest::writeFile(dir.file("cat.txt"), c.catalogue);
+    r = Run({"cat.txt"});
+    EXPECT_EQ(255, r.status) << c.catalogue;
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(ExpectedHdrFixHeader() + "abcd", vadtest::readFile(dir.file("a.raw16")));
+    EXPECT_FALSE(vadtest::fileExists(dir.file("b.raw16")));
+  }
+}
+
+}  // namespace

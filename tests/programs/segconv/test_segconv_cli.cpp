@@ -1,0 +1,139 @@
+// End-to-end runs of the built segconv on time-mark files the tests write.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "label_pfile_oracle.h"
+#include "testsupport.h"
+
+namespace {
+
+class SegConvCli : public ::testing::Test {
+ protected:
+  vadtest::TempDir dir;
+  std::string bin = vadtest::binPath("segconv");
+
+  vadtest::RunResult Run(const std::vector<std::string>& args) {
+    return vadtest::runProgram(bin, args, dir.path());
+  }
+  std::string StartLine(long s, long e) {
+    return "start: " + std::to_string(s) + ", end: " + std::to_string(e) +
+           ", nrframe: " + std::to_string(e - s + 1) + "\n";
+  }
+  // Labels of frames first..last from runs [b, e) of label 1.
+  static std::vector<int32_t> Labels(long first, long last, const std::vector<std::pair<long, long>>& ones) {
+    std::vector<int32_t> l;
+    for (long f = first; f <= last; ++f) {
+      int32_t v = 0;
+      for (auto& r : ones)
+        if (r.first <= f && f < r.second) v = 1;
+      l.push_back(v);
+    }
+    return l;
+  }
+};
+
+TEST_F(SegConvCli, TwoChannelsWholeFiles) {
+  vadtest::writeFile(dir.file("m.stm"),
+                     "rec 0 spkA 1.50 2.00 <o,f0,male> hello there\n"
+                     "rec 1 spkB 1.00 1.20 <o> [noise]\n"
+                     "rec 1 spkB 1.20 1.40 <o> [noise] yes\n"
+                     "rec 1 spkB 1.40 1.60 <o> [mouth]\n"
+                     "rec 1 spkB 1.60 1.80 <o> ()\n"
+                     "rec 1 spkB 3.90 9.00 <o> beyond the end\n");
+  vadtest::RunResult r = Run({"m.stm", "out", "2", "100", "399"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(StartLine(100, 399), r.err);
+  EXPECT_EQ("", r.out);
+  // Frames 100-149 and 200-399 silent, 150-199 speech; rows numbered 0 to 299.
+  EXPECT_EQ(oracle::LabelFileBytes(Labels(100, 399, {{150, 200}})), vadtest::readFile(dir.file("out0.lab")));
+  // Only the segment with a real word beside "[noise]" speaks; the last one is cut at 399.
+  EXPECT_EQ(oracle::LabelFileBytes(Labels(100, 399, {{120, 140}, {390, 900}})),
+            vadtest::readFile(dir.file("out1.lab")));
+  EXPECT_FALSE(vadtest::fileExists(dir.file("out2.lab")));
+}
+
+TEST_F(SegConvCli, SegmentBeforeTheRangeAndEmptyRange) {
+  vadtest::writeFile(dir.file("m.stm"), "rec 0 s 0.50 1.20 t word\nrec 0 s 1.30 1.35 t word\n");
+  vadtest::RunResult r = Run({"m.stm", "o", "1", "100", "199"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(oracle::LabelFileBytes(Labels(100, 199, {{50, 120}, {130, 135}})), vadtest::readFile(dir.file("o0.lab")));
+
+  // End one before start: a file of no rows, the header text alone.
+  r = Run({"m.stm", "e", "1", "100", "99"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("start: 100, end: 99, nrframe: 0\n", r.err);
+  EXPECT_EQ(oracle::LabelHeaderText(0), vadtest::readFile(dir.file("e0.lab")));
+}
+
+// Out-of-order and overlapping segments still give one row per frame, in order,
+// each labelled 1 when any segment with words covers it.
+TEST_F(SegConvCli, UnorderedSegmentsKeepTheHeaderCount) {
+  vadtest::writeFile(dir.file("m.stm"),
+                     "rec 0 s 1.00 2.00 t a\n"
+                     "rec 0 s 0.50 0.80 t b\n"
+                     "rec 0 s 1.50 2.50 t c\n"
+                     "rec 0 s 1.10 1.20 t [noise]\n"
+                     "rec 0 s 3.00 3.10 t d\n");
+  vadtest::RunResult r = Run({"m.stm", "u", "1", "0", "399"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(oracle::LabelFileBytes(Labels(0, 399, {{50, 80}, {100, 250}, {300, 310}})),
+            vadtest::readFile(dir.file("u0.lab")));
+}
+
+// A line far longer than any fixed line buffer is read whole.
+TEST_F(SegConvCli, VeryLongLine) {
+  std::string words;
+  while (words.size() < 30000) words += " [noise]";
+  vadtest::writeFile(dir.file("m.stm"), "rec 0 s 0.10 0.20 t" + words + "\nrec 0 s 0.30 0.40 t [noise]\n");
+  vadtest::RunResult r = Run({"m.stm", "l", "1", "0", "49"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(oracle::LabelFileBytes(Labels(0, 49, {{10, 20}})), vadtest::readFile(dir.file("l0.lab")));
+}
+
+TEST_F(SegConvCli, NoChannels) {
+  vadtest::RunResult r = Run({"missing.stm", "o", "0", "100", "399"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(StartLine(100, 399), r.err);
+  EXPECT_FALSE(vadtest::fileExists(dir.file("o0.lab")));
+}
+
+TEST_F(SegConvCli, Usage) {
+  const std::string usage = bin + " <stmfile> <outfile> <nrchan> <startframe> <endframe>\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"m.stm", "o", "1", "100"}, {"m.stm", "o", "one", "100", "399"}, {"m.stm", "o", "1", "100", "98"}}) {
+    vadtest::RunResult r = Run(args);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(usage, r.err);
+  }
+}
+
+TEST_F(SegConvCli, MissingSegmentFile) {
+  vadtest::RunResult r = Run({"missing.stm", "o", "1", "0", "9"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(StartLine(0, 9) + "Can't open file 'missing.stm' for reading\n", r.err);
+  EXPECT_FALSE(vadtest::fileExists(dir.file("o0.lab")));
+}
+
+TEST_F(SegConvCli, OutputCannotBeCreated) {
+  vadtest::writeFile(dir.file("m.stm"), "rec 0 s 0.01 0.05 t a\n");
+  ASSERT_EQ(0, ::mkdir(dir.file("o1.lab").c_str(), 0755));  // channel 1's name is taken by a directory
+  vadtest::RunResult r = Run({"m.stm", "o", "2", "0", "9"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(StartLine(0, 9) + "Can't open file 'o1.lab' for writing\n", r.err);
+  // The earlier channel stays complete.
+  EXPECT_EQ(oracle::LabelFileBytes(Labels(0, 9, {{1, 5}})), vadtest::readFile(dir.file("o0.lab")));
+}
+
+// A line without its tag field ends the run, also when it belongs to another channel.
+TEST_F(SegConvCli, LineWithoutTag) {
+  vadtest::writeFile(dir.file("m.stm"), "rec 0 s 0.01 0.05 t a\nrec 1 s 1.50 2.00\n");
+  vadtest::RunResult r = Run({"m.stm", "o", "1", "0", "9"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(StartLine(0, 9) + "Empty line found: channel 1, beg 150, end 200\n", r.err);
+}
+
+}  // namespace
