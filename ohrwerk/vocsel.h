@@ -203,4 +203,7 @@ class CDurationGraph {
 // (mixture detectors)
 #include "vocsel_gmm.h"
 
+// The speech/silence/overlap mixture detector.
+#include "vocsel_ovl.h"
+
 #endif  // VOCSEL_H

@@ -155,4 +155,9 @@ class CSpeechNonSpeech {
   double probSi;
 };
 
+// The three-class detector derives from this class; the marker lets it wait
+// for this header when vocsel.h was reached from here.
+#define VOCSEL_GMM_H_COMPLETE
+#include "vocsel_ovl.h"
+
 #endif  // VOCSEL_GMM_H
