@@ -13,8 +13,8 @@ const long kMaxUndecided = 190;
 
 const SGraphFatal kAnnFatal = {"CSpeechNonSpeechANN", 1255, 1302, 1306};
 
-// The header checks in the order start applies them; each prints its own line.
-// Returns 0 when the header is fit for a posterior file.
+}  // namespace
+
 int checkPosteriorHeader(const SPfileHeader& h) {
   auto lacks = [&](int line) { return h.BadLine != 0 && h.BadLine <= line; };
   auto say = [](const char* text) {
@@ -51,8 +51,6 @@ int checkPosteriorHeader(const SPfileHeader& h) {
   if (lacks(9)) return say("Sorry, could not find data entries!\n");
   return 0;
 }
-
-}  // namespace
 
 CSpeechNonSpeechANN::CSpeechNonSpeechANN(double frameTime, FILE* file)
     : ThresSp("VadDet.Speech.Threshold", file, 0.5f),

@@ -12,6 +12,14 @@
 #include "paramet.h"
 #include "vocsel.h"
 
+struct SPfileHeader;
+
+// The header checks of a posterior file in the order start applies them, on a
+// header read by pfileReadHeader; the first failing check prints its
+// "CSpeechNonSpeechANN::start: ..." line. 0 when the header is fit, else -1.
+// Shared by both forms of the posterior detector.
+int checkPosteriorHeader(const SPfileHeader& h);
+
 // Decides every frame of one signal as S, P or U from the silence and speech
 // posteriors of a posterior file (a pfile of two float columns, "%s.apost"),
 // through the two-class minimum-duration graph. INVALID past the announced rows.

@@ -10,11 +10,8 @@
 
 #include "vadscan_data.h"
 
-// Largest |normalised cross-correlation| of two windows of WinLen samples over the
-// lags s = -S .. S-1 (lag +S is not tried), each sum over k = S .. WinLen-S-1 of
-// x[k] * y[k-s], accumulated in single precision. A lag whose energies are zero
-// (0/0) never counts. Returns -1.0 when no lag gives a value (S <= 0, WinLen <= 2S).
-float BestNormCrossCorrelation(const float* x, const float* y, int WinLen, int S);
+// BestNormCrossCorrelation(x, y, WinLen, S): the kernel of the pass.
+#include "xcorrel.h"
 
 // Frames before the first measured one: (WinLen/2 - 80) / 160 + 0.5 truncated
 // (2 for 768), never below 0. Window n of every buffer belongs to frame Z + n.

@@ -1,0 +1,40 @@
+// netcheck.cpp: the posterior-detector test program.
+#include "netcheck.h"
+
+#include "dbg_mess.h"
+#include "vocsel.h"
+
+static const char* const kModule = "netcheck";
+
+const char* const kNetCheckUsage = "usage: netcheck <vadcfg-file> <apost-file>\n";
+
+namespace {
+
+const double kFramePeriod = 0.01;  // seconds
+const int kStatusDone = 1;         // a completed run ends with 1 (not 0), as the other utilities
+const int kStatusFailed = -1;
+
+}  // namespace
+
+long NetCheckRun(FILE* par, const char* apostName, FILE* out) {
+  CSpeechNonSpeechANN det(kFramePeriod, par);
+  if (det.start(apostName) != 1) return -1;
+  long n = 0;
+  for (ESpeechFlag f = det.detect(); f != INVALID; f = det.detect(), ++n) std::fprintf(out, "%d\n", int(f));
+  return n;
+}
+
+int NetCheckMain(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs(kNetCheckUsage, stderr);
+    return kStatusFailed;
+  }
+  FILE* par = std::fopen(argv[1], "r");
+  if (!par) {
+    DbgErrorSys(kModule, 41, "can't open vadcfg-file", argv[1]);
+    return kStatusFailed;
+  }
+  const long n = NetCheckRun(par, argv[2], stdout);
+  std::fclose(par);
+  return n < 0 ? kStatusFailed : kStatusDone;
+}

@@ -1,0 +1,401 @@
+// The two-file posterior detector: its size report, the decision by the winning
+// state against the one-file form, the mixed scores, the end of the shorter file,
+// the undecided limit, frame-number checks, restarts and header failures.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "pfile.h"
+#include "testsupport.h"
+#include "vocsel.h"
+#include "vocsel_ann2.h"
+
+using vadtest::Bytes;
+using vadtest::TempDir;
+
+namespace {
+
+const double kFramePeriod = 0.01;
+
+struct Settings {
+  float thresSp = 0.5f, thresSi = 0.5f, minSp = 0.2f, minSi = 0.2f, priorSp = 0.5f, priorSi = 0.5f;
+};
+
+// A parameter file that names all six keys, so no setting is reported missing.
+std::string writeSettings(const TempDir& dir, const std::string& name, const Settings& s) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "VadDet.Speech.Threshold = %g\nVadDet.Silent.Threshold = %g\n"
+                "VadDet.Speech.MinTime = %g\nVadDet.Silent.MinTime = %g\n"
+                "VadDet.Speech.Prior = %g\nVadDet.Silent.Prior = %g\n",
+                double(s.thresSp), double(s.thresSi), double(s.minSp), double(s.minSi),
+                double(s.priorSp), double(s.priorSi));
+  std::string path = dir.file(name);
+  vadtest::writeFile(path, buf);
+  return path;
+}
+
+// Owns the parameter stream for the detector's lifetime; T is either form.
+template <class T>
+struct Owned {
+  FILE* Par = nullptr;
+  T* Det = nullptr;
+  std::string Err;  // what the constructor wrote
+  Owned(const TempDir& dir, const Settings& s, const std::string& name) {
+    Par = std::fopen(writeSettings(dir, name, s).c_str(), "r");
+    Err = vadtest::captureStderr([&] { Det = new T(kFramePeriod, Par); });
+  }
+  ~Owned() {
+    delete Det;
+    if (Par) std::fclose(Par);
+  }
+  T* operator->() { return Det; }
+};
+using Two = Owned<ann2::CSpeechNonSpeechANN>;
+using One = Owned<CSpeechNonSpeechANN>;
+
+struct Post {
+  std::vector<float> Si, Sp;
+  size_t size() const { return Si.size(); }
+};
+
+// 's' speech (0.01, 0.99), 'p' silence (0.99, 0.01), 'e' equal (0.5, 0.5).
+Post fromPattern(const std::string& pattern) {
+  Post p;
+  for (char c : pattern) {
+    p.Si.push_back(c == 's' ? 0.01f : c == 'p' ? 0.99f : 0.5f);
+    p.Sp.push_back(c == 's' ? 0.99f : c == 'p' ? 0.01f : 0.5f);
+  }
+  return p;
+}
+
+// Runs of 1 to 40 frames of one class with seeded posteriors, some close to 0.5.
+Post randomRuns(size_t n, uint32_t seed) {
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  Post p;
+  while (p.size() < n) {
+    const bool speech = next() < 0.5f;
+    const int len = 1 + int(next() * 40.0f);
+    for (int i = 0; i < len && p.size() < n; ++i) {
+      const float sp = speech ? 0.45f + 0.55f * next() : 0.55f * next();
+      p.Sp.push_back(sp < 1e-3f ? 1e-3f : sp);
+      p.Si.push_back(1.0f - p.Sp.back());
+    }
+  }
+  return p;
+}
+
+std::string writePost(const TempDir& dir, const std::string& name, const Post& p) {
+  std::string path = dir.file(name);
+  EXPECT_EQ(pfileWritePosteriors(path.c_str(), p.Si.data(), p.Sp.data(), long(p.size())), 0);
+  return path;
+}
+
+// A posterior file with a given header text and rows (frame number, si, sp).
+struct Row {
+  int32_t frame;
+  float si, sp;
+};
+std::string writeRaw(const TempDir& dir, const std::string& name, const std::string& text,
+                     const std::vector<Row>& rows) {
+  Bytes b;
+  b.str(text).padTo(32768);
+  for (const Row& r : rows) b.be32(3).be32(uint32_t(r.frame)).beFloat(r.si).beFloat(r.sp);
+  std::string path = dir.file(name);
+  vadtest::writeFile(path, b.data());
+  return path;
+}
+
+char letter(ESpeechFlag f) { return f == INVALID ? 'I' : f == S ? 'S' : f == P ? 'P' : f == U ? 'U' : '?'; }
+
+std::string flagsOf(ann2::CSpeechNonSpeechANN* d, size_t n, int check = 1) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += letter(d->detect(check));
+  return out;
+}
+
+int openDescriptors() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  while (readdir(d)) ++n;
+  closedir(d);
+  return n;
+}
+
+}  // namespace
+
+TEST(TwoFilePosteriorDetector, ConstructorReportsGraphSizesAndLimit) {
+  static_assert(!std::is_copy_constructible<ann2::CSpeechNonSpeechANN>::value, "states point into it");
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  EXPECT_EQ(d.Err, "SiToSp 20, SpToSi 20, SpToSp 20, SiToSi 20, Total: 82\nMaxNrUndef: 3000\n");
+  EXPECT_EQ(d->getTotalStates(), 82);
+  EXPECT_EQ(d->MaxNrUndef, 3000);
+  // Before any start there is nothing to read.
+  EXPECT_EQ(d->detect(1), INVALID);
+  EXPECT_EQ(d->Read(1), -1);
+  EXPECT_EQ(d->restartat(0), 1);
+  EXPECT_EQ(d->detect(0), INVALID);
+
+  Settings s;
+  s.minSp = 0.03f;  // 2 frames (the float is slightly below 0.03)
+  s.minSi = 0.05f;  // 5 frames
+  Two e(dir, s, "e.par");
+  EXPECT_EQ(e.Err, "SiToSp 2, SpToSi 5, SpToSp 2, SiToSi 2, Total: 13\nMaxNrUndef: 3000\n");
+}
+
+// Oracle: the one-file form with thresholds of -1 also decides by the winning
+// main state alone (every weight passes), so on runs without 190 undecided frames
+// in a row both forms agree frame by frame; thresholds change nothing here.
+TEST(TwoFilePosteriorDetector, OneFileDecidesByTheWinningStateAlone) {
+  TempDir dir;
+  const Post post = randomRuns(3000, 7);
+  const std::string path = writePost(dir, "r.apost", post);
+  Settings loose;
+  loose.thresSp = loose.thresSi = -1.0f;
+  loose.priorSp = 0.4f;
+  Settings strict = loose;
+  strict.thresSp = strict.thresSi = 0.99f;
+  One ref(dir, loose, "ref.par");
+  Two d(dir, strict, "two.par");
+  ASSERT_EQ(ref->start(path.c_str()), 1);
+  ASSERT_EQ(d->start(path.c_str(), nullptr), 1);
+  EXPECT_FALSE(d->hasSecondFile());
+  std::string got, want;
+  for (size_t i = 0; i < post.size(); ++i) {
+    want += letter(ref->detect());
+    got += letter(d->detect(1));
+    ASSERT_EQ(d->getLogSp(), ref->getLogSp()) << "frame " << i;
+    ASSERT_EQ(d->getLogSi(), ref->getLogSi()) << "frame " << i;
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_NE(got.find('S'), std::string::npos);
+  EXPECT_NE(got.find('U'), std::string::npos);
+  EXPECT_EQ(d->detect(1), INVALID);
+}
+
+TEST(TwoFilePosteriorDetector, TwoFilesAreMixedPerFrame) {
+  TempDir dir;
+  Settings s;
+  s.priorSi = 0.25f;
+  Two d(dir, s, "d.par");
+  const std::string a = writeRaw(dir, "a.apost", pfileHeaderText(2, 2, 0, "2dff"), {{0, 0.0f, 1.0f}, {1, 0.3f, 0.7f}});
+  const std::string b = writeRaw(dir, "b.apost", pfileHeaderText(2, 2, 0, "2dff"), {{0, 1.0f, 0.0f}, {1, 0.6f, 0.4f}});
+  ASSERT_EQ(d->start(a.c_str(), b.c_str()), 1);
+  EXPECT_TRUE(d->hasSecondFile());
+  d->detect(1);
+  // Speech 0.95 * 1 + 0.05 * 0 over 0.5: ln 1.9; silence 0.05 over 0.25: ln 0.2.
+  EXPECT_EQ(d->getLogSp(), float(std::log(1.9)));
+  EXPECT_EQ(d->getLogSi(), float(std::log((0.95 * 0.0 + 0.05 * 1.0) / 0.25)));
+  d->detect(1);
+  EXPECT_EQ(d->getApostSp2(), 0.4f);
+  EXPECT_EQ(d->getApostSi2(), 0.6f);
+  EXPECT_EQ(d->getLogSp(), float(std::log((0.95 * double(0.7f) + 0.05 * double(0.4f)) / 0.5)));
+  EXPECT_EQ(d->getLogSi(), float(std::log((0.95 * double(0.3f) + 0.05 * double(0.6f)) / 0.25)));
+  EXPECT_EQ(d->detect(1), INVALID);
+
+  // The second file weighs 0.05 only: a first file of clear runs decides the
+  // same against a second file that says the opposite throughout.
+  const std::string pattern = std::string(40, 'p') + std::string(60, 's') + std::string(50, 'p');
+  std::string flip;
+  for (char c : pattern) flip += c == 's' ? 'p' : 's';
+  const std::string x = writePost(dir, "x.apost", fromPattern(pattern));
+  const std::string y = writePost(dir, "y.apost", fromPattern(flip));
+  ASSERT_EQ(d->start(x.c_str(), nullptr), 1);
+  const std::string alone = flagsOf(d.Det, pattern.size());
+  ASSERT_EQ(d->start(x.c_str(), y.c_str()), 1);
+  EXPECT_EQ(flagsOf(d.Det, pattern.size()), alone);
+  EXPECT_EQ(alone.substr(0, 40), std::string(40, 'P'));
+  EXPECT_EQ(alone.substr(80, 20), std::string(20, 'S'));
+}
+
+// The files are read in step, so the smaller announcement ends the run, whichever
+// file makes it.
+TEST(TwoFilePosteriorDetector, TheShorterAnnouncementEndsTheRun) {
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  const std::string longer = writePost(dir, "l.apost", fromPattern(std::string(10, 'p')));
+  const std::string shorter = writePost(dir, "s.apost", fromPattern(std::string(6, 'p')));
+  for (int order = 0; order < 2; ++order) {
+    const std::string& first = order == 0 ? longer : shorter;
+    const std::string& second = order == 0 ? shorter : longer;
+    ASSERT_EQ(d->start(first.c_str(), second.c_str()), 1);
+    EXPECT_EQ(d->getNumFrames(), 6);
+    std::string err = vadtest::captureStderr([&] { EXPECT_EQ(flagsOf(d.Det, 8), "PPPPPPII"); });
+    EXPECT_EQ(err, "") << "order " << order;
+  }
+  // A negative count is accepted; the first detect is INVALID.
+  const std::string neg = writeRaw(dir, "n.apost", pfileHeaderText(-3, 2, 0, "2dff"), {{0, .9f, .1f}});
+  ASSERT_EQ(d->start(neg.c_str(), nullptr), 1);
+  EXPECT_EQ(d->detect(1), INVALID);
+}
+
+// With a speech minimum of 31 s (3100 frames) speech after silence walks the
+// chain d(1), d(2), ... for longer than the limit, every frame undecided: the
+// 3000th takes the last decision (P from the leading silence), the count starts over.
+TEST(TwoFilePosteriorDetector, UndecidedLimitReleasesThe3000thFrame) {
+  TempDir dir;
+  Settings s;
+  s.minSp = 31.0f;
+  s.minSi = 0.03f;
+  Two d(dir, s, "d.par");
+  const std::string path = writePost(dir, "u.apost", fromPattern(std::string(3, 'p') + std::string(3050, 's')));
+  ASSERT_EQ(d->start(path.c_str(), nullptr), 1);
+  const std::string got = flagsOf(d.Det, 3053);
+  EXPECT_EQ(got, "PPP" + std::string(2999, 'U') + "P" + std::string(50, 'U'));
+}
+
+TEST(TwoFilePosteriorDetector, FrameNumberChecks) {
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  const std::string text = pfileHeaderText(4, 2, 0, "2dff");
+  const std::string a = writeRaw(dir, "a.apost", text, {{0, .9f, .1f}, {1, .8f, .2f}, {2, .7f, .3f}, {3, .6f, .4f}});
+  // *BAD* row 1 of the second file.
+  const std::string b = writeRaw(dir, "b.apost", text, {{0, .1f, .9f}, {7, .2f, .8f}, {2, .3f, .7f}, {3, .4f, .6f}});
+  ASSERT_EQ(d->start(a.c_str(), b.c_str()), 1);
+  EXPECT_EQ(d->Read(1), 1);
+  std::string err = vadtest::captureStderr([&] { EXPECT_EQ(d->Read(1), -1); });
+  EXPECT_EQ(err, "CSpeechNonSpeechANN::Read: ProbFp2: 1-th frame expected, but 7-th frame read\n");
+  // The first file's posteriors of that row are taken, the second's are not.
+  EXPECT_EQ(d->getApostSi(), .8f);
+  EXPECT_EQ(d->getApostSi2(), .1f);
+  EXPECT_EQ(d->getFrameCount(), 1);
+  // Rows stay in step: the next row carries its own number and is accepted.
+  EXPECT_EQ(d->Read(1), 1);
+  EXPECT_EQ(d->getApostSi(), .7f);
+  EXPECT_EQ(d->getApostSi2(), .3f);
+  EXPECT_EQ(d->getFrameCount(), 2);
+
+  // *BAD* row 2 of the first file: nothing of the row is taken.
+  const std::string c = writeRaw(dir, "c.apost", text, {{0, .9f, .1f}, {1, .8f, .2f}, {9, .7f, .3f}, {3, .6f, .4f}});
+  ASSERT_EQ(d->start(c.c_str(), b.c_str()), 1);
+  std::string flags;
+  err = vadtest::captureStderr([&] { flags = flagsOf(d.Det, 5); });
+  EXPECT_EQ(err,
+            "CSpeechNonSpeechANN::Read: ProbFp2: 1-th frame expected, but 7-th frame read\n"
+            "CSpeechNonSpeechANN::Read: ProbFp: 2-th frame expected, but 9-th frame read\n");
+  EXPECT_EQ(flags.size(), 5u);
+  EXPECT_EQ(flags[4], 'I');
+  EXPECT_EQ(d->getFrameCount(), 2);
+  EXPECT_EQ(d->getRowCount(), 4);
+  EXPECT_EQ(d->getApostSi(), .6f);
+
+  // Checking off: every row is taken, nothing is reported.
+  ASSERT_EQ(d->start(c.c_str(), b.c_str()), 1);
+  err = vadtest::captureStderr([&] { flags = flagsOf(d.Det, 5, 0); });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(d->getFrameCount(), 4);
+  EXPECT_EQ(d->getApostSi2(), .4f);
+}
+
+// Oracle for a restart at row r: a fresh start on a file that holds rows r.. of
+// the same data, renumbered from 0.
+TEST(TwoFilePosteriorDetector, RestartAtARow) {
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  Two ref(dir, Settings(), "ref.par");
+  const Post post = randomRuns(400, 3);
+  const Post post2 = randomRuns(400, 11);
+  const std::string a = writePost(dir, "a.apost", post);
+  const std::string b = writePost(dir, "b.apost", post2);
+  ASSERT_EQ(d->start(a.c_str(), b.c_str()), 1);
+  const std::string first = flagsOf(d.Det, 401);
+  EXPECT_EQ(first.back(), 'I');
+  EXPECT_EQ(d->restartat(0), 1);
+  EXPECT_EQ(flagsOf(d.Det, 401), first);
+
+  const size_t r = 150;
+  Post tail, tail2;
+  tail.Si.assign(post.Si.begin() + long(r), post.Si.end());
+  tail.Sp.assign(post.Sp.begin() + long(r), post.Sp.end());
+  tail2.Si.assign(post2.Si.begin() + long(r), post2.Si.end());
+  tail2.Sp.assign(post2.Sp.begin() + long(r), post2.Sp.end());
+  ASSERT_EQ(ref->start(writePost(dir, "ta.apost", tail).c_str(), writePost(dir, "tb.apost", tail2).c_str()), 1);
+  std::string got, err;
+  err = vadtest::captureStderr([&] {
+    EXPECT_EQ(d->restartat(int(r)), 1);
+    got = flagsOf(d.Det, 400 - r + 1);
+  });
+  EXPECT_EQ(err, "") << "row r carries frame number r";
+  EXPECT_EQ(got, flagsOf(ref.Det, 400 - r + 1));
+  EXPECT_EQ(got.back(), 'I');
+  EXPECT_EQ(d->getFirstRow(), long(r));
+
+  // Past the last row: nothing to read.
+  EXPECT_EQ(d->restartat(1000), 1);
+  EXPECT_EQ(d->detect(1), INVALID);
+  EXPECT_EQ(d->restartat(-5), 1);
+  EXPECT_EQ(flagsOf(d.Det, 401), first);
+}
+
+TEST(TwoFilePosteriorDetector, StartFailures) {
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  const std::string good = writePost(dir, "g.apost", fromPattern("pppp"));
+  const std::string noFrames = dir.file("nf.apost");
+  // *BAD* the num_frames line is missing.
+  std::string text = pfileHeaderText(4, 2, 0, "2dff");
+  const size_t at = text.find("-num_frames");
+  text.erase(at, text.find('\n', at) + 1 - at);
+  writeRaw(dir, "nf.apost", text, {{0, .9f, .1f}});
+  const std::string missing = dir.file("none.apost");
+  const int fds = openDescriptors();
+
+  struct Case {
+    std::string first, second;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {missing, "", "CSpeechNonSpeechANN::start: Can't open file '" + missing + "'\n"},
+      {noFrames, "",
+       "CSpeechNonSpeechANN::start: Sorry, could not find number of frames!\n"
+       "ERROR: reading header of file '" + noFrames + "' \n"},
+      {good, missing, "CSpeechNonSpeechANN::start: Can't open file '" + missing + "' with posteriors\n"},
+      {good, noFrames,
+       "CSpeechNonSpeechANN::start: Sorry, could not find number of frames!\n"
+       "ERROR: reading header of file '" + noFrames + "' \n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(d->start(good.c_str(), nullptr), 1);
+    int res = 0;
+    std::string err = vadtest::captureStderr(
+        [&] { res = d->start(c.first.c_str(), c.second.empty() ? nullptr : c.second.c_str()); });
+    EXPECT_EQ(res, -1) << c.err;
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(d->detect(1), INVALID) << "no file is kept";
+    EXPECT_EQ(openDescriptors(), fds) << c.err;
+  }
+
+  // The header check on its own: the frames announced and the position of row 0.
+  FILE* f = std::fopen(good.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 100, SEEK_SET);
+  EXPECT_EQ(d->ReadPfileHeader(f), 1);
+  EXPECT_EQ(d->getNumFrames(), 4);
+  EXPECT_EQ(std::ftell(f), 32768);
+  std::fclose(f);
+}
+
+TEST(TwoFilePosteriorDetector, FileShorterThanItsHeader) {
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  const std::string text = pfileHeaderText(5, 2, 0, "2dff");
+  const std::string a = writeRaw(dir, "a.apost", text, {{0, .9f, .1f}, {1, .9f, .1f}, {2, .9f, .1f}, {3, .9f, .1f}, {4, .9f, .1f}});
+  const std::string b = writeRaw(dir, "b.apost", text, {{0, .9f, .1f}, {1, .9f, .1f}, {2, .9f, .1f}});
+  ASSERT_EQ(d->start(a.c_str(), b.c_str()), 1);
+  std::string got;
+  std::string err = vadtest::captureStderr([&] { got = flagsOf(d.Det, 6); });
+  EXPECT_EQ(got, "PPPIII");
+  EXPECT_EQ(err, "CSpeechNonSpeechANN::Read: file '" + b + "' ends after 3 of 5 announced frames\n");
+}

@@ -1,0 +1,107 @@
+// End-to-end runs of the built lagestim on NIST SPHERE files the tests write.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audiofiles.h"
+#include "testsupport.h"
+
+using vadtest::RunResult;
+using vadtest::TempDir;
+
+namespace {
+
+RunResult lagestim(const std::vector<std::string>& args) {
+  return vadtest::runProgram(vadtest::binPath("lagestim"), args);
+}
+
+// The histogram lines as (lag, count); checks the layout "%d\t%d\n".
+std::vector<std::pair<int, long>> parse(const std::string& out) {
+  std::vector<std::pair<int, long>> h;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    EXPECT_NE(tab, std::string::npos) << line;
+    h.emplace_back(std::stoi(line.substr(0, tab)), std::stol(line.substr(tab + 1)));
+  }
+  return h;
+}
+
+// Windows of W samples at 160-sample steps that n samples hold whole.
+long windows(long n, int W) { return n < W ? 0 : (n - W) / 160 + 1; }
+
+}  // namespace
+
+TEST(LagEstimCli, IdenticalAndDelayedFiles) {
+  TempDir dir;
+  const std::vector<int16_t> sig = vadtest::makeTestSignal(16000, 4);
+  const std::string a = dir.file("a.sph"), b = dir.file("b.sph"), c = dir.file("c.sph");
+  vadtest::writeAudioFile(a, vadtest::AudioFormat::NIST, sig);
+  vadtest::writeAudioFile(b, vadtest::AudioFormat::NIST, sig);
+  // c: the signal delayed by 9 samples.
+  std::vector<int16_t> delayed(9, 0);
+  delayed.insert(delayed.end(), sig.begin(), sig.end() - 9);
+  vadtest::writeAudioFile(c, vadtest::AudioFormat::NIST, delayed);
+
+  for (int d : {0, 9}) {
+    const RunResult r = lagestim({a, d == 0 ? b : c, "400", "160", "20"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::pair<int, long>> h = parse(r.out);
+    ASSERT_EQ(h.size(), 41u);
+    long total = 0;
+    for (size_t i = 0; i < h.size(); ++i) {
+      EXPECT_EQ(h[i].first, int(i) - 20);
+      total += h[i].second;
+    }
+    // Every window pair at lag -d; lag +20 is never examined.
+    EXPECT_EQ(h[size_t(20 - d)].second, total) << "d " << d;
+    EXPECT_LE(total, windows(16000, 400));
+    EXPECT_GE(total, windows(16000, 400) - 3);
+    EXPECT_EQ(h.back().second, 0);
+  }
+
+  // No lag examined: one line, lag 0 counted never.
+  const RunResult r = lagestim({a, b, "400", "160", "0"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "0\t0\n");
+
+  // Only pairs above the minimum count: against an unrelated file nothing passes 0.9.
+  const std::string u = dir.file("u.sph");
+  // (makeTestSignal shares its sines across seeds: plain seeded noise instead.)
+  std::vector<int16_t> other(16000);
+  uint32_t seed = 77;
+  for (int16_t& v : other) {
+    seed = seed * 1664525u + 1013904223u;
+    v = int16_t(int(seed >> 16) - 32768);
+  }
+  vadtest::writeAudioFile(u, vadtest::AudioFormat::NIST, other);
+  const RunResult strict = lagestim({a, u, "400", "160", "20", "0.9"});
+  EXPECT_EQ(strict.status, 1);
+  for (const auto& e : parse(strict.out)) EXPECT_EQ(e.second, 0) << "lag " << e.first;
+}
+
+TEST(LagEstimCli, Failures) {
+  TempDir dir;
+  const std::string prog = vadtest::binPath("lagestim");
+  const std::string a = dir.file("a.sph");
+  vadtest::writeAudioFile(a, vadtest::AudioFormat::NIST, vadtest::makeTestSignal(4000, 1));
+  RunResult r = lagestim({a, a, "400", "160"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, prog + " <chan1.wav> <chan2.wav> <winlen> <windowshift> <maxcorrelshift> [crosscorrelmin]\n");
+  EXPECT_EQ(r.out, "");
+
+  r = lagestim({a, a, "400", "160", "-2"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "ERROR lagestim      61, bad window settings: winlen 400, windowshift 160, maxcorrelshift -2\n");
+
+  // A file that cannot be read is reported by its window buffer; no histogram.
+  r = lagestim({a, dir.file("missing.sph"), "400", "160", "20"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("missing.sph"), std::string::npos) << r.err;
+}

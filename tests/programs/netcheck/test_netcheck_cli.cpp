@@ -1,0 +1,133 @@
+// End-to-end runs of the built netcheck on posterior files the tests write.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pfile.h"
+#include "testsupport.h"
+#include "vocsel.h"
+
+using vadtest::RunResult;
+using vadtest::TempDir;
+
+namespace {
+
+const char* const kSettings =
+    "VadDet.Speech.Threshold = 0.5\nVadDet.Silent.Threshold = 0.5\n"
+    "VadDet.Speech.MinTime = 0.05\nVadDet.Silent.MinTime = 0.1\n"
+    "VadDet.Speech.Prior = 0.5\nVadDet.Silent.Prior = 0.5\n";
+
+RunResult netcheck(const std::vector<std::string>& args) {
+  return vadtest::runProgram(vadtest::binPath("netcheck"), args);
+}
+
+// Seeded runs of speech and silence with some ambiguous frames.
+void makePosteriors(long n, std::vector<float>* si, std::vector<float>* sp) {
+  uint32_t seed = 5;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  while (long(sp->size()) < n) {
+    const bool speech = next() < 0.5f;
+    const int len = 1 + int(next() * 30.0f);
+    for (int i = 0; i < len && long(sp->size()) < n; ++i) {
+      const float v = speech ? 0.4f + 0.6f * next() : 0.6f * next();
+      sp->push_back(v);
+      si->push_back(1.0f - v);
+    }
+  }
+}
+
+// The header of a posterior file announcing nrow rows, with one row of data.
+std::string writeAnnouncing(const TempDir& dir, const std::string& name, long nrow) {
+  vadtest::Bytes b;
+  b.str(pfileHeaderText(nrow, 2, 0, "2dff")).padTo(32768).be32(0).be32(0).beFloat(.5f).beFloat(.5f);
+  vadtest::writeFile(dir.file(name), b.data());
+  return dir.file(name);
+}
+
+}  // namespace
+
+// Oracle: the detector itself, run in the test with the same settings (frame
+// period 0.01 s) over the same file.
+TEST(NetCheckCli, PrintsOneDecisionPerFrame) {
+  TempDir dir;
+  const std::string par = dir.file("vad.cfg");
+  vadtest::writeFile(par, kSettings);
+  std::vector<float> si, sp;
+  makePosteriors(250, &si, &sp);
+  const std::string apost = dir.file("chan1.wav.apost");
+  ASSERT_EQ(pfileWritePosteriors(apost.c_str(), si.data(), sp.data(), 250), 0);
+
+  std::string want;
+  {
+    FILE* f = std::fopen(par.c_str(), "r");
+    CSpeechNonSpeechANN det(0.01, f);
+    ASSERT_EQ(det.start(apost.c_str()), 1);
+    for (ESpeechFlag fl = det.detect(); fl != INVALID; fl = det.detect()) want += std::to_string(int(fl)) + "\n";
+    std::fclose(f);
+  }
+  const RunResult r = netcheck({par, apost});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, want);
+  size_t lines = 0;
+  for (char c : r.out) lines += c == '\n';
+  EXPECT_EQ(lines, 250u);
+  // Both decisions occur: 2 (P) and 13 (S).
+  EXPECT_NE(r.out.find("\n2\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n13\n"), std::string::npos);
+}
+
+TEST(NetCheckCli, MissingSettingsKeepTheirDefaults) {
+  TempDir dir;
+  const std::string par = dir.file("empty.cfg");
+  vadtest::writeFile(par, "// nothing of the detector\n");
+  std::vector<float> si(30, 0.9f), sp(30, 0.1f);
+  const std::string apost = dir.file("p.apost");
+  ASSERT_EQ(pfileWritePosteriors(apost.c_str(), si.data(), sp.data(), 30), 0);
+  const RunResult r = netcheck({par, apost});
+  EXPECT_EQ(r.status, 1);
+  std::string want;
+  for (int i = 0; i < 30; ++i) want += "2\n";
+  EXPECT_EQ(r.out, want);
+  EXPECT_NE(r.err.find("VadDet.Speech.MinTime"), std::string::npos) << r.err;
+}
+
+TEST(NetCheckCli, FailuresPrintNoDecisions) {
+  TempDir dir;
+  const std::string par = dir.file("vad.cfg");
+  vadtest::writeFile(par, kSettings);
+  const std::string missing = dir.file("none.apost");
+  const std::string zero = writeAnnouncing(dir, "zero.apost", 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{}, 255, "usage: netcheck <vadcfg-file> <apost-file>\n"},
+      {{par}, 255, "usage: netcheck <vadcfg-file> <apost-file>\n"},
+      {{dir.file("no.cfg"), missing}, 255,
+       "ERROR netcheck      41, can't open vadcfg-file; " + dir.file("no.cfg") + ": No such file or directory\n"},
+      {{par, missing}, 255, "CSpeechNonSpeechANN::start: Can't open file '" + missing + "'\n"},
+      // A file announcing no frame is rejected by the detector: a failure, not a run.
+      {{par, zero}, 255, "CSpeechNonSpeechANN::start: File should contain data for at least one frame\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = netcheck(c.args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+
+  // A negative count is accepted by the detector: nothing to print, a completed run.
+  const RunResult r = netcheck({par, writeAnnouncing(dir, "neg.apost", -2)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
