@@ -3,23 +3,19 @@
 #define DUMP_ARGS_H
 
 #include <string>
-#include <vector>
 
 #include "count_arg.h"
+#include "rec_args.h"
 
 // Printed on standard error, byte for byte, when the command line does not fit
 // (the program name in it is deliberate: the text has always read so).
 extern const char* const kFrameDumpUsage;
 
-// The arguments by meaning. PzmFile[p] is argument argc - 2 - p, so PZM 0 is the
-// last table microphone named.
-struct sFrameDumpArgs {
-  std::string CfgFile;                // argument 1
-  std::string OutPath;                // argument 2
-  std::vector<std::string> ChanFile;  // arguments 3 .. 2 + N
-  std::vector<std::string> LabFile;   // arguments 3 + N .. 2 + 2N
-  std::string MixFile;                // argument argc - M - 2
-  std::vector<std::string> PzmFile;   // M entries
+// The arguments by meaning: the two leading ones, then the recording
+// (channels from argument 3, PZM 0 the last table microphone named).
+struct sFrameDumpArgs : sRecordingArgs {
+  std::string CfgFile;  // argument 1
+  std::string OutPath;  // argument 2
 };
 
 // Fills args from argv: M is the last argument read as a decimal integer,
@@ -27,6 +23,5 @@ struct sFrameDumpArgs {
 // arguments or the counts do not fit them exactly (N < 1, M < 0, M too large,
 // an argument left over); the caller then prints the usage text.
 int ParseFrameDumpArgs(int argc, const char* const* argv, sFrameDumpArgs& args);
-
 
 #endif  // DUMP_ARGS_H

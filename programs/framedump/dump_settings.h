@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "paramet.h"
+#include "tool_keys.h"
 
-// Label and result modes the exporter accepts, in the order of its value list.
-inline constexpr char kDumpModeList[] = "FrameWise, ZAR, XML, ZAR_OLD";
-enum { kDumpModeFrameWise = 0, kDumpModeZar = 1, kDumpModeXML = 2, kDumpModeZarOld = 3 };
-
-struct sFrameDumpSettings {
-  int OutputMode = kDumpModeFrameWise;      // Tools.Result.OutputMode; no effect
-  int LabelInputMode = kDumpModeFrameWise;  // Tools.Label.InputMode
-  std::string SpeechLabel = " ";            // "NONE" becomes ""; no other effect
-  std::string SilentLabel = "-";
-  bool NormSpecialFeatChan = true;
-  float NormSpecialFeatChanPerc = 0.0f;
+// The head keys (output and label modes, result labels), the normalisation
+// keys, then the exporter's own.
+struct sFrameDumpSettings : sToolHeadKeys, sNormKeys {
   std::vector<float> NormSpecialFeatChanPercIndiv;  // one per channel; read, no effect
-  bool NormSpecialFeatMix = false;
   bool NormSpecialFeatPzm = false;
-  bool UsePZMEnergy = true;
-  bool UseModLoudTimesZCRate = true;
   bool CtrlOutput = false;        // Tools.Ctrl.Output
   int SmoothWindowLen = 41;       // no effect
   bool OverlapWanted = false;     // no effect
@@ -49,15 +38,6 @@ void ReadFrameDumpSettings(FILE* cfg, const std::vector<std::string>& chanIds,
                            sFrameDumpSettings& s);
 
 // The program's holder of Tools.Label.Keyword (default "???").
-class CTool {
- public:
-  explicit CTool(FILE* cfg);
-  // The keyword as text ("" when the parameter holds none).
-  std::string keyWord() const;
-  CParString LabelKeyWord;
-};
-
-// A CParString value as text: null counts as "".
-std::string ParText(const CParString& p);
+using CTool = CLabelKeywordTool;
 
 #endif  // DUMP_SETTINGS_H

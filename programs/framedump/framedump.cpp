@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "chan_labels.h"
 #include "chanid.h"
 #include "dbg_mess.h"
 #include "dump_args.h"
 #include "dump_norm.h"
 #include "dump_settings.h"
 #include "feature.h"
-#include "lab_list.h"
+#include "frame_signals.h"
 #include "lab_runs.h"
-#include "leanfront.h"
 #include "out_names.h"
 #include "pfile.h"
+#include "pfile_out.h"
 
 static const char* const kModule = "framedump";
 
@@ -23,12 +24,9 @@ namespace {
 
 enum { kChanFeatLen = 26, kMixFeatLen = 24 };
 
-// One output pfile; Fp is null when its key is off.
-struct sOutFile {
-  std::string Name;
-  FILE* Fp = nullptr;
-  bool Failed = false;  // a write failed; reported once
-};
+void ReportWriteFailure(const sOutFile& o) {
+  DbgErrorSys(kModule, 470, "can't write outfile", o.Name.c_str());
+}
 
 // Everything one run holds. Per-signal vectors use the index scheme of the
 // program: channel i at i, the mix at N, PZM p at N + 1 + p.
@@ -40,15 +38,12 @@ struct sFrameDumpRun {
   sFrameDumpSettings Set;
   std::unique_ptr<CTool> Tool;
 
-  std::vector<std::unique_ptr<CLeanFront>> Ohrwerk;
-  std::unique_ptr<CLeanFront> OhrwerkMixFile;
-  std::vector<std::unique_ptr<CLeanFront>> OhrwerkPZMFile;
+  CFrameSignals Sig{Args};  // the front-ends
 
   std::vector<std::string> ChanId;  // N + M: channels, then PZMs
   std::vector<int> NrSkipBytes;     // N + M
 
-  std::vector<std::unique_ptr<CListOfLabel>> Lab;
-  std::vector<FILE*> labfp;
+  CChannelLabels Labels;
   std::vector<std::string> SiLabel, SpLabel;
   std::vector<std::vector<sRun>> Runs;  // per channel, every run found
   std::vector<CRunTable> RunTable;
@@ -58,6 +53,7 @@ struct sFrameDumpRun {
   std::vector<sDumpSignalStats> Stats;
 
   std::vector<sOutFile> featout, labout;  // N + 1 + M each
+  CPfileWriter Out{ReportWriteFailure};
 
   int mixIndex() const { return nrchanwav; }
   int pzmIndex(int p) const { return nrchanwav + 1 + p; }
@@ -68,15 +64,11 @@ struct sFrameDumpRun {
   }
 
   ~sFrameDumpRun() {
-    for (FILE* f : labfp)
-      if (f) std::fclose(f);
-    for (sOutFile& o : featout)
-      if (o.Fp) std::fclose(o.Fp);
-    for (sOutFile& o : labout)
-      if (o.Fp) std::fclose(o.Fp);
-    Ohrwerk.clear();
-    OhrwerkMixFile.reset();
-    OhrwerkPZMFile.clear();
+    featout.clear();
+    labout.clear();
+    Sig.Ohrwerk.clear();
+    Sig.OhrwerkMixFile.reset();
+    Sig.OhrwerkPZMFile.clear();
     Tool.reset();
     if (chanfp) std::fclose(chanfp);
   }
@@ -86,9 +78,8 @@ void InitOhrwerk(sFrameDumpRun& r) {
   std::printf("Initializing Ohrwerk of all %d channels and of MixFile '%s' ... \n", r.nrchanwav,
               r.Args.MixFile.c_str());
   r.Tool.reset(new CTool(r.chanfp));
-  r.OhrwerkMixFile.reset(new CLeanFront(r.chanfp));
-  for (int p = 0; p < r.nrpzm; p++) r.OhrwerkPZMFile.emplace_back(new CLeanFront(r.chanfp));
-  for (int i = 0; i < r.nrchanwav; i++) r.Ohrwerk.emplace_back(new CLeanFront(r.chanfp));
+  r.Sig.createMixAndPzms(r.chanfp);
+  for (int i = 0; i < r.nrchanwav; i++) r.Sig.createChannel(r.chanfp);
   std::printf("... Done\n");
 }
 
@@ -98,8 +89,10 @@ int OpenOutfiles(sFrameDumpRun& r) {
   std::printf("Open Outfiles ...\n");
   const sFrameDumpSettings& s = r.Set;
   size_t total = size_t(r.nrchanwav + 1 + r.nrpzm);
-  r.featout.assign(total, sOutFile());
-  r.labout.assign(total, sOutFile());
+  r.featout.clear();
+  r.labout.clear();
+  r.featout.resize(total);
+  r.labout.resize(total);
   std::vector<sOutFile*> wanted;
   for (int idx = 0; idx < int(total); idx++) {
     bool isChan = idx < r.nrchanwav, isMix = idx == r.nrchanwav;
@@ -130,12 +123,10 @@ int OpenOutfiles(sFrameDumpRun& r) {
     return -1;
   }
 
-  for (sOutFile* o : wanted) {
-    o->Fp = std::fopen(o->Name.c_str(), "wb");
-    if (!o->Fp) {
-      DbgErrorSys(kModule, 368, "can't open outfile", o->Name.c_str());
-      return -1;
-    }
+  bad = OpenOutFiles(wanted);
+  if (bad >= 0) {
+    DbgErrorSys(kModule, 368, "can't open outfile", wanted[size_t(bad)]->Name.c_str());
+    return -1;
   }
   std::printf("... Done\n");
   return 0;
@@ -144,47 +135,26 @@ int OpenOutfiles(sFrameDumpRun& r) {
 // Label lists and names. 0, or -1 after the message of a name still "???".
 int InitLabelInfo(sFrameDumpRun& r) {
   std::printf("InitLabelInfo ...\n");
-  std::string key = r.Set.LabelInputMode == kDumpModeXML ? std::string("XML") : r.Tool->keyWord();
-  for (int i = 0; i < r.nrchanwav; i++) r.Lab.emplace_back(new CListOfLabel(key.c_str()));
+  r.Labels.makeLists(r.nrchanwav, LabelListKeyword(r.Set, *r.Tool));
   std::printf("Keyword read\n");
-  if (r.Set.SpeechLabel == "NONE") r.Set.SpeechLabel.clear();
-  if (r.Set.SilentLabel == "NONE") r.Set.SilentLabel.clear();
+  ClearNoneLabels(r.Set);
 
   int nrSi = CParInt("Tools.NrSiLabel", r.chanfp, 1).Par;
-  for (int i = 0; i < nrSi; i++) {
-    std::string k = "Tools.Label.SilentName." + std::to_string(i);
-    std::string name = ParText(CParString(k.c_str(), r.chanfp, "???"));
-    if (name == "???") {
-      std::fprintf(stderr, "ERROR: can't find %d-th SilentLabel in cfg-file '%s'\n", i,
-                   r.Args.CfgFile.c_str());
-      return -1;
-    }
-    r.SiLabel.push_back(name);
-  }
+  if (ReadLabelNames(r.chanfp, "Tools.Label.SilentName.", "SilentLabel", nrSi, r.Args.CfgFile, r.SiLabel) != 0)
+    return -1;
   int nrSp = CParInt("Tools.NrSpLabel", r.chanfp, 1).Par;
-  for (int i = 0; i < nrSp; i++) {
-    std::string k = "Tools.Label.SpeechName." + std::to_string(i);
-    std::string name = ParText(CParString(k.c_str(), r.chanfp, "???"));
-    if (name == "???") {
-      std::fprintf(stderr, "ERROR: can't find %d-th SpeechLabel in cfg-file '%s'\n", i,
-                   r.Args.CfgFile.c_str());
-      return -1;
-    }
-    r.SpLabel.push_back(name);
-  }
+  if (ReadLabelNames(r.chanfp, "Tools.Label.SpeechName.", "SpeechLabel", nrSp, r.Args.CfgFile, r.SpLabel) != 0)
+    return -1;
   std::printf("... Done\n");
   return 0;
 }
 
 int OpenLabFiles(sFrameDumpRun& r) {
   std::printf("Open labfiles for all channels ...\n");
-  for (int i = 0; i < r.nrchanwav; i++) {
-    FILE* f = std::fopen(r.Args.LabFile[size_t(i)].c_str(), "r");
-    if (!f) {
-      DbgError(kModule, 397, "can't open label-file:", r.Args.LabFile[size_t(i)].c_str());
-      return -1;
-    }
-    r.labfp.push_back(f);
+  long bad = r.Labels.openFiles(r.Args.LabFile);
+  if (bad >= 0) {
+    DbgError(kModule, 397, "can't open label-file:", r.Args.LabFile[size_t(bad)].c_str());
+    return -1;
   }
   std::printf("... DONE\n\n");
   return 0;
@@ -192,27 +162,10 @@ int OpenLabFiles(sFrameDumpRun& r) {
 
 void DefineRuns(sFrameDumpRun& r) {
   std::printf("Define 'runs' for all channels ...\n");
-  std::vector<const char*> names;
-  for (const std::string& n : r.SiLabel) names.push_back(n.c_str());
   r.Runs.assign(size_t(r.nrchanwav), std::vector<sRun>());
-  for (int i = 0; i < r.nrchanwav; i++) {
-    CListOfLabel& lab = *r.Lab[size_t(i)];
-    int ok = lab.readLabels(r.labfp[size_t(i)]);
-    std::fclose(r.labfp[size_t(i)]);
-    r.labfp[size_t(i)] = nullptr;
-    if (ok != 0) {
+  for (int i = 0; i < r.nrchanwav; i++)
+    if (r.Labels.readRuns(i, r.SiLabel, r.Set.CtrlOutput, r.Runs[size_t(i)]) != 0)
       DbgError(kModule, 432, "can't read label-file:", r.Args.LabFile[size_t(i)].c_str());
-      continue;
-    }
-    auto next = [&](long from, long& start, long& stop) {
-      return lab.getNextStartStop(from, start, stop, long(names.size()), names.data());
-    };
-    auto print = [&](long k, const sRun& run) {
-      if (r.Set.CtrlOutput)
-        std::printf("chan %d: %ld: start: %ld stop: %ld\n", i, k, run.Start, run.Stop);
-    };
-    r.Runs[size_t(i)] = FindSpeechRuns(next, print);
-  }
   std::printf("... DONE\n\n");
 }
 
@@ -237,30 +190,9 @@ void CorrectRuns(sFrameDumpRun& r) {
   }
 }
 
-int StartChannel(sFrameDumpRun& r, int i) {
-  if (r.Ohrwerk[size_t(i)]->startOhrwerk(r.Args.ChanFile[size_t(i)].c_str(), r.NrSkipBytes[size_t(i)]) != 0) {
-    std::fprintf(stderr, "Can't open %d-th  sigfile '%s'\n", i, r.Args.ChanFile[size_t(i)].c_str());
-    return -1;
-  }
-  return 0;
-}
+int StartChannel(sFrameDumpRun& r, int i) { return r.Sig.startChannel(i, r.NrSkipBytes[size_t(i)]); }
 
-int StartMix(sFrameDumpRun& r) {
-  if (r.OhrwerkMixFile->startOhrwerk(r.Args.MixFile.c_str(), 0) != 0) {
-    std::fprintf(stderr, "Can't open mixfile '%s'\n", r.Args.MixFile.c_str());
-    return -1;
-  }
-  return 0;
-}
-
-int StartPzm(sFrameDumpRun& r, int p) {
-  const std::string& name = r.Args.PzmFile[size_t(p)];
-  if (r.OhrwerkPZMFile[size_t(p)]->startOhrwerk(name.c_str(), r.NrSkipBytes[size_t(r.nrchanwav + p)]) != 0) {
-    std::fprintf(stderr, "Can't open pzmfile '%s'\n", name.c_str());
-    return -1;
-  }
-  return 0;
-}
+int StartPzm(sFrameDumpRun& r, int p) { return r.Sig.startPzm(p, r.NrSkipBytes[size_t(r.nrchanwav + p)]); }
 
 int StartOhrwerkAll(sFrameDumpRun& r) {
   std::printf("Start Ohrwerk of all %d channels ... \n", r.nrchanwav);
@@ -270,7 +202,7 @@ int StartOhrwerkAll(sFrameDumpRun& r) {
   }
   std::printf("... DONE\n\n");
   std::printf("Start Ohrwerk of Mixfile ...\n");
-  if (StartMix(r) != 0) return -1;
+  if (r.Sig.startMix() != 0) return -1;
   std::printf("... DONE\n\n");
   std::printf("Start Ohrwerk of all PZMfiles ...\n");
   for (int p = 0; p < r.nrpzm; p++) {
@@ -285,7 +217,7 @@ int StartOhrwerkAll(sFrameDumpRun& r) {
 // restart fails.
 int CountFrames(sFrameDumpRun& r) {
   std::fprintf(stderr, "Determine length of signal-files ...\n");
-  CLeanFront& o = *r.Ohrwerk[0];
+  CLeanFront& o = *r.Sig.Ohrwerk[0];
   o.clearOhrwerk();
   if (StartChannel(r, 0) != 0) return -1;
   long n = 0;
@@ -299,11 +231,7 @@ int CountFrames(sFrameDumpRun& r) {
 
 void StatisticsPass(sFrameDumpRun& r) {
   std::printf("Determine minima and maxima of special features ...\n");
-  std::vector<RecordSource> src;
-  for (auto& o : r.Ohrwerk) src.push_back([p = o.get()] { return p->getNextPre(); });
-  src.push_back([p = r.OhrwerkMixFile.get()] { return p->getNextPre(); });
-  for (auto& o : r.OhrwerkPZMFile) src.push_back([p = o.get()] { return p->getNextPre(); });
-  GetMinMaxMult(r.nrframe, r.Set.NormSpecialFeatChanPerc, r.nrchanwav, r.nrpzm, src, r.Stats,
+  GetMinMaxMult(r.nrframe, r.Set.NormSpecialFeatChanPerc, r.nrchanwav, r.nrpzm, r.Sig.sources(), r.Stats,
                 r.usedframes);
   std::printf("... DONE\n\n");
 }
@@ -313,31 +241,25 @@ int RestartOhrwerkAll(sFrameDumpRun& r) {
   int rc = 0;
   for (int i = 0; i < r.nrchanwav && rc == 0; i++) {
     std::printf("... %d\n", i);
-    r.Ohrwerk[size_t(i)]->clearOhrwerk();
+    r.Sig.Ohrwerk[size_t(i)]->clearOhrwerk();
     rc = StartChannel(r, i);
   }
   if (rc == 0) {
-    r.OhrwerkMixFile->clearOhrwerk();
-    rc = StartMix(r);
+    r.Sig.OhrwerkMixFile->clearOhrwerk();
+    rc = r.Sig.startMix();
   }
   for (int p = 0; p < r.nrpzm && rc == 0; p++) {
-    r.OhrwerkPZMFile[size_t(p)]->clearOhrwerk();
+    r.Sig.OhrwerkPZMFile[size_t(p)]->clearOhrwerk();
     rc = StartPzm(r, p);
   }
   if (rc != 0) std::fprintf(stderr, "Can't restart ohrwerk of all sigfiles! Aborting ... \n");
   return rc;
 }
 
-int WriteFailed(sOutFile& o) {
-  if (!o.Failed) DbgErrorSys(kModule, 470, "can't write outfile", o.Name.c_str());
-  o.Failed = true;
-  return -1;
-}
-
 int WriteHeaders(sFrameDumpRun& r) {
   int rc = 0;
   auto head = [&](sOutFile& o, int nfeat, int nlab, const char* code) {
-    if (o.Fp && pfileWriteHeader(o.Fp, r.nrframe, nfeat, nlab, code) != 0) rc = WriteFailed(o);
+    if (r.Out.header(o, r.nrframe, nfeat, nlab, code) != 0) rc = -1;
   };
   for (int i = 0; i < r.nrchanwav; i++) head(r.featout[size_t(i)], kChanFeatLen, 0, kPfileFormatChannel);
   for (int p = 0; p < r.nrpzm; p++) head(r.featout[size_t(r.pzmIndex(p))], kMixFeatLen, 0, kPfileFormatMix);
@@ -349,29 +271,20 @@ int WriteHeaders(sFrameDumpRun& r) {
 }
 
 // WriteFeaturesLabels for frame f. -1 after the first failed write.
-int WriteFeaturesLabels(sFrameDumpRun& r, long f, sPreFeature* const* chan, const sPreFeature* mix,
-                        sPreFeature* const* pzm) {
+int WriteFeaturesLabels(sFrameDumpRun& r, long f, const sFrameRecords& fr) {
   int rc = 0;
-  auto feat = [&](sOutFile& o, const sPreFeature* rec, int len) {
-    if (o.Fp && !o.Failed &&
-        pfileWriteRow(o.Fp, 0, int32_t(f), reinterpret_cast<const float*>(rec), len, nullptr, 0) != 0)
-      rc = WriteFailed(o);
-  };
-  auto lab = [&](sOutFile& o, int32_t label) {
-    if (o.Fp && !o.Failed && pfileWriteRow(o.Fp, 0, int32_t(f), nullptr, 0, &label, 1) != 0)
-      rc = WriteFailed(o);
-  };
   int32_t mixLabel = 0;
   for (int i = 0; i < r.nrchanwav; i++) {
     int32_t label = r.RunTable[size_t(i)].covers(f);
     mixLabel |= label;
-    feat(r.featout[size_t(i)], chan[i], kChanFeatLen);
-    lab(r.labout[size_t(i)], label);
+    rc |= r.Out.feat(r.featout[size_t(i)], f, fr.prefp[size_t(i)], kChanFeatLen);
+    rc |= r.Out.lab(r.labout[size_t(i)], f, label);
   }
-  feat(r.featout[size_t(r.mixIndex())], mix, kMixFeatLen);
-  lab(r.labout[size_t(r.mixIndex())], mixLabel);
-  for (int p = 0; p < r.nrpzm; p++) feat(r.featout[size_t(r.pzmIndex(p))], pzm[p], kMixFeatLen);
-  for (int p = 0; p < r.nrpzm; p++) lab(r.labout[size_t(r.pzmIndex(p))], mixLabel);
+  rc |= r.Out.feat(r.featout[size_t(r.mixIndex())], f, fr.prefpmixfile, kMixFeatLen);
+  rc |= r.Out.lab(r.labout[size_t(r.mixIndex())], f, mixLabel);
+  for (int p = 0; p < r.nrpzm; p++)
+    rc |= r.Out.feat(r.featout[size_t(r.pzmIndex(p))], f, fr.prefppzmfile[size_t(p)], kMixFeatLen);
+  for (int p = 0; p < r.nrpzm; p++) rc |= r.Out.lab(r.labout[size_t(r.pzmIndex(p))], f, mixLabel);
   return rc;
 }
 
@@ -379,39 +292,18 @@ int WriteFeaturesLabels(sFrameDumpRun& r, long f, sPreFeature* const* chan, cons
 // the frames written so far stay. -1 only when a write fails.
 int WritingPass(sFrameDumpRun& r) {
   sDumpNormSettings ns;
-  ns.NormChan = r.Set.NormSpecialFeatChan || r.Set.NormSpecialFeatChanPerc != 0.0f;
-  ns.NormMix = r.Set.NormSpecialFeatMix;
+  SetNormSwitches(r.Set, ns);
   ns.NormPzm = r.Set.NormSpecialFeatPzm;
-  ns.UsePZMEnergy = r.Set.UsePZMEnergy;
-  ns.UseModLoudTimesZCRate = r.Set.UseModLoudTimesZCRate;
 
   r.RunTable.clear();
   for (auto& runs : r.Runs) r.RunTable.emplace_back(runs);
 
-  std::vector<sPreFeature*> prefp(size_t(r.nrchanwav)), prefppzmfile(size_t(r.nrpzm));
+  sFrameRecords fr;
   for (long f = 0; f < r.nrframe; f++) {
-    for (int i = 0; i < r.nrchanwav; i++) {
-      prefp[size_t(i)] = r.Ohrwerk[size_t(i)]->getNextPre();
-      if (!prefp[size_t(i)]) {
-        std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", r.Args.ChanFile[size_t(i)].c_str());
-        return 0;
-      }
-    }
-    sPreFeature* prefpmixfile = r.OhrwerkMixFile->getNextPre();
-    if (!prefpmixfile) {
-      std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", r.Args.MixFile.c_str());
-      return 0;
-    }
-    for (int p = 0; p < r.nrpzm; p++) {
-      prefppzmfile[size_t(p)] = r.OhrwerkPZMFile[size_t(p)]->getNextPre();
-      if (!prefppzmfile[size_t(p)]) {
-        std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", r.Args.PzmFile[size_t(p)].c_str());
-        return 0;
-      }
-    }
-    NormSpecialFeatures(ns, prefp.data(), r.nrchanwav, prefpmixfile, prefppzmfile.data(), r.nrpzm,
+    if (!r.Sig.nextFrame(fr)) return 0;
+    NormSpecialFeatures(ns, fr.prefp.data(), r.nrchanwav, fr.prefpmixfile, fr.prefppzmfile.data(), r.nrpzm,
                         r.Stats);
-    if (WriteFeaturesLabels(r, f, prefp.data(), prefpmixfile, prefppzmfile.data()) != 0) return -1;
+    if (WriteFeaturesLabels(r, f, fr) != 0) return -1;
   }
   return 0;
 }
@@ -419,12 +311,8 @@ int WritingPass(sFrameDumpRun& r) {
 int CloseOutfiles(sFrameDumpRun& r) {
   int rc = 0;
   for (std::vector<sOutFile>* v : {&r.featout, &r.labout})
-    for (sOutFile& o : *v) {
-      if (!o.Fp) continue;
-      if (std::fclose(o.Fp) != 0 && !o.Failed) rc = WriteFailed(o);
-      o.Fp = nullptr;
-      if (o.Failed) rc = -1;
-    }
+    for (sOutFile& o : *v)
+      if (r.Out.close(o) != 0) rc = -1;
   return rc;
 }
 
@@ -459,7 +347,7 @@ int Run(sFrameDumpRun& r) {
   }
   StatisticsPass(r);
 
-  if (r.Set.NormSpecialFeatChan || r.Set.NormSpecialFeatChanPerc != 0.0f)
+  if (r.Set.normChan())
     std::printf("Normalize Special features of individual channels ...\n");
   if (r.Set.NormSpecialFeatMix) std::printf("Normalize Special features of mixfile ...\n");
   if (r.Set.NormSpecialFeatPzm) std::printf("Normalize Special features of pzmfiles ...\n");
@@ -467,9 +355,7 @@ int Run(sFrameDumpRun& r) {
 
   int rc = WriteHeaders(r);
   if (rc == 0) rc = WritingPass(r);
-  for (auto& o : r.Ohrwerk) o->clearOhrwerk();
-  r.OhrwerkMixFile->clearOhrwerk();
-  for (auto& o : r.OhrwerkPZMFile) o->clearOhrwerk();
+  r.Sig.clearAll();
   if (CloseOutfiles(r) != 0) rc = -1;
   if (rc != 0) return -1;
   std::printf("... DONE\n\n");
@@ -482,13 +368,5 @@ int Run(sFrameDumpRun& r) {
 
 int FrameDumpMain(int argc, char** argv) {
   sFrameDumpRun r;
-  if (ParseFrameDumpArgs(argc, argv, r.Args) != 0) {
-    std::fputs(kFrameDumpUsage, stderr);
-    return -1;
-  }
-  r.nrchanwav = int(r.Args.ChanFile.size());
-  r.nrpzm = int(r.Args.PzmFile.size());
-  int rc = Run(r);
-  std::fflush(stdout);
-  return rc;
+  return RunRecordingMain(argc, argv, r, ParseFrameDumpArgs, kFrameDumpUsage, Run);
 }

@@ -3,21 +3,18 @@
 #define FIT_ARGS_H
 
 #include <string>
-#include <vector>
+
+#include "rec_args.h"
 
 // Printed on standard error, byte for byte, when the command line does not fit.
 extern const char* const kVadFitUsage;
 
-// The arguments by meaning. PzmFile[p] is argument argc - 2 - p, so PZM 0 is the
-// last table microphone named.
-struct sVadFitArgs {
-  std::string OhrwerkCfg;             // argument 1: program and front-end keys
-  std::string ChanCfg;                // argument 2: model file of every channel model
-  std::string MixCfg;                 // argument 3: model file of the mix model
-  std::vector<std::string> ChanFile;  // arguments 4 .. 3 + N
-  std::vector<std::string> LabFile;   // arguments 4 + N .. 3 + 2N
-  std::string MixFile;                // argument argc - M - 2
-  std::vector<std::string> PzmFile;   // M entries
+// The arguments by meaning: the three parameter files, then the recording
+// (channels from argument 4, PZM 0 the last table microphone named).
+struct sVadFitArgs : sRecordingArgs {
+  std::string OhrwerkCfg;  // argument 1: program and front-end keys
+  std::string ChanCfg;     // argument 2: model file of every channel model
+  std::string MixCfg;      // argument 3: model file of the mix model
 };
 
 // Fills args from argv: M is the last argument read as a decimal integer,

@@ -5,25 +5,14 @@
 #include <cstdio>
 #include <string>
 
-#include "paramet.h"
+#include "tool_keys.h"
 
-// Label and result modes the trainer accepts, in the order of its value list.
-inline constexpr char kFitModeList[] = "FrameWise, ZAR, XML, ZAR_OLD";
-enum { kFitModeFrameWise = 0, kFitModeZar = 1, kFitModeXML = 2, kFitModeZarOld = 3 };
-
-struct sVadFitSettings {
-  int OutputMode = kFitModeFrameWise;      // Tools.Result.OutputMode; no effect
-  int LabelInputMode = kFitModeFrameWise;  // Tools.Label.InputMode
-  std::string SpeechLabel = " ";           // "NONE" becomes ""; no other effect
-  std::string SilentLabel = "-";
+// The head keys (output and label modes, result labels), the normalisation
+// keys, then the trainer's own.
+struct sVadFitSettings : sToolHeadKeys, sNormKeys {
   bool VadAutoUpdateSilent = true;         // Tools.VadAutoUpdate.Silent
   bool VadAutoUpdateSpeech = true;         // Tools.VadAutoUpdate.Speech
   bool VadUseCommonForAllChan = true;
-  bool NormSpecialFeatChan = true;
-  float NormSpecialFeatChanPerc = 0.0f;
-  bool NormSpecialFeatMix = false;
-  bool UsePZMEnergy = true;
-  bool UseModLoudTimesZCRate = true;
   bool UseMaxToNormLoud = true;
   bool CtrlOutput = false;                 // Tools.Ctrl.Output
   int SmoothWindowLen = 41;                // no effect
@@ -45,14 +34,6 @@ void ReadVadFitSettings(FILE* cfg, sVadFitSettings& s);
 unsigned ChannelModelLength(const sVadFitSettings& s);
 
 // The program's holder of Tools.Label.Keyword (default "???").
-class CTool {
- public:
-  explicit CTool(FILE* cfg);
-  std::string keyWord() const;  // "" when the parameter holds none
-  CParString LabelKeyWord;
-};
-
-// A CParString value as text: null counts as "".
-std::string FitParText(const CParString& p);
+using CTool = CLabelKeywordTool;
 
 #endif  // FIT_SETTINGS_H

@@ -6,10 +6,10 @@
 #ifndef FIT_STATS_H
 #define FIT_STATS_H
 
-#include <functional>
 #include <vector>
 
 #include "feature.h"
+#include "stat_pass.h"
 
 // Minima come only from the frames strictly between these two (6001 .. 35999):
 // a signal shorter than 6002 frames keeps 1e30.
@@ -35,10 +35,11 @@ void AddFitStatFrame(long f, const sPreFeature& r, sFitSignalStats& s);
 bool PercentileFromBottom(std::vector<float>& values, long usedFrames, float perc, float* out);
 
 // Delivers the next record of one signal, or null at its end (owned by the producer).
-using FitRecordSource = std::function<sPreFeature*()>;
+using FitRecordSource = RecordSource;
 
 // The statistics of every signal. src holds N + 1 + M sources in the per-signal
-// order; perc is Tools.NormSpecialFeatChanPerc. Channels read until their end or
+// order; perc is Tools.NormSpecialFeatChanPerc (0: plain loudness maxima;
+// otherwise the percentile from the bottom). Channels read until their end or
 // frame 1,080,000 and lower usedframes to their length; the mix reads while
 // f < usedframes and m = min(its frames, usedframes); every PZM reads while
 // f < m. Returns the frames read by the last signal read (the last PZM, or the
@@ -46,11 +47,7 @@ using FitRecordSource = std::function<sPreFeature*()>;
 long GetFitMinMax(float perc, int n, int m, const std::vector<FitRecordSource>& src,
                   std::vector<sFitSignalStats>& stats, long& usedframes);
 
-struct sFitNormSettings {
-  bool NormChan = true;     // Tools.NormSpecialFeatChan, or a non-zero percentile
-  bool NormMix = false;     // Tools.NormSpecialFeatMix
-  bool UsePZMEnergy = true;
-  bool UseModLoudTimesZCRate = true;
+struct sFitNormSettings : sNormSwitches {
   bool UseMaxToNormLoud = true;  // divide loudness by the maxima; off: by the minima
 };
 

@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "chan_labels.h"
 #include "dbg_mess.h"
 #include "feature.h"
 #include "fit_args.h"
 #include "fit_settings.h"
 #include "fit_stats.h"
 #include "fit_train.h"
-#include "lab_list.h"
+#include "frame_signals.h"
 #include "lab_runs.h"
-#include "leanfront.h"
 #include "out_names.h"
 #include "pfile.h"
+#include "pfile_out.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadfit-multiwav-withmix-withnorm-lapel-withpzm-simple";
@@ -25,11 +26,9 @@ namespace {
 enum { kChanFeatLen = 26, kMixFeatLen = 24, kMixModelLen = 24 };
 constexpr double kFramePeriod = 160.0 / 16000.0;  // seconds
 
-struct sOutFile {
-  std::string Name;
-  FILE* Fp = nullptr;
-  bool Failed = false;  // a write failed; reported once
-};
+void ReportWriteFailure(const sOutFile& o) {
+  DbgErrorSys(kModule, 345, "can't write outfile", o.Name.c_str());
+}
 
 struct sVadFitRun {
   sVadFitArgs Args;
@@ -41,16 +40,13 @@ struct sVadFitRun {
   sVadFitSettings Set;
   std::unique_ptr<CTool> Tool;
 
-  std::vector<std::unique_ptr<CLeanFront>> Ohrwerk;
-  std::unique_ptr<CLeanFront> OhrwerkMixFile;
-  std::vector<std::unique_ptr<CLeanFront>> OhrwerkPZMFile;
+  CFrameSignals Sig{Args};  // the front-ends
   std::unique_ptr<CSpeechNonSpeech> VocSelMixFile;
   std::unique_ptr<CSpeechNonSpeech> VocSelCommon;          // the shared model
   std::vector<std::unique_ptr<CSpeechNonSpeech>> VocSelOwn;  // one per channel, or empty
   std::vector<CSpeechNonSpeech*> VocSel;                     // slot per channel
 
-  std::vector<std::unique_ptr<CListOfLabel>> Lab;
-  std::vector<FILE*> labfp;
+  CChannelLabels Labels;
   std::vector<long> LastLabelEnd;  // per channel; -1 when the list yields no end
   std::vector<CLabelNames> LabName;  // per channel
   std::vector<std::string> SiLabel, SpLabel, UndefLabel;
@@ -62,8 +58,7 @@ struct sVadFitRun {
 
   std::vector<sOutFile> chanFeat, chanLab;  // N each
   sOutFile mixFeat, mixLab;
-
-  const std::string& pzmName(int p) const { return Args.PzmFile[size_t(p)]; }
+  CPfileWriter Out{ReportWriteFailure};
 
   ~sVadFitRun() {
     // A run that stops early ends like the process would: no model writes back.
@@ -76,13 +71,6 @@ struct sVadFitRun {
     VocSelMixFile.reset();
     for (FILE* f : {chanfp, vocselchanfp, vocselmixfp})
       if (f) std::fclose(f);
-    for (FILE* f : labfp)
-      if (f) std::fclose(f);
-    for (std::vector<sOutFile>* v : {&chanFeat, &chanLab})
-      for (sOutFile& o : *v)
-        if (o.Fp) std::fclose(o.Fp);
-    for (sOutFile* o : {&mixFeat, &mixLab})
-      if (o->Fp) std::fclose(o->Fp);
   }
 };
 
@@ -112,8 +100,10 @@ const char* const kMixModelFile = "vocsel-mix.cfg";
 // themselves, with the model files, or with an input), then opens them.
 int OpenPfiles(sVadFitRun& r) {
   const sVadFitSettings& s = r.Set;
-  r.chanFeat.assign(size_t(r.nrchanwav), sOutFile());
-  r.chanLab.assign(size_t(r.nrchanwav), sOutFile());
+  r.chanFeat.clear();
+  r.chanLab.clear();
+  r.chanFeat.resize(size_t(r.nrchanwav));
+  r.chanLab.resize(size_t(r.nrchanwav));
   std::vector<sOutFile*> wanted;
   for (int i = 0; i < r.nrchanwav; i++) {
     if (s.ChanFeatFileOut) {
@@ -158,80 +148,46 @@ int OpenPfiles(sVadFitRun& r) {
     return -1;
   }
 
-  for (sOutFile* o : wanted) {
-    o->Fp = std::fopen(o->Name.c_str(), "wb");
-    if (!o->Fp) {
-      DbgErrorSys(kModule, 222, "can't open outfile", o->Name.c_str());
-      return -1;
-    }
-  }
-  return 0;
-}
-
-// Reads count names under keyPattern + index; -1 after the message of the
-// first name still "???".
-int ReadNames(sVadFitRun& r, const char* keyBase, const char* what, int count,
-              std::vector<std::string>& names) {
-  for (int i = 0; i < count; i++) {
-    std::string key = keyBase + std::to_string(i);
-    std::string name = FitParText(CParString(key.c_str(), r.chanfp, "???"));
-    if (name == "???") {
-      std::fprintf(stderr, "ERROR: can't find %d-th %s in cfg-file '%s'\n", i, what,
-                   r.Args.OhrwerkCfg.c_str());
-      return -1;
-    }
-    names.push_back(name);
+  bad = OpenOutFiles(wanted);
+  if (bad >= 0) {
+    DbgErrorSys(kModule, 222, "can't open outfile", wanted[size_t(bad)]->Name.c_str());
+    return -1;
   }
   return 0;
 }
 
 int InitLabelInfo(sVadFitRun& r) {
-  std::string key = r.Set.LabelInputMode == kFitModeXML ? std::string("XML") : r.Tool->keyWord();
-  for (int i = 0; i < r.nrchanwav; i++) r.Lab.emplace_back(new CListOfLabel(key.c_str()));
-  if (r.Set.SpeechLabel == "NONE") r.Set.SpeechLabel.clear();
-  if (r.Set.SilentLabel == "NONE") r.Set.SilentLabel.clear();
-  if (ReadNames(r, "Tools.Label.SilentName.", "SilentLabel", r.VocSel[0]->getNrOfMixSi(), r.SiLabel) != 0)
+  r.Labels.makeLists(r.nrchanwav, LabelListKeyword(r.Set, *r.Tool));
+  ClearNoneLabels(r.Set);
+  const std::string& cfg = r.Args.OhrwerkCfg;
+  if (ReadLabelNames(r.chanfp, "Tools.Label.SilentName.", "SilentLabel", r.VocSel[0]->getNrOfMixSi(), cfg,
+                     r.SiLabel) != 0)
     return -1;
-  if (ReadNames(r, "Tools.Label.SpeechName.", "SpeechLabel", r.VocSel[0]->getNrOfMixSp(), r.SpLabel) != 0)
+  if (ReadLabelNames(r.chanfp, "Tools.Label.SpeechName.", "SpeechLabel", r.VocSel[0]->getNrOfMixSp(), cfg,
+                     r.SpLabel) != 0)
     return -1;
   int nrUndef = CParInt("Tools.NrUndefLabels", r.chanfp, 0).Par;
-  return ReadNames(r, "Tools.Label.UndefName.", "UndefLabel", nrUndef, r.UndefLabel);
+  return ReadLabelNames(r.chanfp, "Tools.Label.UndefName.", "UndefLabel", nrUndef, cfg, r.UndefLabel);
 }
 
 int OpenLabFiles(sVadFitRun& r) {
-  for (int i = 0; i < r.nrchanwav; i++) {
-    FILE* f = std::fopen(r.Args.LabFile[size_t(i)].c_str(), "r");
-    if (!f) {
-      DbgError(kModule, 281, "can't open label-file:", r.Args.LabFile[size_t(i)].c_str());
-      return -1;
-    }
-    r.labfp.push_back(f);
+  long bad = r.Labels.openFiles(r.Args.LabFile);
+  if (bad >= 0) {
+    DbgError(kModule, 281, "can't open label-file:", r.Args.LabFile[size_t(bad)].c_str());
+    return -1;
   }
   return 0;
 }
 
 void DefineRuns(sVadFitRun& r) {
-  std::vector<const char*> names;
-  for (const std::string& n : r.SiLabel) names.push_back(n.c_str());
   r.LastLabelEnd.assign(size_t(r.nrchanwav), -1);
   r.LabName.assign(size_t(r.nrchanwav), CLabelNames());
   for (int i = 0; i < r.nrchanwav; i++) {
-    CListOfLabel& lab = *r.Lab[size_t(i)];
-    int ok = lab.readLabels(r.labfp[size_t(i)]);
-    std::fclose(r.labfp[size_t(i)]);
-    r.labfp[size_t(i)] = nullptr;
     std::vector<sRun> runs;
-    if (ok != 0) {
+    if (r.Labels.readRuns(i, r.SiLabel, r.Set.CtrlOutput, runs) != 0) {
       DbgError(kModule, 311, "can't read label-file:", r.Args.LabFile[size_t(i)].c_str());
     } else {
-      auto next = [&](long from, long& start, long& stop) {
-        return lab.getNextStartStop(from, start, stop, long(names.size()), names.data());
-      };
-      auto print = [&](long k, const sRun& run) {
-        if (r.Set.CtrlOutput)
-          std::printf("chan %d: %ld: start: %ld stop: %ld\n", i, k, run.Start, run.Stop);
-      };
-      runs = FindSpeechRuns(next, print);
+      CListOfLabel& lab = *r.Labels.Lab[size_t(i)];
       std::vector<std::pair<long, std::string>> names;
       for (CObjLabel* l = lab.getFirstLabel(); l; l = lab.getNextLabel())
         names.emplace_back(l->EndFrame, l->getName());
@@ -240,30 +196,6 @@ void DefineRuns(sVadFitRun& r) {
     }
     r.RunTable.emplace_back(runs);
   }
-}
-
-int StartAll(sVadFitRun& r) {
-  for (int i = 0; i < r.nrchanwav; i++)
-    if (r.Ohrwerk[size_t(i)]->startOhrwerk(r.Args.ChanFile[size_t(i)].c_str(), 0) != 0) {
-      std::fprintf(stderr, "Can't open %d-th  sigfile '%s'\n", i, r.Args.ChanFile[size_t(i)].c_str());
-      return -1;
-    }
-  if (r.OhrwerkMixFile->startOhrwerk(r.Args.MixFile.c_str(), 0) != 0) {
-    std::fprintf(stderr, "Can't open mixfile '%s'\n", r.Args.MixFile.c_str());
-    return -1;
-  }
-  for (int p = 0; p < r.nrpzm; p++)
-    if (r.OhrwerkPZMFile[size_t(p)]->startOhrwerk(r.pzmName(p).c_str(), 0) != 0) {
-      std::fprintf(stderr, "Can't open pzmfile '%s'\n", r.pzmName(p).c_str());
-      return -1;
-    }
-  return 0;
-}
-
-void ClearAll(sVadFitRun& r) {
-  for (auto& o : r.Ohrwerk) o->clearOhrwerk();
-  r.OhrwerkMixFile->clearOhrwerk();
-  for (auto& o : r.OhrwerkPZMFile) o->clearOhrwerk();
 }
 
 // nrframe: the frames of the statistics pass, limited by the end of every
@@ -281,45 +213,20 @@ void LimitFrames(sVadFitRun& r, long framesRead) {
   }
 }
 
-int WriteFailed(sOutFile& o) {
-  if (!o.Failed) DbgErrorSys(kModule, 345, "can't write outfile", o.Name.c_str());
-  o.Failed = true;
-  return -1;
-}
-
 int WriteHeaders(sVadFitRun& r) {
   int rc = 0;
-  auto head = [&](sOutFile& o, int nfeat, int nlab, const char* code) {
-    if (o.Fp && pfileWriteHeader(o.Fp, r.nrframe, nfeat, nlab, code) != 0) rc = WriteFailed(o);
-  };
-  for (sOutFile& o : r.chanFeat) head(o, kChanFeatLen, 0, kPfileFormatChannel);
-  head(r.mixFeat, kMixFeatLen, 0, kPfileFormatMix);
-  for (sOutFile& o : r.chanLab) head(o, 0, 1, kPfileFormatLabel);
-  head(r.mixLab, 0, 1, kPfileFormatLabel);
+  for (sOutFile& o : r.chanFeat) rc |= r.Out.header(o, r.nrframe, kChanFeatLen, 0, kPfileFormatChannel);
+  rc |= r.Out.header(r.mixFeat, r.nrframe, kMixFeatLen, 0, kPfileFormatMix);
+  for (sOutFile& o : r.chanLab) rc |= r.Out.header(o, r.nrframe, 0, 1, kPfileFormatLabel);
+  rc |= r.Out.header(r.mixLab, r.nrframe, 0, 1, kPfileFormatLabel);
   return rc;
-}
-
-int WriteFeat(sOutFile& o, long f, const sPreFeature* rec, int len) {
-  if (!o.Fp || o.Failed) return 0;
-  if (pfileWriteRow(o.Fp, 0, int32_t(f), reinterpret_cast<const float*>(rec), len, nullptr, 0) != 0)
-    return WriteFailed(o);
-  return 0;
-}
-
-int WriteLab(sOutFile& o, long f, int32_t label) {
-  if (!o.Fp || o.Failed) return 0;
-  if (pfileWriteRow(o.Fp, 0, int32_t(f), nullptr, 0, &label, 1) != 0) return WriteFailed(o);
-  return 0;
 }
 
 // The training pass. A signal that ends early ends it with its message (the
 // models stay as trained so far); -1 only when a pfile write fails.
 int TrainingPass(sVadFitRun& r) {
   sFitNormSettings ns;
-  ns.NormChan = r.Set.NormSpecialFeatChan || r.Set.NormSpecialFeatChanPerc != 0.0f;
-  ns.NormMix = r.Set.NormSpecialFeatMix;
-  ns.UsePZMEnergy = r.Set.UsePZMEnergy;
-  ns.UseModLoudTimesZCRate = r.Set.UseModLoudTimesZCRate;
+  SetNormSwitches(r.Set, ns);
   ns.UseMaxToNormLoud = r.Set.UseMaxToNormLoud;
 
   sFitTrainer t;
@@ -331,39 +238,22 @@ int TrainingPass(sVadFitRun& r) {
   t.SiLabel = r.SiLabel;
   t.LabelName = [&r](int i, long f) { return r.LabName[size_t(i)].at(f); };
 
-  std::vector<sPreFeature*> prefp(size_t(r.nrchanwav)), prefppzm(size_t(r.nrpzm));
+  sFrameRecords fr;
   std::vector<int> labels(size_t(r.nrchanwav));
   for (long f = 0; f < r.nrframe; f++) {
-    for (int i = 0; i < r.nrchanwav; i++) {
-      prefp[size_t(i)] = r.Ohrwerk[size_t(i)]->getNextPre();
-      if (!prefp[size_t(i)]) {
-        std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", r.Args.ChanFile[size_t(i)].c_str());
-        return 0;
-      }
-    }
-    sPreFeature* mix = r.OhrwerkMixFile->getNextPre();
-    if (!mix) {
-      std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", r.Args.MixFile.c_str());
-      return 0;
-    }
-    for (int p = 0; p < r.nrpzm; p++) {
-      prefppzm[size_t(p)] = r.OhrwerkPZMFile[size_t(p)]->getNextPre();
-      if (!prefppzm[size_t(p)]) {
-        std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", r.pzmName(p).c_str());
-        return 0;
-      }
-    }
-    FitNormFrame(ns, prefp.data(), r.nrchanwav, mix, prefppzm.data(), r.nrpzm, r.Stats);
+    if (!r.Sig.nextFrame(fr)) return 0;
+    sPreFeature* mix = fr.prefpmixfile;
+    FitNormFrame(ns, fr.prefp.data(), r.nrchanwav, mix, fr.prefppzmfile.data(), r.nrpzm, r.Stats);
 
     int rc = 0;
     for (int i = 0; i < r.nrchanwav; i++) {
       labels[size_t(i)] = r.RunTable[size_t(i)].covers(f);
-      rc |= WriteFeat(r.chanFeat[size_t(i)], f, prefp[size_t(i)], kChanFeatLen);
-      rc |= WriteLab(r.chanLab[size_t(i)], f, labels[size_t(i)]);
+      rc |= r.Out.feat(r.chanFeat[size_t(i)], f, fr.prefp[size_t(i)], kChanFeatLen);
+      rc |= r.Out.lab(r.chanLab[size_t(i)], f, labels[size_t(i)]);
     }
-    int mixLabel = TrainFrame(t, f, prefp.data(), mix, labels.data());
-    rc |= WriteFeat(r.mixFeat, f, mix, kMixFeatLen);
-    rc |= WriteLab(r.mixLab, f, mixLabel);
+    int mixLabel = TrainFrame(t, f, fr.prefp.data(), mix, labels.data());
+    rc |= r.Out.feat(r.mixFeat, f, mix, kMixFeatLen);
+    rc |= r.Out.lab(r.mixLab, f, mixLabel);
     if (rc != 0) return -1;
   }
   return 0;
@@ -371,16 +261,10 @@ int TrainingPass(sVadFitRun& r) {
 
 int ClosePfiles(sVadFitRun& r) {
   int rc = 0;
-  auto close = [&](sOutFile& o) {
-    if (!o.Fp) return;
-    if (std::fclose(o.Fp) != 0 && !o.Failed) WriteFailed(o);
-    o.Fp = nullptr;
-    if (o.Failed) rc = -1;
-  };
-  for (sOutFile& o : r.chanFeat) close(o);
-  for (sOutFile& o : r.chanLab) close(o);
-  close(r.mixFeat);
-  close(r.mixLab);
+  for (sOutFile& o : r.chanFeat) rc |= r.Out.close(o);
+  for (sOutFile& o : r.chanLab) rc |= r.Out.close(o);
+  rc |= r.Out.close(r.mixFeat);
+  rc |= r.Out.close(r.mixLab);
   return rc;
 }
 
@@ -414,15 +298,14 @@ int Run(sVadFitRun& r) {
   if (r.Set.UsePZMEnergy && r.nrpzm == 0)
     DbgWarn(kModule, 150, "no pzmfile: Tools.UsePZMEnergy sets the pzm value of every channel to 0");
 
-  r.OhrwerkMixFile.reset(new CLeanFront(r.chanfp));
-  for (int p = 0; p < r.nrpzm; p++) r.OhrwerkPZMFile.emplace_back(new CLeanFront(r.chanfp));
+  r.Sig.createMixAndPzms(r.chanfp);
   r.VocSelMixFile.reset(new CSpeechNonSpeech(kMixModelLen, kFramePeriod, r.vocselmixfp));
   if (OpenPfiles(r) != 0) return -1;
 
   unsigned len = ChannelModelLength(r.Set);
   if (r.Set.VadUseCommonForAllChan) r.VocSelCommon.reset(new CSpeechNonSpeech(len, kFramePeriod, r.vocselchanfp));
   for (int i = 0; i < r.nrchanwav; i++) {
-    r.Ohrwerk.emplace_back(new CLeanFront(r.chanfp));
+    r.Sig.createChannel(r.chanfp);
     if (r.Set.VadUseCommonForAllChan) {
       r.VocSel.push_back(r.VocSelCommon.get());
     } else {
@@ -435,17 +318,13 @@ int Run(sVadFitRun& r) {
   if (OpenLabFiles(r) != 0) return -1;
   DefineRuns(r);
 
-  if (StartAll(r) != 0) return -1;
-  std::vector<FitRecordSource> src;
-  for (auto& o : r.Ohrwerk) src.push_back([p = o.get()] { return p->getNextPre(); });
-  src.push_back([p = r.OhrwerkMixFile.get()] { return p->getNextPre(); });
-  for (auto& o : r.OhrwerkPZMFile) src.push_back([p = o.get()] { return p->getNextPre(); });
-  long framesRead = GetFitMinMax(r.Set.NormSpecialFeatChanPerc, r.nrchanwav, r.nrpzm, src, r.Stats,
-                                 r.usedframes);
+  if (r.Sig.startAllUnskewed() != 0) return -1;
+  long framesRead = GetFitMinMax(r.Set.NormSpecialFeatChanPerc, r.nrchanwav, r.nrpzm, r.Sig.sources(),
+                                 r.Stats, r.usedframes);
   LimitFrames(r, framesRead);
 
-  ClearAll(r);
-  if (StartAll(r) != 0) return -1;
+  r.Sig.clearAll();
+  if (r.Sig.startAllUnskewed() != 0) return -1;
   int rc = WriteHeaders(r);
   if (rc == 0) rc = TrainingPass(r);
   if (ClosePfiles(r) != 0) rc = -1;
@@ -454,12 +333,12 @@ int Run(sVadFitRun& r) {
   // Clean-up in the order of the run: each own channel model right after its
   // channel's front-end, so its write-back (VadDet.Update.Write) happens there.
   for (int i = 0; i < r.nrchanwav; i++) {
-    r.Ohrwerk[size_t(i)]->clearOhrwerk();
-    r.Ohrwerk[size_t(i)].reset();
+    r.Sig.Ohrwerk[size_t(i)]->clearOhrwerk();
+    r.Sig.Ohrwerk[size_t(i)].reset();
     if (!r.VocSelOwn.empty()) r.VocSelOwn[size_t(i)].reset();
   }
-  r.OhrwerkMixFile->clearOhrwerk();
-  r.OhrwerkMixFile.reset();
+  r.Sig.OhrwerkMixFile->clearOhrwerk();
+  r.Sig.OhrwerkMixFile.reset();
   // The mix model and a shared channel model are never destroyed in a run, so
   // they never write back into their parameter files; released here without it.
   if (r.VocSelCommon) r.VocSelCommon->getUpdateWrite() = 0;
@@ -471,13 +350,5 @@ int Run(sVadFitRun& r) {
 
 int VadFitMain(int argc, char** argv) {
   sVadFitRun r;
-  if (ParseVadFitArgs(argc, argv, r.Args) != 0) {
-    std::fputs(kVadFitUsage, stderr);
-    return -1;
-  }
-  r.nrchanwav = int(r.Args.ChanFile.size());
-  r.nrpzm = int(r.Args.PzmFile.size());
-  int rc = Run(r);
-  std::fflush(stdout);
-  return rc;
+  return RunRecordingMain(argc, argv, r, ParseVadFitArgs, kVadFitUsage, Run);
 }

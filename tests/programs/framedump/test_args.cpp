@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/prog_fixture.h"
 #include "dump_args.h"
 
 namespace {
 
 int Parse(const std::vector<std::string>& words, sFrameDumpArgs& a) {
-  std::vector<const char*> argv{"framedump"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  return ParseFrameDumpArgs(int(argv.size()), argv.data(), a);
+  return progtest::ParseWords("framedump", words, ParseFrameDumpArgs, a);
 }
 
 }  // namespace

@@ -4,34 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/prog_fixture.h"
 #include "dump_norm.h"
 #include "dump_stats.h"
 #include "testsupport.h"
 
+using progtest::FakeSignal;
+using progtest::Rec;
+
 namespace {
-
-// A signal of made-up records, handed out one by one like a front-end.
-struct FakeSignal {
-  std::vector<sPreFeature> Recs;
-  size_t Next = 0;
-  long Delivered = 0;
-  sPreFeature Cur{};
-  sPreFeature* operator()() {
-    if (Next >= Recs.size()) return nullptr;
-    Cur = Recs[Next++];
-    Delivered++;
-    return &Cur;
-  }
-};
-
-sPreFeature Rec(float energy, float sumLoud, float modLoud, float zc = 10.0f) {
-  sPreFeature r{};
-  r.TotalEnergy = energy;
-  r.SumLoud = sumLoud;
-  r.ModLoud = modLoud;
-  r.ZCRate = zc;
-  return r;
-}
 
 // Energy 50 everywhere, with one dip per window placed where the answer is known.
 std::vector<sPreFeature> Signal(long n, const std::vector<std::pair<long, float>>& dips) {
@@ -94,8 +75,7 @@ TEST(framedump_Stats, ShortSignalsAndUsedFrames) {
 
 TEST(framedump_Stats, PercentileCountsFromTheTop) {
   // 10000 distinct values 0..9999 shuffled: perc 1.0 gives idx 100, the 101st largest
-  std::vector<float> v;
-  for (int i = 0; i < 10000; i++) v.push_back(float((i * 7919) % 10000));
+  std::vector<float> v = progtest::ShuffledRange(10000);
   float out = 0;
   ASSERT_TRUE(PercentileFromTop(v, 10000, 1.0f, &out));
   EXPECT_FLOAT_EQ(9899.0f, out);

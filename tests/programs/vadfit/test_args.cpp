@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/prog_fixture.h"
 #include "fit_args.h"
 
 namespace {
 
 int Parse(const std::vector<std::string>& words, sVadFitArgs& a) {
-  std::vector<const char*> argv{"vadfit"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  return ParseVadFitArgs(int(argv.size()), argv.data(), a);
+  return progtest::ParseWords("vadfit", words, ParseVadFitArgs, a);
 }
 
 }  // namespace

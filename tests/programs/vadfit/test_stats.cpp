@@ -3,32 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/prog_fixture.h"
 #include "dump_stats.h"
 #include "fit_settings.h"
 #include "fit_stats.h"
 
+using progtest::FakeSignal;
+using progtest::Rec;
+
 namespace {
-
-struct FakeSignal {
-  std::vector<sPreFeature> Recs;
-  size_t Next = 0;
-  sPreFeature Cur{};
-  sPreFeature* operator()() {
-    if (Next >= Recs.size()) return nullptr;
-    Cur = Recs[Next++];
-    return &Cur;
-  }
-  long delivered() const { return long(Next); }
-};
-
-sPreFeature Rec(float energy, float sumLoud, float modLoud, float zc) {
-  sPreFeature r{};
-  r.TotalEnergy = energy;
-  r.SumLoud = sumLoud;
-  r.ModLoud = modLoud;
-  r.ZCRate = zc;
-  return r;
-}
 
 // Values high everywhere; lows planted where the minima window must or must
 // not see them.
@@ -98,8 +81,7 @@ TEST(vadfit_Stats, ReadLimitsOfMixAndPzms) {
 }
 
 TEST(vadfit_Stats, PercentileCountsFromTheBottom) {
-  std::vector<float> v;
-  for (int i = 0; i < 10000; i++) v.push_back(float((i * 7919) % 10000));
+  std::vector<float> v = progtest::ShuffledRange(10000);
   float out = 0;
   // perc 1.0, 10000 frames: idx 100, 9900 steps from the smallest: the 100th largest
   ASSERT_TRUE(PercentileFromBottom(v, 10000, 1.0f, &out));
