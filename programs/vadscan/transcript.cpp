@@ -6,51 +6,20 @@
 #include <string>
 
 #include "dbg_mess.h"
+#include "trs_head.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
 
+// Heads and feet are the shared ones; they number the modes as EOutPutMode does.
+static_assert(kTrsFrameWise == FrameWise && kTrsXml == XML && kTrsXmlMult == XML_MULT,
+              "trs_head.h must number the result modes as EOutPutMode");
+
 namespace {
-
-// Placeholder audio name of every head (deliberate: the real names are not written).
-const char* const kAudioName = "dummy.wav";
-
-bool isXml(int mode) { return mode == XML || mode == XML_MULT; }
 
 bool mixSpeaks(sVadScanRun& run, int f) { return run.speechFlag(f, run.nrchanwav) >= PUS; }
 
 bool chanSpeaks(sVadScanRun& run, int f, int c) { return run.overlapFlag(f, c) == 1; }
-
-void writeXmlHead(FILE* fp, int mode, double endTime) {
-  if (!fp) return;
-  std::fputs("<?xml version=\"1.0\"?>\n", fp);
-  if (mode == XML_MULT)
-    std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13-vreb.dtd\">\n", fp);
-  else
-    std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13.dtd\">\n", fp);
-  std::fprintf(fp, "<Trans scribe=\"dummy\" audio_filename=\"%s\" version=\"4\" version_date=\"010102\">\n",
-               kAudioName);
-  std::fputs("<Episode>\n", fp);
-  std::fprintf(fp, "<Section type=\"report\" startTime=\"0\" endTime=\"%.8e\">\n", endTime);
-  std::fprintf(fp, "<Turn startTime=\"0\" endTime=\"%.8e\">\n", endTime);
-}
-
-// End time of the rewritten head. A run without frames writes 0.0: a negative
-// value would print wider than the head it overwrites.
-double finalEndTime(const sVadScanRun& run) {
-  return run.nrframe > 1 ? double(run.nrframe - 1) / 100.0 : 0.0;
-}
-
-// The closing lines, then the head again over the first one. Only streams that can
-// be repositioned are rewound: a channel that fell back to stderr is left alone.
-void writeXmlFoot(FILE* fp, int mode, double endTime) {
-  if (!fp) return;
-  std::fputs("</Turn>\n</Section>\n</Episode>\n</Trans>\n", fp);
-  if (fp == stderr || fp == stdout) return;
-  if (std::fflush(fp) != 0 || std::ftell(fp) < 0 || std::fseek(fp, 0L, SEEK_SET) != 0) return;
-  writeXmlHead(fp, mode, endTime);
-  std::fflush(fp);
-}
 
 void syncLine(FILE* fp, int chan, double t) {
   if (fp) std::fprintf(fp, "<Sync chan=\"%d\" time=\"%.3f\"/>\n", chan, t);
@@ -158,18 +127,10 @@ void dumpRows(sVadScanRun& run, FILE* fp, const std::vector<float>& table, int c
 
 }  // namespace
 
-void PrintHeader(sVadScanRun& run, int mode) {
-  if (isXml(mode)) {
-    for (FILE* fp : run.outfp) writeXmlHead(fp, mode, 0.0);
-    writeXmlHead(run.globoutfp, mode, 0.0);
-  } else if (mode == FrameWise) {
-    for (FILE* fp : run.outfp)
-      if (fp) std::fprintf(fp, "FILENAME: %s\n", kAudioName);
-  }
-}
+void PrintHeader(sVadScanRun& run, int mode) { TrsPrintHeader(run.outfp, run.globoutfp, mode); }
 
 void PrintIntermediateHeader(int mode, FILE* fp) {
-  if (mode == XML_MULT) writeXmlHead(fp, mode, 0.0);
+  if (mode == XML_MULT) TrsWriteHead(fp, mode, 0.0);
 }
 
 void PrintResults(sVadScanRun& run, bool OverlapWanted, int mode, const std::string& SpeechLabel,
@@ -186,15 +147,10 @@ void PrintIntermediateResults(sVadScanRun& run, bool OverlapWanted, int mode, co
   writeBody(run, SpeechLabel, SilentLabel, SpeechOffset, fp, false, true);
 }
 
-void PrintFooter(sVadScanRun& run, int mode) {
-  if (!isXml(mode)) return;
-  const double end = finalEndTime(run);
-  for (FILE* fp : run.outfp) writeXmlFoot(fp, mode, end);
-  writeXmlFoot(run.globoutfp, mode, end);
-}
+void PrintFooter(sVadScanRun& run, int mode) { TrsPrintFooter(run.outfp, run.globoutfp, mode, run.nrframe); }
 
 void PrintIntermediateFooter(sVadScanRun& run, int mode, FILE* fp) {
-  if (mode == XML_MULT) writeXmlFoot(fp, mode, finalEndTime(run));
+  if (mode == XML_MULT) TrsWriteFoot(fp, mode, TrsFinalEndTime(run.nrframe));
 }
 
 int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {

@@ -4,6 +4,7 @@
 // mode is an EOutPutMode. Times are frame indices / 100.0 (10 ms frames). The heads
 // of XML and XML_MULT carry two end times in "%.8e" (14 characters from 0.0 up to
 // 1e100), so the foot can rewrite the head in place with the final end time.
+// Heads and feet are the shared ones of trs_head.h (vadone writes the same).
 #ifndef VADSCAN_TRANSCRIPT_H
 #define VADSCAN_TRANSCRIPT_H
 

@@ -1,0 +1,100 @@
+// linenorm: the channel compensation.
+#include "linenorm.h"
+
+#include <cmath>
+
+static ESpeechFlag flagFromIndex2001(int index) { return flagFrom2001(index); }
+static int flagToIndex2001(ESpeechFlag flag) { return flagTo2001(flag); }
+static ESpeechFlag flagFromIndex1996(int index) { return flagFrom1996(index); }
+static int flagToIndex1996(ESpeechFlag flag) { return flagTo1996(flag); }
+
+const SLineNormGeneration kLineNormGen2001 = {kSpeechFlagNames2001, flagFromIndex2001, flagToIndex2001};
+const SLineNormGeneration kLineNormGen1996 = {kSpeechFlagNames1996, flagFromIndex1996, flagToIndex1996};
+
+// b = e^(-period / tau), computed in double and kept as a float.
+static float forgetFactor(double framePeriod, float tau) {
+  return float(std::exp(-framePeriod / double(tau)));
+}
+
+CLineNorm::CLineNorm(unsigned nrChannels, FILE* cfg, double framePeriod, const SLineNormGeneration& gen)
+    : Gen(&gen),
+      NrChannels(nrChannels),
+      TrainFlag("LineNorm.TrainLongTime", cfg, 0),
+      UpdateFlag("LineNorm.UpdateShortTime", cfg, 0),
+      UpdateWrite("LineNorm.UpdateWrite", cfg, 0),
+      UpdateUse("LineNorm.UpdateUse", gen.FlagNames, cfg, gen.FlagToIndex(S)),
+      UpdateTau("LineNorm.UpdateTau", cfg, 1.0f),
+      bFactor(forgetFactor(framePeriod, UpdateTau.Par)),
+      aFactor(1.0f - bFactor),
+      cFactor(aFactor * bFactor),
+      CurMean("LineNorm.Current.Mean", nrChannels, cfg, 0.0f),
+      CurVar("LineNorm.Current.Var", nrChannels, cfg, 0.0f),
+      TrainMean("LineNorm.Train.Mean", nrChannels, cfg, 0.0f),
+      TrainVar("LineNorm.Train.Var", nrChannels, cfg, 0.0f),
+      NrVectors(0),
+      ChanFile(cfg) {}
+
+CLineNorm::~CLineNorm() {
+  if (UpdateWrite.Par) writePar(ChanFile);
+}
+
+void CLineNorm::subMean(float* bands, ESpeechFlag flag) {
+  // Flags compare by position: both lists rank like the ESpeechFlag values.
+  const bool use = flag >= getUpdateUse();
+  float* cm = CurMean.Vec;
+  float* cv = CurVar.Vec;
+  float* tm = TrainMean.Vec;
+  float* tv = TrainVar.Vec;
+  if (UpdateFlag.Par && use) {
+    for (unsigned i = 0; i < NrChannels; ++i) {
+      float d = bands[i] - cm[i];  // the variance uses the mean before this frame
+      cv[i] = bFactor * cv[i] + cFactor * d * d;
+      cm[i] = bFactor * cm[i] + aFactor * bands[i];
+    }
+  }
+  if (TrainFlag.Par && use) {
+    // Running mean and population variance: the first frame of the run
+    // replaces the stored mean and sets the variance to 0.
+    ++NrVectors;
+    float a = 1.0f / float(NrVectors);
+    float b = 1.0f - a;
+    float c = a * b;
+    for (unsigned i = 0; i < NrChannels; ++i) {
+      float d = bands[i] - tm[i];
+      tv[i] = b * tv[i] + c * d * d;
+      tm[i] = b * tm[i] + a * bands[i];
+    }
+  }
+  for (unsigned i = 0; i < NrChannels; ++i) {
+    // Without a positive long-term variance the weight is undefined (0/0 or
+    // infinite): the short-term mean alone is subtracted then.
+    float w = tv[i] > 0.0f ? aFactor * cv[i] / tv[i] : 0.0f;
+    if (!std::isfinite(w)) w = 0.0f;
+    bands[i] = float(double(bands[i]) - double(w * tm[i] + cm[i]) / (1.0 + double(w)));
+  }
+}
+
+int CLineNorm::writePar(FILE* fp) {
+  if (CurMean.writePar(fp) != 0) return -1;
+  if (CurVar.writePar(fp) != 0) return -1;
+  if (TrainMean.writePar(fp) != 0) return -1;
+  if (TrainVar.writePar(fp) != 0) return -1;
+  return 0;
+}
+
+int CLineNorm::appendFixPar(FILE* fp) {
+  if (TrainFlag.appendPar(fp) != 0) return -1;
+  if (UpdateFlag.appendPar(fp) != 0) return -1;
+  if (UpdateWrite.appendPar(fp) != 0) return -1;
+  if (UpdateUse.appendPar(fp) != 0) return -1;
+  if (UpdateTau.appendPar(fp) != 0) return -1;
+  return 0;
+}
+
+int CLineNorm::appendUpdPar(FILE* fp) {
+  if (CurMean.appendPar(fp) != 0) return -1;
+  if (CurVar.appendPar(fp) != 0) return -1;
+  if (TrainMean.appendPar(fp) != 0) return -1;
+  if (TrainVar.appendPar(fp) != 0) return -1;
+  return 0;
+}

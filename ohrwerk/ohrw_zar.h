@@ -1,0 +1,214 @@
+// ohrw_zar.h: COhrwerk, the look-ahead preprocessor of one signal.
+//
+// Every frame (10 ms at 16 kHz) is analysed into a feature record and decided by
+// a speech/non-speech detector as soon as it is written into a ring of 200
+// entries. Once the decision after a run of undecided frames is known, the run
+// is labelled with the three-letter flag of the decisions on both sides (PUS
+// between pause and speech, ...). Two read paths:
+// - getNext (normalised): only frames whose flag is at least Ohrwerk.ReadMode,
+//   each delivered after detector adaptation, channel compensation (CLineNorm),
+//   loudness post-processing, gain normalisation (CGainControl) and delta /
+//   delta-delta features over +-2 frames (CDeltaFeature);
+// - getNextPre (raw): the plain record of every frame in order, then five
+//   copies of the last frame (the end fill), no post-processing.
+//
+// Settings (parameter file, read at construction in this order):
+// Ohrwerk.ReadMode (flag name, default U), Ohrwerk.Device, Ohrwerk.SampleShift,
+// Ohrwerk.Preemphase (as CLeanFront), Ohrwerk.UseVocSelOverlap (Yes: the
+// three-class detector), then the LineNorm., GainCtrl. and VadDet. keys of the
+// components. At destruction the detector, the gain control and the channel
+// compensation rewrite their learned values into that same file, in this
+// order, each when its write-back key is on.
+//
+// Module name in diagnostics: "ohrwerk".
+#ifndef OHRW_ZAR_H
+#define OHRW_ZAR_H
+
+#include <cstdio>
+
+#include "delta.h"
+#include "featcalc.h"
+#include "feature.h"
+#include "framer.h"
+#include "gainctrl.h"
+#include "leanfront.h"
+#include "linenorm.h"
+#include "paramet.h"
+#include "vocsel.h"
+
+// What differs between the library generations of the preprocessor. The ring,
+// its constants and the read and write paths are the same in all of them.
+struct SOhrwerkGeneration {
+  const char* FlagNames;              // value list of Ohrwerk.ReadMode
+  ESpeechFlag (*FlagFromIndex)(int);  // index in FlagNames -> flag
+  int (*FlagToIndex)(ESpeechFlag);    // flag -> index in FlagNames
+  // Record layout: its first kFeatSpec + Bands + Further values live at the
+  // start of the ring entry's sPreFeature, so the form may not be longer.
+  const SPreFeatureForm* Form;
+  const SFramerGeneration* Framer;
+  const SLineNormGeneration* LineNorm;
+  const SGainCtrlGeneration* GainCtrl;
+  bool OverlapKey;   // Ohrwerk.UseVocSelOverlap is read (else always two classes)
+  bool ReportSetup;  // the constructor prints the four analysis lines
+  // Makes the detector (owned by the preprocessor, destroyed through the base):
+  // len values per frame, period in seconds, the parameter file, overlap true
+  // for the three-class detector.
+  CSpeechNonSpeech* (*MakeVocSel)(unsigned len, double period, FILE* cfg, bool overlap);
+};
+
+// The January-2001 generation (ovlfit): flags "U, P, PUP, OUP, SUP, PUO, OUO,
+// SUO, O, PUS, OUS, SUS, S", 24-value records (gen2001::kPreFeatureForm), the
+// mixture detectors of that generation.
+extern const SOhrwerkGeneration kOhrwerkGen2001;
+
+// The flag an undecided run gets once the decision after it is known: last is
+// the decision before the run (P after a start), next the new one. Two
+// classes: PUP/PUS after P, SUP/SUS after anything else (a new flag other than
+// P counts as S). Three classes: P, S or O before, then ..UP, ..US, or ..UO
+// for any new flag other than P and S.
+ESpeechFlag ohrwerkRunFlag(ESpeechFlag last, ESpeechFlag next, bool threeClass);
+
+// Ohrwerk.ReadMode, held in a base of its own so that it is read before the
+// analysis chain's keys.
+class COhrwerkReadMode {
+ protected:
+  COhrwerkReadMode(FILE* cfg, const SOhrwerkGeneration& gen);
+  const SOhrwerkGeneration* const Gen;
+  CParEnum ReadMode;
+};
+
+// The analysis chain (settings, window buffer, spectra, Bark bank) is the
+// simple preprocessor's, used privately.
+class COhrwerk : private COhrwerkReadMode, private CLeanFrontCore {
+ public:
+  enum EState { Stopped = 0, Started = 1, Running = 2, Preproc = 3 };
+  enum ERdFlag { Undef = 0, Wanted = 1, NotWanted = 2 };
+
+  // cfg: open parameter file (read here; kept by the components for their
+  // write-back at destruction, so it must stay open for reading and writing
+  // while the object lives). Prints the four analysis lines to stderr (the
+  // 2001 generation). Ends the process (FATAL) when the ring cannot be
+  // allocated, the constants do not fit the ring or the generation's record
+  // is longer than the ring entry, and on the components' own fatal errors
+  // (an unknown Ohrwerk.Device among them).
+  explicit COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen = kOhrwerkGen2001);
+  // Destroys the detector (its write-back), frees the ring, then the gain
+  // control and the channel compensation write back, in this order.
+  ~COhrwerk();
+  COhrwerk(const COhrwerk&) = delete;
+  COhrwerk& operator=(const COhrwerk&) = delete;
+
+  // Opens signalFile (from its first sample) and primes the ring with five
+  // frames. 0; -1 when it cannot be started (ERROR 148), is not sampled at
+  // 16000 Hz (ERROR 150 with the name) or holds no frame (ERROR 161 with the
+  // name). The object may be started again afterwards.
+  int startOhrwerk(const char* signalFile);
+  // Closes the input (warns when it is already closed).
+  void stopOhrwerk() { SpecRun.stopAnl(); }
+  // Closes the input silently, resets the window buffer and the ring: the next
+  // start begins afresh. The detector's mixtures, the channel compensation's
+  // statistics and the gain control's maxima carry over.
+  void clearOhrwerk();
+
+  // Next frame whose flag is at least the read mode, fully post-processed; its
+  // Pre holds the generation's record. NULL marks a gap (a frame below the read
+  // mode was skipped; testRdIsRun() gives 1) or the end of the data
+  // (testRdIsRun() gives 0). The record lives in the ring and stays valid until
+  // the ring wraps (about 190 frames later). The end fill is never delivered.
+  sFeature* getNext();
+  // Raw record of the next frame (the generation's record at the start of an
+  // sPreFeature; the further values stay 0 in the 2001 generation), then the
+  // five end-fill copies of the last frame numbered on, then NULL (and NULL on
+  // every further call). Lives in the ring like getNext's records. Use either
+  // getNext or getNextPre between two starts, never both.
+  sPreFeature* getNextPre();
+
+  // Frame number, flag and whole ring entry of the frame delivered last.
+  long getRdNum() const { return RPtr->Last->Num; }
+  ESpeechFlag getRdFlag() const { return RPtr->Last->Flag; }
+  const sFeatBufEntry* getRdEntry() const { return RPtr->Last; }
+  // 1 while the reader is not stopped (a NULL from getNext is a gap), else 0.
+  int testRdIsRun() const { return RdState != Stopped ? 1 : 0; }
+
+  // Adapt the detector with pre's detector vector (its first
+  // getVadDetFeatureLen values) under the class flag selects: update lets the
+  // detector pick the mixture; updateVocSelOneMix adapts mixture mix and
+  // returns the detector's result (1 done, 0 not done).
+  void updateVocSel(sPreFeature* pre, ESpeechFlag flag);
+  void updateVocSelAuto(sPreFeature* pre, ESpeechFlag flag);
+  int updateVocSelOneMix(sPreFeature* pre, ESpeechFlag flag, int mix);
+  int getVocSelNrOfMixSp() const { return VocSel->getNrOfMixSp(); }
+  int getVocSelNrOfMixSi() const { return VocSel->getNrOfMixSi(); }
+  // 0 without the three-class detector.
+  int getVocSelNrOfMixOv() const;
+  int getVocSelUseOverlap() const { return VocSelOverlap.Par ? 1 : 0; }
+
+  // Appends the general block, then each component's fixed and then learned
+  // parameters, every step followed by an empty line; all steps run. 0, or -1
+  // if any failed. Ohrwerk.UseVocSelOverlap is not written.
+  int appendPar(FILE* fp);
+  // "// 1. Ohrwerk.  general parameters for preprocessing" and Ohrwerk.Device,
+  // Ohrwerk.ReadMode, Ohrwerk.SampleShift, Ohrwerk.Preemphase; 0 or -1.
+  int appendOhrwerkPar(FILE* fp);
+
+  // The components, for inspection.
+  const CSpeechNonSpeech& getVocSel() const { return *VocSel; }
+  const CLineNorm& getLineNorm() const { return LineNorm; }
+  const CGainControl& getGainControl() const { return GainControl; }
+  ESpeechFlag getReadMode() const { return Gen->FlagFromIndex(ReadMode.Par); }
+  unsigned getVadDetFeatureLen() const { return PreFeature.getVadDetFeatureLen(); }
+  unsigned long getWrTotal() const { return WrTotal; }
+  unsigned long getRdTotal() const { return RdTotal; }
+
+  enum { kBufLen = 200, kDeltaF = 2, kDeltaB = 2 };
+
+ private:
+  // Ohrwerk.UseVocSelOverlap into the inherited VocSelOverlap; returns its value.
+  int readVocSelOverlap(FILE* cfg);
+  // Analyses one more frame into the write position (or does the end fill);
+  // the entry just behind the write position, or null when the writer is stopped.
+  sFeatBufEntry* writeEntry();
+  sFeature* readEntry();
+  sFeature* readDummy();
+  ERdFlag getRd() const;
+  void resetBuf();
+  // Post-processing of the read path, each done at most once per written entry.
+  void updateEntry(sFeatBufEntry* e);
+  void normEntry(sFeatBufEntry* e);
+  // Post-processes the entries around the read position before its first read.
+  void prime();
+  // Labels the undecided run that ends before the write position with the
+  // run flag for the new decision flag.
+  void labelRun(ESpeechFlag flag);
+  void dropOldest();
+  float* rec(sFeatBufEntry* e) const { return reinterpret_cast<float*>(&e->Vec.Pre); }
+  unsigned slot(const sFeatBufEntry* e) const { return unsigned(e - BasePtr); }
+
+  // Inherited: Gen, ReadMode, DeviceStr, SampleShift, Preemphase, VocSelOverlap, SpecRun, PreFeature.
+  int ThreeClass;
+  CSpeechNonSpeech* VocSel;  // owned
+  CLineNorm LineNorm;
+  CGainControl GainControl;
+  CDeltaFeature Delta;
+  const int BufLen;
+  const int DeltaF;
+  const int DeltaB;
+  const int PastHold;    // 2 DeltaB + 1 entries kept behind the read position
+  const int MinBufFill;  // 2 DeltaF + 2 entries needed ahead of a normalised read
+  ESpeechFlag LastFlag;
+  unsigned UndefCount;
+  int BufFill;
+  unsigned long WrTotal;
+  unsigned long RdTotal;
+  sFeatBufEntry* BasePtr;  // owned
+  sFeatBufEntry* WPtr;
+  sFeatBufEntry* RPtr;
+  EState RdState;
+  EState WrState;
+  // Per ring slot: which post-processing steps the entry has had since it
+  // was written (kDoneUpdate, kDoneNorm).
+  unsigned char* Done;  // owned
+  bool Dropped;  // an unread entry was dropped since the last read
+};
+
+#endif  // OHRW_ZAR_H

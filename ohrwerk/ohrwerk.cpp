@@ -1,0 +1,420 @@
+// ohrwerk: the look-ahead preprocessor.
+#include "ohrwerk.h"
+
+#include <new>
+
+#include "dbg_mess.h"
+#include "gen2001.h"
+
+static const char* const kModule = "ohrwerk";
+
+static const double kFramePeriod = double(kLeanFrameShift) / double(kLeanFrqSamp);  // seconds
+
+// Post-processing steps an entry has had since it was written.
+enum { kDoneUpdate = 1, kDoneNorm = 2, kCopy = 4 };
+
+static CSpeechNonSpeech* makeVocSel2001(unsigned len, double period, FILE* cfg, bool overlap) {
+  if (overlap) return new (std::nothrow) CSpeechNonSpeechOverlap(len, period, cfg, gen2001::kVocSelGeneration);
+  return new (std::nothrow) gen2001::CSpeechNonSpeech(len, period, cfg);
+}
+
+const SOhrwerkGeneration kOhrwerkGen2001 = {
+    kSpeechFlagNames2001, flagFrom2001,      flagTo2001, &gen2001::kPreFeatureForm, &kFramerCurrent,
+    &kLineNormGen2001,    &kGainCtrlGen2001, true,       true,                      makeVocSel2001};
+
+ESpeechFlag ohrwerkRunFlag(ESpeechFlag last, ESpeechFlag next, bool threeClass) {
+  if (!threeClass) {
+    if (last == P) return next == P ? PUP : PUS;
+    return next == P ? SUP : SUS;
+  }
+  if (last == P) return next == P ? PUP : next == S ? PUS : PUO;
+  if (last == O) return next == P ? OUP : next == S ? OUS : OUO;
+  return next == P ? SUP : next == S ? SUS : SUO;
+}
+
+// The band count of the generation's record, which must fit the ring entry.
+static unsigned checkedBands(const SPreFeatureForm& form) {
+  if (kFeatSpec + form.Bands + form.Further > sizeof(sPreFeature) / sizeof(float))
+    DbgFatal(kModule, 89, "'COhrwerk' feature record longer than buffer entry");
+  return form.Bands;
+}
+
+COhrwerkReadMode::COhrwerkReadMode(FILE* cfg, const SOhrwerkGeneration& gen)
+    : Gen(&gen), ReadMode("Ohrwerk.ReadMode", gen.FlagNames, cfg, gen.FlagToIndex(U)) {}
+
+COhrwerk::COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen)
+    : COhrwerkReadMode(cfg, gen),
+      CLeanFrontCore(cfg, *gen.Form, *gen.Framer),
+      ThreeClass(readVocSelOverlap(cfg)),
+      VocSel(nullptr),
+      LineNorm(checkedBands(*gen.Form), cfg, kFramePeriod, *gen.LineNorm),
+      GainControl(cfg, kFramePeriod, *gen.GainCtrl),
+      Delta(gen.Form->Bands, gen.Form->Bands),
+      BufLen(kBufLen),
+      DeltaF(kDeltaF),
+      DeltaB(kDeltaB),
+      PastHold(2 * kDeltaB + 1),
+      MinBufFill(2 * kDeltaF + 2),
+      LastFlag(P),
+      UndefCount(0),
+      BufFill(0),
+      WrTotal(0),
+      RdTotal(0),
+      BasePtr(nullptr),
+      WPtr(nullptr),
+      RPtr(nullptr),
+      RdState(Stopped),
+      WrState(Stopped),
+      Done(nullptr),
+      Dropped(false) {
+  if (gen.ReportSetup) {
+    std::fprintf(stderr, "FFT-Len(komplex) %d\n", int(kLeanFFTLen));
+    std::fprintf(stderr, "Window-Length    %d\n", int(kLeanWindowLen));
+    std::fprintf(stderr, "Window-Delta     %d\n", int(kLeanFrameShift));
+    std::fprintf(stderr, "Sample-Freq      %d\n", int(kLeanFrqSamp));
+  }
+  if (PastHold + MinBufFill >= BufLen)
+    DbgFatal(kModule, 87, "'COhrwerk' past hold + min. buffer fill > buffer length");
+  VocSel = gen.MakeVocSel(PreFeature.getVadDetFeatureLen(), kFramePeriod, cfg, ThreeClass != 0);
+  if (!VocSel) DbgFatal(kModule, 97, "'COhrwerk' out of memory");
+  BasePtr = DbgNewArray<sFeatBufEntry>(size_t(BufLen), kModule, 97, "'COhrwerk' out of memory");
+  Done = DbgNewArray<unsigned char>(size_t(BufLen), kModule, 97, "'COhrwerk' out of memory");
+  for (int i = 0; i < BufLen; ++i) {
+    sFeatBufEntry& e = BasePtr[i];
+    e.Next = &BasePtr[(i + 1) % BufLen];
+    e.Last = &BasePtr[(i + BufLen - 1) % BufLen];
+    e.DeltaForw = &BasePtr[(i + DeltaF) % BufLen];
+    e.DeltaBack = &BasePtr[(i + BufLen - DeltaB) % BufLen];
+  }
+  resetBuf();
+}
+
+COhrwerk::~COhrwerk() {
+  // The detector writes back first (as the class that was made); the gain
+  // control and then the channel compensation follow as members.
+  delete VocSel;
+  VocSel = nullptr;
+  delete[] BasePtr;
+  delete[] Done;
+}
+
+int COhrwerk::readVocSelOverlap(FILE* cfg) {
+  VocSelOverlap.Par = 0;
+  if (!Gen->OverlapKey) return 0;
+  VocSelOverlap.setKeyWord("Ohrwerk.UseVocSelOverlap");
+  if (VocSelOverlap.readPar(cfg) != 0) VocSelOverlap.Par = 0;
+  return VocSelOverlap.Par ? 1 : 0;
+}
+
+void COhrwerk::resetBuf() {
+  WPtr = RPtr = BasePtr;
+  WrTotal = RdTotal = 0;
+  BufFill = 0;
+  UndefCount = 0;
+  LastFlag = P;
+  WrState = RdState = Stopped;
+  Dropped = false;
+  for (int i = 0; i < BufLen; ++i) {
+    BasePtr[i].Flag = P;
+    Done[i] = 0;
+  }
+}
+
+int COhrwerk::startOhrwerk(const char* signalFile) {
+  resetBuf();
+  if (SpecRun.startAnl(signalFile, 0) != 0) {
+    DbgError(kModule, 148, "'COhrwerk' startOhrwerk failed");
+    return -1;
+  }
+  if (SpecRun.getFrqSamp() != FrqSamp) {
+    DbgError(kModule, 150, "'COhrwerk' startOhrwerk: sampling frq. of", signalFile ? signalFile : "");
+    return -1;
+  }
+  VocSel->start();
+  WrState = Started;
+  WPtr->Last->Num = -1;  // the first frame gets number 0
+  for (;;) {
+    if (BufFill >= MinBufFill - 1) {
+      // The frames before the first are copies of it, for its deltas.
+      sFeatBufEntry* e = RPtr->Last;
+      for (int i = 1; i < PastHold; ++i, e = e->Last) {
+        e->Vec.Pre = RPtr->Vec.Pre;
+        e->Num = -i;
+        e->NrUndef = e->InUndef = 0;
+        Done[slot(e)] = kCopy;
+      }
+      RdState = Started;
+      // A signal shorter than the priming has had its end fill already: the
+      // writer stays stopped, so no second end fill follows.
+      if (WrState == Started) WrState = Running;
+      return 0;
+    }
+    if (!writeEntry()) {
+      DbgError(kModule, 161, "'COhrwerk' startOhrwerk: can't fill delta-buffer from:",
+               signalFile ? signalFile : "");
+      return -1;
+    }
+  }
+}
+
+void COhrwerk::clearOhrwerk() {
+  SpecRun.clearAnl();
+  resetBuf();
+}
+
+void COhrwerk::labelRun(ESpeechFlag flag) {
+  const ESpeechFlag run = ohrwerkRunFlag(LastFlag, flag, ThreeClass != 0);
+  // A run longer than the ring holds only its last BufLen - 1 entries; the
+  // walk stops there so that it never reaches the entry just written.
+  unsigned n = UndefCount;
+  if (n > unsigned(BufLen - 1)) n = unsigned(BufLen - 1);
+  const short nr = short(UndefCount > 32767u ? 32767u : UndefCount);
+  sFeatBufEntry* e = WPtr->Last;
+  for (unsigned i = 0; i < n; ++i, e = e->Last) {
+    unsigned pos = UndefCount - i - 1;
+    e->Flag = run;
+    e->NrUndef = nr;
+    e->InUndef = short(pos > 32767u ? 32767u : pos);
+  }
+}
+
+void COhrwerk::dropOldest() {
+  DbgError(kModule, 414, "'COhrwerk' writeEntry: buffer overflow");
+  --BufFill;
+  RPtr = RPtr->Next;
+  Dropped = true;
+}
+
+sFeatBufEntry* COhrwerk::writeEntry() {
+  if (WrState == Stopped) return nullptr;
+  float zc = 0.0f;
+  const float* spec = SpecRun.getNextSpec(&zc);
+  if (!spec && WrTotal == 0) {
+    // No frame at all: nothing to fill the ring with.
+    WrState = Stopped;
+    return nullptr;
+  }
+  sFeatBufEntry* e = WPtr;
+  Done[slot(e)] = 0;
+  e->NrUndef = e->InUndef = 0;
+  if (spec) {
+    PreFeature.convPowSpecVec(spec, zc, rec(e));
+    e->Flag = VocSel->detect(rec(e));
+    e->ProbSp = VocSel->getProbSp();
+    e->ProbSi = VocSel->getProbSi();
+  } else {
+    e->Flag = P;  // the end labels a pending undecided run towards P
+    e->ProbSp = e->ProbSi = -1.0;
+  }
+  if (e->Flag != U) {
+    labelRun(e->Flag);
+    UndefCount = 0;
+    LastFlag = e->Flag;
+  } else {
+    ++UndefCount;
+  }
+  if (spec) {
+    e->Num = e->Last->Num + 1;
+    WPtr = WPtr->Next;
+    ++BufFill;
+    ++WrTotal;
+    if (BufFill + PastHold >= BufLen) dropOldest();
+    return WPtr->Last;
+  }
+  // End fill: copies of the last real frame for the deltas of the last
+  // frames. They all carry the end's values, not what the slots held before.
+  const sPreFeature last = e->Last->Vec.Pre;
+  for (int i = 0; i < MinBufFill - 1; ++i) {
+    sFeatBufEntry* f = WPtr;
+    f->Vec.Pre = last;
+    f->Num = f->Last->Num + 1;
+    f->Flag = P;
+    f->ProbSp = f->ProbSi = -1.0;
+    f->NrUndef = f->InUndef = 0;
+    Done[slot(f)] = kCopy;
+    WPtr = WPtr->Next;
+    ++BufFill;
+    if (BufFill + PastHold >= BufLen) dropOldest();
+  }
+  WrState = Stopped;
+  return WPtr->Last;
+}
+
+COhrwerk::ERdFlag COhrwerk::getRd() const {
+  const ESpeechFlag mode = getReadMode();
+  if (mode == U) return Wanted;
+  if (RPtr->Flag == U) return Undef;
+  if (RPtr->Flag < mode) return NotWanted;  // by position on purpose
+  return Wanted;
+}
+
+void COhrwerk::updateEntry(sFeatBufEntry* e) {
+  unsigned char& d = Done[slot(e)];
+  // Copies are no frames, and a normalised record is no detector vector.
+  if (d & (kDoneUpdate | kDoneNorm | kCopy)) return;
+  VocSel->update(rec(e), e->Flag, e->NrUndef, e->InUndef);
+  d |= kDoneUpdate;
+}
+
+void COhrwerk::normEntry(sFeatBufEntry* e) {
+  unsigned char& d = Done[slot(e)];
+  if (d & kDoneNorm) return;
+  // Copies are compensated and normalised like their frame but teach nothing:
+  // INVALID lies below every flag of the settings.
+  const ESpeechFlag flag = (d & kCopy) ? INVALID : e->Flag;
+  float* r = rec(e);
+  LineNorm.subMean(r + kFeatSpec, flag);
+  PreFeature.postPreSpecVec(r);
+  GainControl.normVec(r, &e->Vec.Norm.TotalEnergy, flag);
+  d |= kDoneNorm;
+}
+
+void COhrwerk::prime() {
+  sFeatBufEntry* e = RPtr->Last;
+  for (int i = 0; i < 2 * DeltaB; ++i, e = e->Last) normEntry(e);
+  e = RPtr;
+  for (int i = 0; i < 2 * DeltaF; ++i, e = e->Next) {
+    updateEntry(e);
+    normEntry(e);
+  }
+  Delta.calcDelta(RPtr->Last);
+  Delta.calcDelta(RPtr->DeltaBack);
+  Delta.calcDelta(RPtr);
+  Delta.calcDelta(RPtr->Next);
+  Dropped = false;
+}
+
+sFeature* COhrwerk::readEntry() {
+  if (BufFill-- < MinBufFill) {
+    DbgError(kModule, 431, "'COhrwerk' readEntry: buffer underflow");
+    ++BufFill;
+    WPtr = WPtr->Next;
+  }
+  sFeatBufEntry* ahead = RPtr->DeltaForw->DeltaForw;
+  updateEntry(ahead);
+  normEntry(ahead);
+  Delta.calcDelta(RPtr->DeltaForw);
+  Delta.calcDDelta(RPtr);
+  ++RdTotal;
+  sFeatBufEntry* e = RPtr;
+  RPtr = RPtr->Next;
+  return &e->Vec;
+}
+
+sFeature* COhrwerk::readDummy() {
+  if (BufFill-- < MinBufFill) {
+    DbgError(kModule, 457, "'COhrwerk' readEntry: buffer underflow");
+    ++BufFill;
+    WPtr = WPtr->Next;
+  }
+  updateEntry(RPtr->DeltaForw->DeltaForw);
+  sFeatBufEntry* e = RPtr;
+  RPtr = RPtr->Next;
+  return &e->Vec;
+}
+
+sFeature* COhrwerk::getNext() {
+  if (RdState == Started) {
+    for (;;) {
+      if (BufFill >= MinBufFill && getRd() == Wanted) break;
+      if (BufFill < MinBufFill || getRd() == Undef) {
+        if (!writeEntry()) {
+          RdState = Stopped;
+          return nullptr;
+        }
+      }
+      if (getRd() == NotWanted) readDummy();
+    }
+    prime();
+    RdState = Running;
+    return readEntry();
+  }
+  if (RdState == Running) {
+    if (BufFill < MinBufFill && !writeEntry()) {
+      RdState = Stopped;
+      return nullptr;
+    }
+    for (;;) {
+      switch (getRd()) {
+        case Wanted:
+          // Entries dropped by an overflow left the pipeline unprepared.
+          if (Dropped) prime();
+          return readEntry();
+        case NotWanted:
+          RdState = Started;
+          readDummy();
+          return nullptr;
+        case Undef:
+          if (!writeEntry()) DbgFatal(kModule, 290, "'COhrwerk' getNext: write entry is stopped incorrect");
+          break;
+      }
+    }
+  }
+  DbgError(kModule, 302, "'COhrwerk' getNext: read Ohrwerk is stopped");
+  return nullptr;
+}
+
+sPreFeature* COhrwerk::getNextPre() {
+  if (RdState == Running) {
+    DbgError(kModule, 204, "'COhrwerk' getNextPre: post proc. already running");
+    return nullptr;
+  }
+  if (RdState == Stopped) {
+    DbgError(kModule, 208, "'COhrwerk' getNextPre: Ohrwerk is not started");
+    return nullptr;
+  }
+  RdState = Preproc;
+  if (BufFill < 1 && !writeEntry()) return nullptr;
+  if (BufFill-- < 0) {
+    DbgError(kModule, 219, "'COhrwerk' getNextPre: buffer underflow");
+    ++BufFill;
+    WPtr = WPtr->Next;
+  }
+  ++RdTotal;
+  sFeatBufEntry* e = RPtr;
+  RPtr = RPtr->Next;
+  return &e->Vec.Pre;
+}
+
+void COhrwerk::updateVocSel(sPreFeature* pre, ESpeechFlag flag) {
+  VocSel->update(reinterpret_cast<float*>(pre), flag, 0, 0);
+}
+
+void COhrwerk::updateVocSelAuto(sPreFeature* pre, ESpeechFlag flag) {
+  VocSel->update(reinterpret_cast<float*>(pre), flag, 0, 0);
+}
+
+int COhrwerk::updateVocSelOneMix(sPreFeature* pre, ESpeechFlag flag, int mix) {
+  return VocSel->updateOneMix(reinterpret_cast<float*>(pre), flag, mix, 0, 0);
+}
+
+int COhrwerk::getVocSelNrOfMixOv() const {
+  if (!ThreeClass) return 0;
+  const CSpeechNonSpeechOverlap* ov = dynamic_cast<const CSpeechNonSpeechOverlap*>(VocSel);
+  return ov ? ov->getNrOfMixOv() : 0;
+}
+
+int COhrwerk::appendOhrwerkPar(FILE* fp) {
+  int r = DeviceStr.writeStr(fp, "// 1. Ohrwerk.  general parameters for preprocessing\n") == 0 ? 0 : -1;
+  if (DeviceStr.appendPar(fp) != 0) r = -1;
+  if (ReadMode.appendPar(fp) != 0) r = -1;
+  if (SampleShift.appendPar(fp) != 0) r = -1;
+  if (Preemphase.appendPar(fp) != 0) r = -1;
+  return r;
+}
+
+int COhrwerk::appendPar(FILE* fp) {
+  int r = 0;
+  auto step = [&](int res) {
+    if (res != 0) r = -1;
+    if (DeviceStr.writeStr(fp, "\n") != 0) r = -1;
+  };
+  step(appendOhrwerkPar(fp));
+  step(VocSel->appendFixPar(fp));
+  step(LineNorm.appendFixPar(fp));
+  step(GainControl.appendFixPar(fp));
+  step(VocSel->appendUpdPar(fp));
+  step(LineNorm.appendUpdPar(fp));
+  step(GainControl.appendUpdPar(fp));
+  return r;
+}

@@ -1,0 +1,48 @@
+// trs_head: heads and feet of the result files.
+#include "trs_head.h"
+
+const char kTrsAudioName[] = "dummy.wav";
+
+bool TrsIsXml(int mode) { return mode == kTrsXml || mode == kTrsXmlMult; }
+
+void TrsWriteHead(FILE* fp, int mode, double endTime) {
+  if (!fp) return;
+  std::fputs("<?xml version=\"1.0\"?>\n", fp);
+  if (mode == kTrsXmlMult)
+    std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13-vreb.dtd\">\n", fp);
+  else
+    std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13.dtd\">\n", fp);
+  std::fprintf(fp, "<Trans scribe=\"dummy\" audio_filename=\"%s\" version=\"4\" version_date=\"010102\">\n",
+               kTrsAudioName);
+  std::fputs("<Episode>\n", fp);
+  std::fprintf(fp, "<Section type=\"report\" startTime=\"0\" endTime=\"%.8e\">\n", endTime);
+  std::fprintf(fp, "<Turn startTime=\"0\" endTime=\"%.8e\">\n", endTime);
+}
+
+void TrsWriteFoot(FILE* fp, int mode, double endTime) {
+  if (!fp) return;
+  std::fputs("</Turn>\n</Section>\n</Episode>\n</Trans>\n", fp);
+  if (fp == stderr || fp == stdout) return;
+  if (std::fflush(fp) != 0 || std::ftell(fp) < 0 || std::fseek(fp, 0L, SEEK_SET) != 0) return;
+  TrsWriteHead(fp, mode, endTime);
+  std::fflush(fp);
+}
+
+double TrsFinalEndTime(int nrframe) { return nrframe > 1 ? double(nrframe - 1) / 100.0 : 0.0; }
+
+void TrsPrintHeader(const std::vector<FILE*>& chanfp, FILE* globfp, int mode) {
+  if (TrsIsXml(mode)) {
+    for (FILE* fp : chanfp) TrsWriteHead(fp, mode, 0.0);
+    TrsWriteHead(globfp, mode, 0.0);
+  } else if (mode == kTrsFrameWise) {
+    for (FILE* fp : chanfp)
+      if (fp) std::fprintf(fp, "FILENAME: %s\n", kTrsAudioName);
+  }
+}
+
+void TrsPrintFooter(const std::vector<FILE*>& chanfp, FILE* globfp, int mode, int nrframe) {
+  if (!TrsIsXml(mode)) return;
+  const double end = TrsFinalEndTime(nrframe);
+  for (FILE* fp : chanfp) TrsWriteFoot(fp, mode, end);
+  TrsWriteFoot(globfp, mode, end);
+}

@@ -1,0 +1,3 @@
+#include "vadone.h"
+
+int main(int argc, char** argv) { return VadOneMain(argc, argv); }

@@ -1,0 +1,172 @@
+// one_results: vadone's result bodies and table dumps.
+#include "one_results.h"
+
+#include "gen2001.h"
+#include "trs_head.h"
+#include "vocsel.h"
+
+static_assert(kTrsFrameWise == FrameWise && kTrsXml == XML && kTrsXmlMult == XML_MULT,
+              "trs_head.h must number the result modes as EOutPutMode");
+
+namespace {
+
+bool speaks(sVadOneRun& run, int f, int c) { return run.speechFlag(f, c) >= PUS; }
+
+const std::string& labelOf(sVadOneRun& run, int f, int c, const std::string& speech, const std::string& silent) {
+  return speaks(run, f, c) ? speech : silent;
+}
+
+bool tablesReady(const sVadOneRun& run) {
+  const size_t F = size_t(run.nrframe);
+  return run.nrframe >= 1 && run.SpeechFlag.size() >= F * size_t(run.cols()) &&
+         run.Channel.size() >= F * size_t(run.nrchanwav) && run.Overlap.size() >= F &&
+         run.ChanCount.size() >= F * size_t(run.cols());
+}
+
+void frameWiseBody(sVadOneRun& run, const std::string& speech, const std::string& silent) {
+  const int n = run.nrchanwav;
+  for (int f = 0; f < run.nrframe; ++f) {
+    for (int c = 0; c < n; ++c) {
+      FILE* fp = run.outfp[size_t(c)];
+      if (fp) std::fprintf(fp, "%d: %s\n", f, labelOf(run, f, c, speech, silent).c_str());
+    }
+    FILE* g = run.globoutfp;
+    if (!g) continue;
+    std::fprintf(g, "%d: %s\t", f, labelOf(run, f, n, speech, silent).c_str());
+    std::fputs("( ", g);
+    for (int s = 0; s < n; ++s) {
+      const int id = run.channel(f, s);
+      std::fprintf(g, "%d: %d ", id, run.chanCount(f, id + 1));
+    }
+    std::fputs(")\n", g);
+  }
+}
+
+void xmlBody(sVadOneRun& run, const std::string& speech, const std::string& silent) {
+  const int n = run.nrchanwav;
+  FILE* g = run.globoutfp;
+  int remembered = -1;
+  for (int f = 0; f < run.nrframe; ++f) {
+    const double t = double(f) / 100.0;
+    for (int c = 0; c < n; ++c) {
+      FILE* fp = run.outfp[size_t(c)];
+      if (!fp || (f > 0 && run.speechFlag(f, c) == run.speechFlag(f - 1, c))) continue;
+      std::fprintf(fp, "<Sync time=\"%.3f\"/>\n", t);
+      std::fprintf(fp, "%s\n", labelOf(run, f, c, speech, silent).c_str());
+    }
+    if (!g) continue;
+    const bool mixSpeaks = speaks(run, f, n);
+    const int active = run.channel(f, 0);
+    if (f == 0 || run.speechFlag(f, n) != run.speechFlag(f - 1, n)) {
+      std::fprintf(g, "<Sync time=\"%.3f\"/>\n", t);
+      if (mixSpeaks)
+        std::fprintf(g, "%d:\n", active);
+      else
+        std::fprintf(g, "%s\n", silent.c_str());
+      // After frame 0 no channel is remembered, so its active channel is written again.
+      remembered = (f > 0 && mixSpeaks) ? active : -1;
+    } else if (mixSpeaks && active != -1 && active != remembered) {
+      std::fprintf(g, "<Sync time=\"%.3f\"/>\n", t);
+      std::fprintf(g, "%d:\n", active);
+      remembered = active;
+    }
+  }
+}
+
+void xmlMultBody(sVadOneRun& run, const std::string& speech, const std::string& silent,
+                 const std::string& overlap) {
+  const int n = run.nrchanwav;
+  FILE* g = run.globoutfp;
+  if (!g) return;
+  for (int f = 0; f < run.nrframe; ++f) {
+    const double t = double(f) / 100.0;
+    const bool mixSpeaks = speaks(run, f, n);
+    const int active = run.channel(f, 0);
+    const int level = run.Overlap[size_t(f)];
+    auto sync = [&] { std::fprintf(g, "<Sync time=\"%.3f\" chan=\"default\"/>\n", t); };
+    if (f == 0) {
+      sync();
+      if (mixSpeaks)
+        std::fprintf(g, "%d:\n", active);
+      else
+        std::fprintf(g, "%s\n", silent.c_str());
+    } else if (run.speechFlag(f, n) != run.speechFlag(f - 1, n)) {
+      sync();
+      if (!mixSpeaks)
+        std::fprintf(g, "%s\n", silent.c_str());
+      else if (level < 1)
+        std::fprintf(g, "%d:\n", active);
+      else
+        std::fprintf(g, "%s:\n", overlap.c_str());
+    } else if (mixSpeaks) {
+      const int before = run.Overlap[size_t(f) - 1];
+      if (before == 0 && level >= 1) {
+        sync();
+        std::fprintf(g, "%s:\n", overlap.c_str());
+      } else if (before >= 1 && level == 0) {
+        sync();
+        std::fprintf(g, "%d:\n", active);
+      } else if (level == 0 && active != run.channel(f - 1, 0)) {
+        sync();
+        std::fprintf(g, "%d:\n", active);
+      }
+    }
+    for (int c = 0; c < n; ++c) {
+      const bool now = speaks(run, f, c);
+      if (f > 0 && now == speaks(run, f - 1, c)) continue;
+      std::fprintf(g, "<Sync time=\"%.3f\" chan=\"%d\"/>\n", t, c);
+      std::fprintf(g, "%s\n", (now ? speech : silent).c_str());
+    }
+  }
+}
+
+}  // namespace
+
+void PrintHeader(sVadOneRun& run, int mode) { TrsPrintHeader(run.outfp, run.globoutfp, mode); }
+
+void PrintResults(sVadOneRun& run, bool overlapWanted, int mode, const std::string& speechLabel,
+                  const std::string& silentLabel, const std::string& overlapLabel) {
+  if (overlapWanted) {
+    std::fputs("Output WITH overlap\n\n", stderr);
+    return;
+  }
+  std::fputs("Output WITHOUT overlap\n\n", stderr);
+  if (!tablesReady(run) || run.outfp.size() < size_t(run.nrchanwav)) return;
+  if (mode == FrameWise)
+    frameWiseBody(run, speechLabel, silentLabel);
+  else if (mode == XML)
+    xmlBody(run, speechLabel, silentLabel);
+  else if (mode == XML_MULT)
+    xmlMultBody(run, speechLabel, silentLabel, overlapLabel);
+}
+
+void PrintFooter(sVadOneRun& run, int mode) { TrsPrintFooter(run.outfp, run.globoutfp, mode, run.nrframe); }
+
+void PrintEnergyArray(sVadOneRun& run, FILE* fp) {
+  if (!fp || run.Energy.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.cols())) return;
+  for (int f = 0; f < run.nrframe; ++f) {
+    for (int c = 0; c < run.cols(); ++c) std::fprintf(fp, "%d: %f\t", f, double(run.energy(f, c)));
+    std::fputs("\n", fp);
+  }
+}
+
+void PrintSpeechFlagArray(sVadOneRun& run, FILE* fp) {
+  if (!fp || run.SpeechFlag.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.cols())) return;
+  for (int f = 0; f < run.nrframe; ++f) {
+    for (int c = 0; c < run.cols(); ++c) std::fprintf(fp, "%d: %d\t", f, gen2001::flagNumber(run.speechFlag(f, c)));
+    std::fputs("\n", fp);
+  }
+}
+
+void PrintChannelArray(sVadOneRun& run, FILE* fp) {
+  if (!fp || run.Channel.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.nrchanwav)) return;
+  for (int f = 0; f < run.nrframe; ++f) {
+    for (int s = 0; s < run.nrchanwav; ++s) std::fprintf(fp, "%d: %d\t", f, run.channel(f, s));
+    std::fputs("\n", fp);
+  }
+}
+
+void PrintOverlapArray(sVadOneRun& run, FILE* fp) {
+  if (!fp || run.Overlap.size() < size_t(run.nrframe > 0 ? run.nrframe : 0)) return;
+  for (int f = 0; f < run.nrframe; ++f) std::fprintf(fp, "%d\n", run.Overlap[size_t(f)]);
+}

@@ -1,0 +1,76 @@
+// one_setup.h: vadone's command line, parameter files, components, settings, the
+// start of the front-ends, the result files and the end of the run. Each step
+// prints its own lines on standard error; every function that can refuse
+// returns 0 or -1 and leaves the exit status to the caller.
+#ifndef ONE_SETUP_H
+#define ONE_SETUP_H
+
+#include <cstdio>
+#include <string>
+
+#include "paramet.h"
+#include "vadone_data.h"
+
+// The usage text, byte for byte (it names vadscan: deliberate, as the program has
+// always printed it).
+extern const char kVadOneUsage[];
+
+// Value list of Tools.Result.OutputMode, in EOutPutMode order.
+extern const char kOutputModeNames[];
+
+// Module named in the program's ERROR lines.
+extern const char kVadOneModule[];
+
+// Frame period handed to every detector, seconds; feature length of its vectors.
+constexpr double kVadOneFramePeriod = 160.0 / 16000.0;
+constexpr unsigned kVadOneFeatureLen = 24;
+
+// Smallest argc: the program, three parameter files, one channel, the mix, the output.
+constexpr int kVadOneMinArgc = 7;
+
+// The program's holder of Tools.Label.Keyword (default "???"); nothing reads it later.
+class CTool {
+ public:
+  explicit CTool(FILE* cfg);
+  CParString LabelKeyWord;
+};
+
+// Opens argv[1..3] for reading and writing in this order into chanfp,
+// vocselchancfgfp and vocselmixcfgfp. 0, or -1 after the ERROR line (1252, 1254,
+// 1256) of the first file that cannot be opened.
+int OpenParameterFiles(char** argv, sVadOneRun& run);
+
+// Argument arithmetic (argc >= kVadOneMinArgc, counting the program name): N =
+// argc - 6, the channel names from argument 4, the mix second to last, the output
+// name last.
+void SplitArguments(int argc, char** argv, sVadOneRun& run);
+
+// Creates Tool, the mix front-end and detector, then every channel's front-end
+// and detector (24 values, 0.01 s), printing the two progress lines. Components
+// that cannot be built end the process with their FATAL line.
+void InitOhrwerkAndVocSel(sVadOneRun& run);
+
+// Reads the program settings from chanfp in table order into run.Set (missing
+// keys: the parameter classes' ERROR line, default kept); a speech or silent
+// label "NONE" becomes "".
+void ReadSettings(sVadOneRun& run);
+
+// Starts every channel front-end, then the mix front-end, each from its first
+// sample. 0, or -1 after the line of the first one that cannot be started.
+int StartOhrwerkAll(sVadOneRun& run);
+
+// Name of channel i's result file: "<out>.<i>.fwise" in FrameWise mode, else
+// "<out>.<i>.trs".
+std::string ChannelResultName(const std::string& out, int i, int mode);
+
+// Creates the per-channel result files (one that cannot be created: ERROR 1304,
+// standard error in its place) and the global result file. 0, or -1 after ERROR
+// 1306 when the global file cannot be created.
+int OpenResultFiles(sVadOneRun& run);
+
+// End of a run: closes the per-channel result files (never standard error),
+// clears and destroys the channel and then the mix front-ends, releases the
+// tables, printing "Free memory ..." and "Done". The detectors stay.
+void EndOfRun(sVadOneRun& run);
+
+#endif  // ONE_SETUP_H

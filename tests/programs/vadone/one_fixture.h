@@ -1,0 +1,45 @@
+// one_fixture.h: hand-made vadone runs for the stage and result tests (no audio:
+// the tables are filled directly).
+#ifndef ONE_FIXTURE_H
+#define ONE_FIXTURE_H
+
+#include <vector>
+
+#include "vadone_data.h"
+#include "vocsel.h"
+
+namespace onetest {
+
+// N channels, F frames: SpeechFlag all P, Energy 0, Channel all -1, Overlap and
+// ChanCount 0.
+inline sVadOneRun makeRun(int N, int F) {
+  sVadOneRun run;
+  run.nrchanwav = N;
+  run.totnrwav = N + 1;
+  run.nrframe = F;
+  const size_t cells = size_t(F) * size_t(N + 1);
+  run.SpeechFlag.assign(cells, P);
+  run.Energy.assign(cells, 0.0f);
+  run.Channel.assign(size_t(F) * size_t(N), -1);
+  run.Overlap.assign(size_t(F), 0);
+  run.ChanCount.assign(cells, 0);
+  return run;
+}
+
+// One column of SpeechFlag.
+inline std::vector<ESpeechFlag> flagColumn(sVadOneRun& run, int c) {
+  std::vector<ESpeechFlag> col;
+  for (int f = 0; f < run.nrframe; ++f) col.push_back(run.speechFlag(f, c));
+  return col;
+}
+
+// Slot 0 of Channel, frame by frame.
+inline std::vector<int> activeColumn(sVadOneRun& run) {
+  std::vector<int> col;
+  for (int f = 0; f < run.nrframe; ++f) col.push_back(run.channel(f, 0));
+  return col;
+}
+
+}  // namespace onetest
+
+#endif  // ONE_FIXTURE_H

@@ -1,0 +1,381 @@
+// vadone end to end: the built program on generated meetings (two channels with
+// crosstalk and their mix), with models written through CSpeechNonSpeech's
+// append form. Results are checked against the script of the meeting and
+// against the program's own flag dump; failures by their lines and status.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audiofiles.h"
+#include "testsupport.h"
+#include "vocsel.h"
+
+namespace {
+
+using vadtest::readFile;
+using vadtest::RunResult;
+using vadtest::TempDir;
+
+const char kModule[] = "vadscan-multiwav-withmix-withnorm-simple";
+const char kUsage[] =
+    "usage: vadscan <ohrwerk-cfg-file> <vocsel-chan-cfg-file> <vocsel-mix-cfg-file> <wavfile1> <wavfile2> ... "
+    "<wavfileN> <mixfile> <outfile>\n";
+
+// Speech stretches of the script, in frames (10 ms).
+struct Turn {
+  int chan, beg, end;
+};
+const Turn kScript[] = {{0, 50, 150}, {1, 200, 320}};
+const int kSeconds = 4;  // 64000 samples = 200 reads of 320: 398 frames
+const int kFrames = 2 * (kSeconds * 16000 / 320) - 2;
+
+// Low seeded noise everywhere; loud test signal in the speaker's turns; each
+// channel hears the other speaker at a tenth of the amplitude (crosstalk).
+std::vector<std::vector<int16_t>> makeChannels(int seconds) {
+  const size_t n = size_t(seconds) * 16000;
+  std::vector<int16_t> loud = vadtest::makeTestSignal(n, 5);
+  std::vector<std::vector<double>> x(2, std::vector<double>(n, 0.0));
+  uint32_t state = 11;
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 0; i < n; ++i) {
+      state = state * 1664525u + 1013904223u;
+      x[size_t(c)][i] = double(int(state >> 16) % 101 - 50);
+    }
+  for (const Turn& t : kScript)
+    for (size_t i = size_t(t.beg) * 160; i < size_t(t.end) * 160 && i < n; ++i) {
+      x[size_t(t.chan)][i] += loud[i];
+      x[size_t(1 - t.chan)][i] += 0.1 * loud[i];
+    }
+  std::vector<std::vector<int16_t>> out(3, std::vector<int16_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    out[0][i] = int16_t(x[0][i]);
+    out[1][i] = int16_t(x[1][i]);
+    out[2][i] = int16_t((x[0][i] + x[1][i]) / 2.0);  // the mix
+  }
+  return out;
+}
+
+// The program settings: every key present, so no report of a missing one.
+std::string ohrwerkCfg(const std::string& mode, const std::string& extra = "") {
+  return extra +
+         "Ohrwerk.Device = FileNIST\nOhrwerk.SampleShift = 0\nOhrwerk.Preemphase = 0.0\n"
+         "Tools.Label.Keyword = ???\n"
+         "Tools.Result.OutputMode = " + mode + "\n"
+         "Tools.Result.SpeechLabel = spk\nTools.Result.SilentLabel = NONE\n"
+         "Tools.Result.SmoothWindowLen = 41\nTools.Result.OverlapWanted = No\n"
+         "Tools.Result.SmoothEnergyWanted = No\nTools.Result.SmoothEnergyDelta = 0\n"
+         "Tools.UseEnergyToCorrectVocSel = No\nTools.UseIndividualThres = No\n";
+}
+
+// A 24-value model that tells the classes apart by the relative energy alone
+// (every other value has the same density in both classes), adapting on line
+// slowly (a 100 s time constant keeps the equal densities nearly equal) and
+// asking for the write-back that vadone must never do.
+void writeModel(const TempDir& dir, const std::string& name, float spE, float spV, float siE, float siV) {
+  const std::string base = dir.file(name + ".base");
+  vadtest::writeFile(base,
+                     "VadDet.Update.MeansAndVars = Yes\nVadDet.Update.ShortTime = Yes\nVadDet.Update.Write = Yes\n"
+                     "VadDet.Update.Speech.Use = S\nVadDet.Update.Silent.Use = P\n"
+                     "VadDet.Speech.NrGauss = 1\nVadDet.Silent.NrGauss = 1\n"
+                     "VadDet.Speech.UpdateTau = 100.0\nVadDet.Silent.UpdateTau = 100.0\n"
+                     "VadDet.Speech.Threshold = 0.5\nVadDet.Silent.Threshold = 0.5\n"
+                     "VadDet.Speech.MinTime = 0.1\nVadDet.Silent.MinTime = 0.1\n");
+  FILE* f = std::fopen(base.c_str(), "r+");
+  ASSERT_NE(f, nullptr);
+  vadtest::captureStderr([&] {  // the vectors are not in the file yet
+    CSpeechNonSpeech d(24, 0.01, f);
+    for (int k = 0; k < 24; ++k) {
+      d.getMixSp(0)->getMean()[k] = d.getMixSi(0)->getMean()[k] = k < 4 ? 0.5f : 0.05f;
+      d.getMixSp(0)->getVar()[k] = d.getMixSi(0)->getVar()[k] = 1.0f;
+    }
+    d.getMixSp(0)->getMean()[0] = spE;
+    d.getMixSp(0)->getVar()[0] = spV;
+    d.getMixSi(0)->getMean()[0] = siE;
+    d.getMixSi(0)->getVar()[0] = siV;
+    FILE* out = std::fopen(dir.file(name).c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(d.appendPar(out), 0);
+    std::fclose(out);
+    d.getUpdateWrite() = 0;  // not into the base file either
+  });
+  std::fclose(f);
+}
+
+struct Meeting {
+  TempDir Dir;
+  std::vector<std::string> Chan;
+  std::string Mix, Out;
+
+  // shortChan1: channel 1 lasts only 2 s.
+  explicit Meeting(const std::string& mode, const std::string& extra = "", bool shortChan1 = false) {
+    std::vector<std::vector<int16_t>> s = makeChannels(kSeconds);
+    if (shortChan1) s[1].resize(2 * 16000);
+    for (int c = 0; c < 2; ++c) {
+      Chan.push_back(Dir.file("chan" + std::to_string(c) + ".sph"));
+      vadtest::writeAudioFile(Chan.back(), vadtest::AudioFormat::NIST, s[size_t(c)]);
+    }
+    Mix = Dir.file("mix.sph");
+    vadtest::writeAudioFile(Mix, vadtest::AudioFormat::NIST, s[2]);
+    Out = Dir.file("result");
+    vadtest::writeFile(Dir.file("ohrwerk.cfg"), ohrwerkCfg(mode, extra));
+    writeModel(Dir, "chan.cfg", 10.0f, 20.0f, -3.0f, 40.0f);
+    writeModel(Dir, "mix.cfg", 5.0f, 2.0f, 0.0f, 2.0f);
+  }
+  std::vector<std::string> args() const {
+    return {Dir.file("ohrwerk.cfg"), Dir.file("chan.cfg"), Dir.file("mix.cfg"), Chan[0], Chan[1], Mix, Out};
+  }
+  RunResult run(const std::vector<std::string>& a) const { return vadtest::runProgram(vadtest::binPath("vadone"), a); }
+  RunResult run() const { return run(args()); }
+};
+
+// The flag table dumped under title: rows of N + 1 numbers of the 2001 list.
+std::vector<std::vector<int>> flagDump(const std::string& err, const std::string& title, int cols) {
+  std::vector<std::vector<int>> rows;
+  size_t pos = err.find(title);
+  if (pos == std::string::npos) return rows;
+  std::istringstream in(err.substr(pos + title.size()));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<int> row;
+    std::istringstream ls(line);
+    int f, v;
+    char colon;
+    while (ls >> f >> colon >> v) row.push_back(v);
+    if (int(row.size()) != cols) break;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+TEST(VadOneCli, FrameWiseFindsTheSpeakersAndAgreesWithItsDump) {
+  Meeting m("FrameWise");
+  const std::string chanModel = readFile(m.Dir.file("chan.cfg"));
+  const std::string mixModel = readFile(m.Dir.file("mix.cfg"));
+  RunResult r = m.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string start =
+      "Initializing Ohrwerk and VocSel of all 2 channels and of MixFile '" + m.Mix + "' ... \n... DONE\n\n"
+      "Start Ohrwerk of all 2 channels ... \n... 0\n... 1\n... DONE\n\n"
+      "Start Ohrwerk of Mixfile ...\n... DONE\n\n"
+      "Determine minima and maxima of special features ...\n... DONE\n\nchannel 0: Min energy: ";
+  EXPECT_EQ(r.err.substr(0, start.size()), start);
+  for (const char* step : {"Determine length of signal-files ...\n... DONE\n\n"
+                           "Get VocSel-Info and Energy of all channels and mixfile ...\n... DONE\n\n"
+                           "ENERGIES before smoothing\n",
+                           "\nDecide which channel is active at each timeframe ...\n... DONE\n\n"
+                           "Active CHANNEL before smoothing\n",
+                           "Output WITHOUT overlap\n\nFree memory ...\nDone\n"})
+    EXPECT_NE(r.err.find(step), std::string::npos) << step;
+
+  std::vector<std::vector<int>> flags = flagDump(r.err, "SPEECHFLAGS after energy thresholding\n", 3);
+  ASSERT_EQ(int(flags.size()), kFrames);
+  for (int c = 0; c < 2; ++c) {
+    std::vector<std::string> got = lines(readFile(m.Out + "." + std::to_string(c) + ".fwise"));
+    ASSERT_EQ(int(got.size()), kFrames + 1) << c;
+    EXPECT_EQ(got[0], "FILENAME: dummy.wav");
+    int inTurn = 0, inTurnSpeech = 0, away = 0, awaySpeech = 0;
+    for (int f = 0; f < kFrames; ++f) {
+      // After the detection pass every flag is P (1) or S (12); the silent label is empty.
+      ASSERT_TRUE(flags[size_t(f)][size_t(c)] == 1 || flags[size_t(f)][size_t(c)] == 12);
+      const bool speech = flags[size_t(f)][size_t(c)] == 12;
+      EXPECT_EQ(got[size_t(f) + 1], std::to_string(f) + ": " + (speech ? "spk" : "")) << c << " " << f;
+      const Turn& t = kScript[c];
+      if (f >= t.beg + 15 && f < t.end - 15) {
+        ++inTurn;
+        inTurnSpeech += speech;
+      } else if (f < t.beg - 15 || f >= t.end + 15) {
+        ++away;
+        awaySpeech += speech;
+      }
+    }
+    EXPECT_GT(inTurnSpeech, inTurn * 9 / 10) << c;
+    EXPECT_LT(awaySpeech, away / 10 + 1) << c;
+  }
+  // The global lines: the mix label, then the channel slots with their counts.
+  std::vector<std::string> glob = lines(readFile(m.Out));
+  ASSERT_EQ(int(glob.size()), kFrames);
+  EXPECT_EQ(glob[0].substr(0, 5), "0: \t(");
+  EXPECT_EQ(glob[100].substr(0, 14), "100: spk\t( 0: ");
+  EXPECT_EQ(glob[260].substr(0, 14), "260: spk\t( 1: ");
+  // The detectors adapted, but nothing went back into the model files.
+  EXPECT_EQ(readFile(m.Dir.file("chan.cfg")), chanModel);
+  EXPECT_EQ(readFile(m.Dir.file("mix.cfg")), mixModel);
+}
+
+TEST(VadOneCli, XmlTranscriptsFollowTheFlagsAndGetTheirEndTime) {
+  Meeting m("XML");
+  RunResult r = m.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<int>> flags = flagDump(r.err, "SPEECHFLAGS after energy thresholding\n", 3);
+  ASSERT_EQ(int(flags.size()), kFrames);
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE Trans SYSTEM \"trans-13.dtd\">\n"
+      "<Trans scribe=\"dummy\" audio_filename=\"dummy.wav\" version=\"4\" version_date=\"010102\">\n"
+      "<Episode>\n<Section type=\"report\" startTime=\"0\" endTime=\"3.97000000e+00\">\n"
+      "<Turn startTime=\"0\" endTime=\"3.97000000e+00\">\n";
+  const std::string foot = "</Turn>\n</Section>\n</Episode>\n</Trans>\n";
+  for (int c = 0; c < 2; ++c) {
+    std::string want = head;
+    char sync[64];
+    for (int f = 0; f < kFrames; ++f) {
+      if (f > 0 && flags[size_t(f)][size_t(c)] == flags[size_t(f) - 1][size_t(c)]) continue;
+      std::snprintf(sync, sizeof sync, "<Sync time=\"%.3f\"/>\n", f / 100.0);
+      want += sync;
+      want += flags[size_t(f)][size_t(c)] == 12 ? "spk\n" : "\n";
+    }
+    EXPECT_EQ(readFile(m.Out + "." + std::to_string(c) + ".trs"), want + foot) << c;
+  }
+  const std::string glob = readFile(m.Out);
+  ASSERT_GT(glob.size(), head.size() + foot.size());
+  EXPECT_EQ(glob.substr(0, head.size()), head);
+  EXPECT_EQ(glob.substr(glob.size() - foot.size()), foot);
+  // Each speaker's turn names its channel.
+  EXPECT_NE(glob.find("\n0:\n"), std::string::npos);
+  EXPECT_NE(glob.find("\n1:\n"), std::string::npos);
+}
+
+TEST(VadOneCli, XmlMultWritesEveryChannelIntoTheGlobalTranscript) {
+  Meeting m("XML_MULT");
+  RunResult r = m.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<int>> flags = flagDump(r.err, "SPEECHFLAGS after energy thresholding\n", 3);
+  ASSERT_EQ(int(flags.size()), kFrames);
+  const std::string glob = readFile(m.Out);
+  for (int c = 0; c < 2; ++c) {
+    // The channel's lines of the global transcript, in order, against the flags.
+    std::string want, got;
+    char sync[80];
+    for (int f = 0; f < kFrames; ++f) {
+      if (f > 0 && flags[size_t(f)][size_t(c)] == flags[size_t(f) - 1][size_t(c)]) continue;
+      std::snprintf(sync, sizeof sync, "<Sync time=\"%.3f\" chan=\"%d\"/>", f / 100.0, c);
+      want += std::string(sync) + "\n" + (flags[size_t(f)][size_t(c)] == 12 ? "spk" : "") + "\n";
+    }
+    std::vector<std::string> l = lines(glob);
+    const std::string tag = "chan=\"" + std::to_string(c) + "\"/>";
+    for (size_t i = 0; i + 1 < l.size(); ++i)
+      if (l[i].find(tag) != std::string::npos) got += l[i] + "\n" + l[i + 1] + "\n";
+    EXPECT_EQ(got, want) << c;
+    const std::string own = readFile(m.Out + "." + std::to_string(c) + ".trs");
+    EXPECT_EQ(own.find("<Sync"), std::string::npos);
+    EXPECT_NE(own.find("trans-13-vreb.dtd"), std::string::npos);
+  }
+  EXPECT_NE(glob.find("<Sync time=\"0.000\" chan=\"default\"/>\n\n"), std::string::npos);
+}
+
+TEST(VadOneCli, AShortChannelCutsEveryTable) {
+  Meeting m("XML", "", true);
+  RunResult r = m.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 2 s = 100 reads: 198 frames of channel 1 against 398 of the mix.
+  EXPECT_NE(r.err.find("Unexpected EOF reached for file '" + m.Chan[1] + "' after 198 frames\n"), std::string::npos);
+  EXPECT_EQ(flagDump(r.err, "SPEECHFLAGS after energy thresholding\n", 3).size(), 198u);
+  EXPECT_NE(readFile(m.Out + ".0.trs").find("endTime=\"1.97000000e+00\""), std::string::npos);
+}
+
+TEST(VadOneCli, EnergySmoothingAndCorrectionRunWhenAskedFor) {
+  Meeting m("FrameWise",
+            "Tools.Result.SmoothEnergyWanted = Yes\nTools.Result.SmoothEnergyDelta = 2\n"
+            "Tools.UseEnergyToCorrectVocSel = Yes\nTools.UseIndividualThres = Yes\n");
+  RunResult r = m.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<int>> before = flagDump(r.err, "SPEECHFLAGS before energy thresholding\n", 3);
+  std::vector<std::vector<int>> after = flagDump(r.err, "SPEECHFLAGS after energy thresholding\n", 3);
+  ASSERT_EQ(int(after.size()), kFrames);
+  ASSERT_EQ(before.size(), after.size());
+  int changed = 0;
+  for (size_t f = 0; f < after.size(); ++f) {
+    EXPECT_EQ(after[f][2], before[f][2]);  // the mix is never corrected
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_TRUE(after[f][size_t(c)] == before[f][size_t(c)] || (before[f][size_t(c)] == 12 && after[f][size_t(c)] == 1));
+      changed += after[f][size_t(c)] != before[f][size_t(c)];
+    }
+  }
+  (void)changed;  // how many depends on the adaptation; the rule is what is checked
+  EXPECT_NE(r.err.find("ENERGIES after smoothing\n"), std::string::npos);
+}
+
+TEST(VadOneCli, RefusedStartsEndWithTheirLinesAndStatus) {
+  Meeting m("FrameWise");
+  std::vector<std::string> a = m.args();
+
+  RunResult few = m.run({a[0], a[1], a[2], a[3], a[5]});
+  EXPECT_EQ(few.status, 255);
+  EXPECT_EQ(few.err, kUsage);
+
+  const std::string missing = m.Dir.file("missing.cfg");
+  const struct {
+    size_t arg;
+    const char* line;
+  } files[] = {{0, " 1252, can't open ohrwerk-cfg-file: "},
+               {1, " 1254, can't open vocsel-cfg-file: "},
+               {2, " 1256, can't open vocsel-cfg-file: "}};
+  for (const auto& fc : files) {
+    std::vector<std::string> b = a;
+    b[fc.arg] = missing;
+    RunResult r = m.run(b);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, std::string("ERROR ") + kModule + fc.line + missing + "\n");
+  }
+
+  std::vector<std::string> noChan = a;
+  noChan[4] = m.Dir.file("nochan.sph");
+  RunResult r = m.run(noChan);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("... 1\n"), std::string::npos);
+  EXPECT_NE(r.err.find("Can't open 1-th  sigfile '" + noChan[4] + "'\n"
+                       "ERROR: Could not start acoustic preprocessing of all channels!\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(vadtest::fileExists(m.Out));
+
+  std::vector<std::string> noMix = a;
+  noMix[5] = m.Dir.file("nomix.sph");
+  r = m.run(noMix);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("Can't open mixfile '" + noMix[5] + "'\n"
+                       "ERROR: Could not start acoustic preprocessing of all channels!\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
+  Meeting m("FrameWise");
+  std::vector<std::string> a = m.args();
+  a[6] = m.Dir.file("no/such/dir/out");
+  RunResult r = m.run(a);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1304, can't open 0-th outfile " + a[6] +
+                       ".0.fwise!\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + a[6] + "\n"),
+            std::string::npos);
+  EXPECT_EQ(r.err.find("Determine minima"), std::string::npos);
+
+  // Only the channel files fail (a directory stands in their way): their lines
+  // go to standard error and the run completes.
+  Meeting k("FrameWise");
+  ASSERT_EQ(system(("mkdir " + k.Out + ".1.fwise").c_str()), 0);
+  RunResult ok = k.run();
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.err.find(std::string("ERROR ") + kModule + " 1304, can't open 1-th outfile " + k.Out +
+                        ".1.fwise!\nFILENAME: dummy.wav\n"),
+            std::string::npos);
+  EXPECT_NE(ok.err.find("\n100: "), std::string::npos);
+}
+
+}  // namespace
