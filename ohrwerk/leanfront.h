@@ -44,6 +44,9 @@ class CLeanFrontCore {
   // Computes and discards n frames (the record holds the last). 0; -1 when the
   // data end first. n < 1 returns 0 without reading.
   int skipFrames(int n);
+  // Moves past n frames, reading the same samples, without computing them (the
+  // record keeps its contents): 0; -1 when the data end first. n < 1 returns 0.
+  int passFrames(int n);
   // Closes the file (warns when it is already closed).
   void stopOhrwerk() { SpecRun.stopAnl(); }
   // Closes the file silently and resets the window buffer: a new start delivers
@@ -57,6 +60,9 @@ class CLeanFrontCore {
   int appendOhrwerkPar(FILE* f);
 
   const CPreFeatureCore& getPreFeatureCore() const { return PreFeature; }
+  // The values read for Ohrwerk.SampleShift and Ohrwerk.Preemphase.
+  int getSampleShift() const { return SampleShift.Par; }
+  float getPreemphase() const { return Preemphase.Par; }
   unsigned getFrqSamp() const { return FrqSamp; }
   // Samples read since the last start (whole requests).
   unsigned long getSampleAnz() const { return SpecRun.getSampleAnz(); }
@@ -87,6 +93,10 @@ class CLeanFront : public CLeanFrontCore {
  public:
   // cfg: the parameter file (read here, not kept). Not started.
   explicit CLeanFront(FILE* cfg);
+  // The same for a program build whose records are laid out by another form in
+  // the same sPreFeature (up to 26 values; a longer form ends the program with a
+  // FATAL line). The values past the form's record stay 0.
+  CLeanFront(FILE* cfg, const SPreFeatureForm& form);
   ~CLeanFront();
 
   // The next frame's record, or NULL at the end of the data (and after it) and,
@@ -94,6 +104,10 @@ class CLeanFront : public CLeanFrontCore {
   // object and overwritten by the next frame; the caller may change it (the
   // programs fill the two further values) until its next call.
   sPreFeature* getNextPre();
+  // The same frame with only TotalEnergy, ZCRate, SumLoud and ModLoud computed
+  // (bit for bit as getNextPre gives them) and the further values 0; the bands
+  // hold no defined values. For callers that read no band.
+  sPreFeature* getNextPreValues();
   // The record as it stands (the last frame computed).
   sPreFeature* getPre() { return prefp; }
 

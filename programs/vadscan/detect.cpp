@@ -41,6 +41,17 @@ void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last) 
 
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud) {
+  // The posterior detectors step through their own files and ignore the record.
+  auto step = [&run](int which, int signal, sPreFeature*) -> int {
+    if (which == kStepMix) return run.VocSelMixFile->detect();
+    return (which == kStepChan1 ? run.VocSel : run.VocSel2)[size_t(signal)]->detect();
+  };
+  return GetVocSelAndEnergy(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc,
+                            UseMaxToNormLoud, step);
+}
+
+int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
+                       float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   const int cols = run.cols();
@@ -133,16 +144,16 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
     run.sumLoud(f, n) = mix->SumLoud;
 
     for (int c = 0; c < n; ++c) {
-      int d1 = run.VocSel[size_t(c)]->detect();
+      int d1 = step(kStepChan1, c, run.prefp[size_t(c)]);
       run.speechFlag(f, c) = d1;
       if (d1 == INVALID) run.nrframe = f;
-      int d2 = run.VocSel2[size_t(c)]->detect();
+      int d2 = step(kStepChan2, c, run.prefp[size_t(c)]);
       run.speechFlag2(f, c) = d2;
       if (d2 == INVALID) run.nrframe = f;
       BackFillColumn(run.SpeechFlag2, cols, c, f, d2, last2[size_t(c)]);
       BackFillColumn(run.SpeechFlag, cols, c, f, d1, last1[size_t(c)]);
     }
-    int dm = run.VocSelMixFile->detect();
+    int dm = step(kStepMix, n, mix);
     run.speechFlag(f, n) = dm;
     if (dm == INVALID) run.nrframe = f;
     BackFillColumn(run.SpeechFlag, cols, n, f, dm, last1[size_t(n)]);

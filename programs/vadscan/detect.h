@@ -6,6 +6,7 @@
 #ifndef VADSCAN_DETECT_H
 #define VADSCAN_DETECT_H
 
+#include <functional>
 #include <vector>
 
 #include "vadscan_data.h"
@@ -32,5 +33,16 @@ void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last);
 // 0, or -1 after its line when a signal cannot be restarted.
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud);
+
+// One detector step of the pass: which = kStepChan1 / kStepChan2 (the first or second
+// detector of channel signal) or kStepMix (signal = N); rec is the frame's record
+// as the pass has normalised it (owned by the front-end). Returns the ESpeechFlag.
+enum { kStepChan1 = 0, kStepChan2 = 1, kStepMix = 2 };
+using DetectorStep = std::function<int(int which, int signal, sPreFeature* rec)>;
+// The same pass with the detectors stepped through step, in the order first and
+// second detector of every channel, then the mix (vadscan's posterior detectors
+// are one such step).
+int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
+                       float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step);
 
 #endif  // VADSCAN_DETECT_H

@@ -21,24 +21,29 @@ const char kVadScanUsage[] =
 
 const char kOutputModeNames[] = "FrameWise, ZAR, XML, ZAR_OLD, XML_MULT";
 
+const SVadScanSetupForm kVadScanSetupForm = {
+    kModule, {3492, 3494, 3496, 3498}, {3736, 3738, 3740}, kVadScanUsage,
+    "ERROR: at least one PZM-file is required for this version\n", true};
+
 // Window buffers step by one frame.
 static const unsigned kFramerBlockLen = 160;
 
-int OpenParameterFiles(char** argv, sVadScanRun& run) {
+int OpenParameterFiles(char** argv, sVadScanRun& run) { return OpenParameterFiles(argv, run, kVadScanSetupForm); }
+
+int OpenParameterFiles(char** argv, sVadScanRun& run, const SVadScanSetupForm& form) {
   struct {
     FILE** fp;
-    int nr;
     const char* text;
   } files[4] = {
-      {&run.chanfp, 3492, "can't open ohrwerk-cfg-file:"},
-      {&run.vocselchancfgfp, 3494, "can't open first channel-specific vocsel-cfg-file:"},
-      {&run.vocselchancfgfp2, 3496, "can't open second channel-specific vocsel-cfg-file:"},
-      {&run.vocselmixcfgfp, 3498, "can't open vocsel-cfg-file:"},
+      {&run.chanfp, "can't open ohrwerk-cfg-file:"},
+      {&run.vocselchancfgfp, "can't open first channel-specific vocsel-cfg-file:"},
+      {&run.vocselchancfgfp2, "can't open second channel-specific vocsel-cfg-file:"},
+      {&run.vocselmixcfgfp, "can't open vocsel-cfg-file:"},
   };
   for (int k = 0; k < 4; ++k) {
     *files[k].fp = std::fopen(argv[k + 1], "r+");
     if (!*files[k].fp) {
-      DbgError(kModule, files[k].nr, files[k].text, argv[k + 1]);
+      DbgError(form.Module, form.NrOpen[k], files[k].text, argv[k + 1]);
       return -1;
     }
   }
@@ -55,17 +60,21 @@ static int leadingInt(const char* text) {
 }
 
 int SplitArguments(int argc, char** argv, sVadScanRun& run) {
-  bool skip = std::strncmp(argv[argc - 1], "skip=", 5) == 0;
+  return SplitArguments(argc, argv, run, kVadScanSetupForm);
+}
+
+int SplitArguments(int argc, char** argv, sVadScanRun& run, const SVadScanSetupForm& form) {
+  bool skip = form.AcceptSkip && std::strncmp(argv[argc - 1], "skip=", 5) == 0;
   // Positions below are derived in long so that an absurd count cannot overflow.
   long m = leadingInt(argv[skip ? argc - 2 : argc - 1]);
   long n = long(argc) - m - (skip ? 9 : 8);
   if (m <= 0) {
-    std::fputs("ERROR: at least one PZM-file is required for this version\n", stderr);
-    std::fputs(kVadScanUsage, stderr);
+    std::fputs(form.NoPZMText, stderr);
+    std::fputs(form.Usage, stderr);
     return -1;
   }
   if (n < 1) {
-    std::fputs(kVadScanUsage, stderr);
+    std::fputs(form.Usage, stderr);
     return -1;
   }
   run.nrpzm = int(m);
@@ -289,27 +298,29 @@ std::string ChannelResultName(const std::string& out, int i, int mode) {
   return out + "." + std::to_string(i) + (mode == FrameWise ? ".fwise" : ".trs");
 }
 
-int OpenResultFiles(sVadScanRun& run) {
+int OpenResultFiles(sVadScanRun& run) { return OpenResultFiles(run, kVadScanSetupForm); }
+
+int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form) {
   run.outfp.assign(size_t(run.nrchanwav), nullptr);
   for (int i = 0; i < run.nrchanwav; ++i) {
     std::string name = ChannelResultName(run.OutName, i, run.Set.OutputMode);
     FILE* fp = std::fopen(name.c_str(), "w");
     if (!fp) {
       std::string text = "can't open " + std::to_string(i) + "-th outfile " + name + "!";
-      DbgError(kModule, 3736, text.c_str());
+      DbgError(form.Module, form.NrResult[0], text.c_str());
       fp = stderr;
     }
     run.outfp[size_t(i)] = fp;
   }
   run.globoutfp = std::fopen(run.OutName.c_str(), "w");
   if (!run.globoutfp) {
-    DbgError(kModule, 3738, "can't open global outfile:", run.OutName.c_str());
+    DbgError(form.Module, form.NrResult[1], "can't open global outfile:", run.OutName.c_str());
     return -1;
   }
   std::string logName = run.OutName + ".log";
   run.logfp = std::fopen(logName.c_str(), "w");
   if (!run.logfp) {
-    DbgError(kModule, 3740, "can't open min/max report:", logName.c_str());
+    DbgError(form.Module, form.NrResult[2], "can't open min/max report:", logName.c_str());
     return -1;
   }
   return 0;

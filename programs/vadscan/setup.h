@@ -20,17 +20,33 @@ extern const char kOutputModeNames[];
 // Frame period handed to every posterior detector, seconds.
 constexpr double kVadScanFramePeriod = 160.0 / 16000.0;
 
+// What an older build of the program changes in the set-up: the module and the
+// numbers of its ERROR lines, its usage and PZM texts, and whether a last "skip="
+// argument is accepted. kVadScanSetupForm is vadscan's own.
+struct SVadScanSetupForm {
+  const char* Module;
+  int NrOpen[4];       // the four parameter files, in argument order
+  int NrResult[3];     // a per-channel result file, the global file, the report
+  const char* Usage;
+  const char* NoPZMText;
+  bool AcceptSkip;
+};
+extern const SVadScanSetupForm kVadScanSetupForm;
+
 // Opens arguments 1 to 4 (argv[1..4], argc >= 5) for reading and writing in this
 // order into chanfp, vocselchancfgfp, vocselchancfgfp2 and vocselmixcfgfp.
 // 0, or -1 after the ERROR line of the first file that cannot be opened (files
 // opened before stay open).
 int OpenParameterFiles(char** argv, sVadScanRun& run);
+int OpenParameterFiles(char** argv, sVadScanRun& run, const SVadScanSetupForm& form);
 
 // Argument arithmetic (argc counts the program name, argc >= 5): sets nrpzm,
 // nrchanwav, totnrwav, the argument positions and the file names. A last argument
 // beginning with "skip=" is accepted and ignored. 0; -1 after the PZM message and
 // usage when M <= 0, or after usage alone when fewer than one channel is left.
+// With a form that does not accept "skip=", M is always the last argument.
 int SplitArguments(int argc, char** argv, sVadScanRun& run);
+int SplitArguments(int argc, char** argv, sVadScanRun& run, const SVadScanSetupForm& form);
 
 // Identity and start skew (bytes) of every channel, then every table microphone,
 // printing "chan: ..." / "pzm: ..." for each valid identity. The mix gets none.
@@ -72,6 +88,7 @@ std::string ChannelResultName(const std::string& out, int i, int mode);
 // "<out>.log". 0, or -1 after an ERROR line when the global file or the report
 // cannot be created.
 int OpenResultFiles(sVadScanRun& run);
+int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form);
 
 // End of a run: closes the per-channel result files (never standard error),
 // clears and destroys the channel and mix front-ends, prints its two lines.

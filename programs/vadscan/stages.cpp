@@ -90,13 +90,17 @@ int CorrectVocSelWithEnergyThres(sVadScanRun& run, int count, const float* thres
   return 0;
 }
 
-void GetActiveChannel(sVadScanRun& run, float /*value*/) {
+void GetActiveChannel(sVadScanRun& run, float /*value*/, bool mixGate) {
   const int F = run.nrframe > 0 ? run.nrframe : 0;
   const int N = run.nrchanwav;
   std::fprintf(stderr, "\nDecide which channel is active at each timeframe ...\n");
   run.Channel.assign(size_t(F), -1);
   run.OverlapFlag.assign(size_t(F) * size_t(N > 0 ? N : 0), 0);
   for (int f = 0; f < F; ++f) {
+    if (mixGate && !speechLike(run.speechFlag(f, N))) {
+      run.speechFlag(f, N) = P;
+      continue;
+    }
     int k = 0;
     int only = -1;
     for (int c = 0; c < N; ++c) {
@@ -123,7 +127,7 @@ void GetActiveChannel(sVadScanRun& run, float /*value*/) {
   std::fprintf(stderr, "... DONE\n\n");
 }
 
-void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen, int SatLen) {
+void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen, int SatLen, bool keepOpenRun) {
   const int F = run.nrframe;
   const int N = run.nrchanwav;
   std::fprintf(stderr, "\nUse threshold (%f) on mod. loudness to correct S/NS-info ...\n", thr);
@@ -153,7 +157,7 @@ void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen,
           for (int k = start; k <= f; ++k) run.overlapFlag(k, c) = 0;
       }
     }
-    if (run.overlapFlag(F - 1, c) == 1) {
+    if (!keepOpenRun && run.overlapFlag(F - 1, c) == 1) {
       // An open run gets the full threshold at every length above MinLen.
       const int L = F - start;
       if (L > MinLen && max < thr)

@@ -23,13 +23,17 @@ int CorrectVocSelWithEnergyThres(sVadScanRun& run, int count, const float* thres
 // Allocates and fills Channel (F values: active channel or -1) and OverlapFlag
 // (F x N, 0/1) from SpeechFlag, falling back to SpeechFlag2 where no channel is
 // speech-like; the fallback overwrites SpeechFlag of the chosen channel with S.
-// value has no effect (the run passes 0.25).
-void GetActiveChannel(sVadScanRun& run, float value);
+// value has no effect (the run passes 0.25). With mixGate (the older builds), a
+// frame whose mix flag is below PUS gets no active channel and no flag, and its
+// mix flag becomes P.
+void GetActiveChannel(sVadScanRun& run, float value, bool mixGate = false);
 
 // Clears runs of OverlapFlag whose largest ModLoud lies below thr: full threshold
 // above SatLen frames, a linear ramp for MinLen < length <= SatLen, runs of at most
-// MinLen frames kept. A run still open at the end gets the full threshold.
-void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen, int SatLen);
+// MinLen frames kept. A run still open at the end gets the full threshold, or is
+// kept with keepOpenRun (the older builds).
+void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen, int SatLen,
+                                        bool keepOpenRun = false);
 
 // Median smoothing of every OverlapFlag column over W frames: frame f takes element
 // W/2 of the ascending values of frames f+W/2-W+1 .. f+W/2, frames before 0 counting

@@ -1,0 +1,31 @@
+// vadscan-c: the older build of vadscan with the mixture detectors and several
+// table microphones; per-speaker activity and overlap transcripts of a meeting.
+#include <cstdio>
+
+#include "corcoeff.h"
+#include "older.h"
+
+// Carried by this build for T = float; no stage calls it.
+template class CCorCoeff<float>;
+
+static const SOlderBuild kBuild = {
+    {"vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple", {2204, 2206, 2208, 2210}, {2440, 2442, 2444},
+     kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
+    true};
+
+// Every detector scores the frame's record as the detection pass normalised it.
+static DetectorStep MakeStep(sOlderRun& run) {
+  return [&run](int which, int signal, sPreFeature* rec) -> int {
+    const float* x = reinterpret_cast<const float*>(rec);
+    if (which == kStepMix) return run.GmmMix->detectandupdate(x);
+    return (which == kStepChan1 ? run.Gmm : run.Gmm2)[size_t(signal)]->detectandupdate(x);
+  };
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fputs(kOlderUsage, stderr);
+    return -1;
+  }
+  return RunOlderBuild(argc, argv, kBuild, MakeStep);
+}

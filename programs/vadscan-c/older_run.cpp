@@ -1,0 +1,280 @@
+// older_run: the passes, stages and results of the older builds of vadscan, in
+// their own order, on vadscan's stages.
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "correl.h"
+#include "detect.h"
+#include "framer.h"
+#include "older.h"
+#include "stages.h"
+#include "stats.h"
+#include "transcript.h"
+#include "vocsel.h"
+#include "xcorrel.h"
+
+// Seconds from a fall's frame to the time written for it.
+static const double kOlderFallOffset = 0.05;
+
+void GetOlderMinAndMax(sOlderRun& run) {
+  const sVadScanSettings& s = run.Set;
+  if (!run.UseManualMinmax) {
+    GetMinAndMax(run, s.NormSpecialFeatChanPerc, 0.0f, 0.0f, s.NormSpecialFeatChanPercIndiv);
+    return;
+  }
+  std::fputs("Use manual minima and maxima of special features ...\n", stderr);
+  // Subtracting 0 and dividing by 1 leaves every record as the front-end gave it.
+  const size_t total = size_t(run.nrchanwav + 1 + run.nrpzm);
+  for (std::vector<float>* v : {&run.energymin, &run.zcratemin, &run.sumloudmin, &run.modloudmin})
+    v->assign(total, 0.0f);
+  run.sumloudmax.assign(total, 1.0f);
+  run.modloudmax.assign(total, 1.0f);
+  std::fputs("... DONE\n\n", stderr);
+  if (run.logfp) {
+    WriteMinMaxReport(run, run.logfp);
+    std::fflush(run.logfp);
+  }
+}
+
+WindowSource OlderFramerSource(sVadScanRun& run, int WinLen) {
+  return [&run, WinLen](int index, float* win) -> int {
+    if (index < 0 || size_t(index) >= run.Framer.size()) return -1;
+    CFramerBuffer* fb = run.Framer[size_t(index)];
+    // win has room for WinLen samples only: a buffer of another length cannot serve.
+    if (fb == nullptr || fb->getWinLen() != unsigned(WinLen)) return -1;
+    return fb->getWin(win);
+  };
+}
+
+int GetCorrelations(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source) {
+  const int N = run.nrchanwav;
+  const int M = run.nrpzm;
+  const int F = run.nrframe > 0 ? run.nrframe : 0;
+  std::fputs("Calculate crosscorrelation between indiv. channels ...\n", stderr);
+  std::fputs("Calculate crosscorrelation between indiv. channels and pzm signals ...\n", stderr);
+  if (run.logfp) std::fputs("#[frame] \tchan \tpzm \tcorrel \tshift \n", run.logfp);
+  // Zero-filled, so rows after an early end read as frames not measured.
+  run.Correl.assign(size_t(F) * size_t(run.pairs()), 0.0f);
+  run.CorrelPZM.assign(size_t(F) * size_t(N) * size_t(M), 0.0f);
+  count = 0;
+  const int nwin = N + M;
+  std::vector<std::vector<float>> win(size_t(nwin), std::vector<float>(size_t(WinLen > 0 ? WinLen : 1)));
+  std::vector<sPreparedWin> prep(static_cast<size_t>(nwin));
+  std::vector<float> cross;
+  for (int r = 0; r < F; ++r) {
+    for (int idx = 0; idx < nwin; ++idx) {
+      // The windows are longer than the frames, so every signal runs out of
+      // windows a few frames before its last frame: no message for that.
+      if (source(idx, win[size_t(idx)].data()) != 0) {
+        count = r;
+        return -1;
+      }
+      prep[size_t(idx)].reset(win[size_t(idx)].data());
+    }
+    int p = 0;
+    for (int i = 0; i < N; ++i)
+      for (int j = i + 1; j < N; ++j, ++p)
+        run.correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
+    for (int i = 0; i < N; ++i)
+      for (int q = 0; q < M; ++q)
+        run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
+  }
+  count = F;
+  return 0;
+}
+
+void SmoothChannelInfo(sOlderRun& run, int W) {
+  const int F = run.nrframe > 0 ? run.nrframe : 0;
+  const int N = run.nrchanwav;
+  const size_t cols = size_t(N + 1);
+  std::fputs("Smoothing MaxChanInfo... \n\n", stderr);
+  run.ChanCount.assign(size_t(F) * cols, 0);
+  if (W >= 1 && run.Channel.size() >= size_t(F)) {
+    for (int f = 0; f < F; ++f) {
+      if (run.Channel[size_t(f)] < 0) continue;
+      const long lo = long(f) - W / 2;
+      for (long k = lo < 0 ? 0 : lo; k < lo + W && k < F; ++k) {
+        const int c = run.Channel[size_t(k)];
+        ++run.ChanCount[size_t(f) * cols + size_t(c >= 0 && c < N ? c : N)];
+      }
+    }
+  }
+  std::fputs("... DONE\n\n", stderr);
+}
+
+namespace {
+
+bool mixSpeaks(sVadScanRun& run, int f) { return run.speechFlag(f, run.nrchanwav) >= PUS; }
+bool chanSpeaks(sVadScanRun& run, int f, int c) { return run.overlapFlag(f, c) == 1; }
+
+void mixLines(FILE* fp, double t, bool speaks, const std::string& speech, const std::string& silent) {
+  if (!fp) return;
+  std::fprintf(fp, "<Sync time=\"%.3f\" chan=\"default\"/>\n", t);
+  if (speaks)
+    std::fprintf(fp, "%s:\n", speech.c_str());
+  else
+    std::fprintf(fp, "%s\n", silent.c_str());
+}
+
+void chanLines(sOlderRun& run, int c, double t, const std::string& label) {
+  if (FILE* g = run.globoutfp) std::fprintf(g, "<Sync time=\"%.3f\" chan=\"%s\"/>\n%s\n", t,
+                                            run.ChanId[size_t(c)].c_str(), label.c_str());
+  if (FILE* o = size_t(c) < run.outfp.size() ? run.outfp[size_t(c)] : nullptr)
+    std::fprintf(o, "<Sync time=\"%.3f\"/>\n%s\n", t, label.c_str());
+}
+
+}  // namespace
+
+void PrintOlderResults(sOlderRun& run, bool OverlapWanted, int mode, const std::string& SpeechLabel,
+                       const std::string& SilentLabel) {
+  std::fputs(OverlapWanted ? "Output WITH overlap\n\n" : "Output WITHOUT overlap\n\n", stderr);
+  const int F = run.nrframe;
+  const int N = run.nrchanwav;
+  if (!OverlapWanted || mode != XML_MULT || F < 1) return;
+  if (run.SpeechFlag.size() < size_t(F) * size_t(run.cols()) || run.OverlapFlag.size() < size_t(F) * size_t(N) ||
+      run.ChanId.size() < size_t(N))
+    return;
+  mixLines(run.globoutfp, 0.0, mixSpeaks(run, 0), SpeechLabel, SilentLabel);
+  for (int c = 0; c < N; ++c) chanLines(run, c, 0.0, chanSpeaks(run, 0, c) ? SpeechLabel : SilentLabel);
+  for (int f = 1; f < F; ++f) {
+    const double t = double(f) / 100.0;
+    const double tFall = t + kOlderFallOffset;
+    const bool mixNow = mixSpeaks(run, f);
+    if (mixNow != mixSpeaks(run, f - 1)) mixLines(run.globoutfp, mixNow ? t : tFall, mixNow, SpeechLabel, SilentLabel);
+    for (int c = 0; c < N; ++c) {
+      const bool now = chanSpeaks(run, f, c);
+      if (now != chanSpeaks(run, f - 1, c)) chanLines(run, c, now ? t : tFall, now ? SpeechLabel : SilentLabel);
+    }
+  }
+}
+
+void PrintOlderSpeechFlagArray(sVadScanRun& run, FILE* fp) {
+  const int F = run.nrframe;
+  const int cols = run.cols();
+  if (!fp || F < 1 || run.SpeechFlag.size() < size_t(F) * size_t(cols)) return;
+  for (int f = 0; f < F; ++f) {
+    int nract = 0;
+    for (int c = 0; c < cols; ++c) {
+      const int flag = run.speechFlag(f, c);
+      std::fprintf(fp, "%d: %d\t", f, gen2001::flagNumber(ESpeechFlag(flag)));
+      if (flag >= PUS) ++nract;
+    }
+    std::fprintf(fp, "nract: %d\n", nract);
+  }
+}
+
+namespace {
+
+int truncToInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= float(INT_MAX)) return INT_MAX;
+  if (v <= float(INT_MIN)) return INT_MIN;
+  return int(v);
+}
+
+void dumpEnergies(sVadScanRun& run, const char* title) {
+  std::fputs(title, stderr);
+  PrintEnergyArray(run, stderr);
+  PrintModLoudArray(run, stderr);
+}
+
+void dumpChannels(sVadScanRun& run, const char* chanTitle, const char* flagTitle) {
+  std::fputs(chanTitle, stderr);
+  PrintChannelArray(run, stderr);
+  std::fputs(flagTitle, stderr);
+  PrintOverlapFlagArray(run, stderr);
+}
+
+// Steps 5 to 10 of a run, from the detection tables to the results.
+void runOlderStages(sOlderRun& run) {
+  const sVadScanSettings& s = run.Set;
+  const int N = run.nrchanwav;
+  if (s.CtrlOutput) dumpEnergies(run, "ENERGIES before smoothing\n");
+  if (s.SmoothEnergyWanted) {
+    SmoothEnergies(run, s.SmoothEnergyDelta);
+    SmoothModLoud(run, s.SmoothEnergyDelta);
+  }
+  if (s.CtrlOutput) dumpEnergies(run, "ENERGIES after smoothing\n");
+  if (s.CtrlOutput) {
+    std::fputs("SPEECHFLAGS before energy thresholding\n", stderr);
+    PrintOlderSpeechFlagArray(run, stderr);
+  }
+  if (s.UseEnergyToCorrectVocSel) {
+    // The threshold is fixed; no key sets it.
+    const float kEnergyThres = -5.0f;
+    if (s.UseIndividualThres) {
+      std::vector<float> t(size_t(N > 0 ? N : 1), kEnergyThres);
+      CorrectVocSelWithEnergyThres(run, N, t.data());
+    } else {
+      CorrectVocSelWithEnergyThres(run, 0, &kEnergyThres);
+    }
+  }
+  if (s.CtrlOutput) {
+    std::fputs("SPEECHFLAGS after energy thresholding\n", stderr);
+    PrintOlderSpeechFlagArray(run, stderr);
+  }
+
+  GetActiveChannel(run, 0.25f, true);
+  if (s.CtrlOutput) dumpChannels(run, "Active CHANNEL before smoothing\n", "Active OVERLAPFLAG before smoothing\n");
+  SmoothChannelInfo(run, s.SmoothWindowLen);
+  if (s.CtrlOutput) dumpChannels(run, "Active CHANNEL after smoothing\n", "Active OVERLAPFLAG after smoothing\n");
+  // The threshold alone: every ended run is judged whatever its length.
+  ReviseOverlapFlagsWithModLoudThres(run, s.ModLoudMaxThres, 0, 0, true);
+  if (s.CtrlOutput) {
+    std::fputs("OVERLAPFLAG after revision (modloudthres for max)\n", stderr);
+    PrintOverlapFlagArray(run, stderr);
+  }
+  if (s.CorrelationThres < 1.0f) {
+    if (s.UseCorrelPerSpurt)
+      UseCorrelations(run, s.CorrelationThres, 0);
+    else if (s.UseCorrelPerFrame)
+      UseCorrelationsPerFrame(run, s.CorrelationThres, s.CorrelationSmoothLen);
+  }
+  PrintOlderResults(run, s.OverlapWanted, s.OutputMode, s.SpeechLabel, s.SilentLabel);
+  PrintFooter(run, s.OutputMode);
+}
+
+}  // namespace
+
+int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderStepMaker& makeStep) {
+  // Kept to the end of the process and never destroyed: the detectors it holds
+  // must not write anything back into their parameter files.
+  static sOlderRun* const runp = new sOlderRun;
+  sOlderRun& run = *runp;
+  if (OpenParameterFiles(argv, run, build.Setup) != 0) return -1;
+  if (SplitArguments(argc, argv, run, build.Setup) != 0) return -1;
+  GetOlderIdentities(run);
+  if (ReadOlderSettings(run, build) != 0) return -1;
+  InitOlderComponents(run);
+  if (StartOhrwerkAll(run) != 0) {
+    std::fputs("ERROR: Could not start acoustic preprocessing of all channels!\n", stderr);
+    return -1;
+  }
+  StartOlderDetectors(run);
+  if (OpenResultFiles(run, build.Setup) != 0) return -1;
+  PrintHeader(run, run.Set.OutputMode);
+
+  const sVadScanSettings& s = run.Set;
+  run.prefp.assign(size_t(run.nrchanwav), nullptr);
+  run.prefppzmfile.assign(size_t(run.nrpzm), nullptr);
+  GetOlderMinAndMax(run);
+  run.nrframe = CountFrames(run);
+  std::fprintf(stderr, "nr of frames in mixfile: %d\n", run.nrframe);
+
+  int count = 0;
+  const int shift = truncToInt(s.CorrelationShift);
+  GetCorrelations(run, count, s.CorrelationWinLen, shift, OlderFramerSource(run, s.CorrelationWinLen));
+  if (s.CtrlOutput) {
+    std::fputs("Correlations\n", stderr);
+    PrintCorrelationArray(run, stderr, count);
+    PrintPZMCorrelationArray(run, stderr, count);
+  }
+  // Stages over unfilled tables would report silence as a result.
+  if (GetVocSelAndEnergy(run, s.NormSpecialFeatChan, s.NormSpecialFeatMix, s.NormSpecialFeatChanPerc,
+                         s.UseMaxToNormLoud, makeStep(run)) != 0)
+    return -1;
+  runOlderStages(run);
+  EndOfRun(run);
+  return 0;
+}

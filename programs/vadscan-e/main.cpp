@@ -1,0 +1,36 @@
+// vadscan-e: the older build of vadscan with the mixture detectors and delta
+// features over five frames; per-speaker activity and overlap transcripts.
+#include <cstdio>
+
+#include "older.h"
+#include "vecitem.h"
+#include "vocsel.h"
+
+static const SOlderBuild kBuild = {
+    {"vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple-withdelta", {2149, 2151, 2153, 2155},
+     {2385, 2387, 2389}, kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
+    false};
+
+// The detectors of a channel and the mix score the delta record of the frame two
+// behind; the first two frames have none and stay undecided.
+static DetectorStep MakeStep(sOlderRun& run) {
+  // Kept to the end of the run, like the detectors.
+  static CDeltaLists* const lists = new CDeltaLists(run.nrchanwav + 1);
+  return [&run](int which, int signal, sPreFeature* rec) -> int {
+    // The first detector of a channel comes first in every frame: it steps the
+    // channel's list, the second reuses that record.
+    const sPreFeature* d = which == kStepChan2 ? lists->last(signal) : lists->step(signal, rec);
+    if (!d) return U;
+    const float* x = reinterpret_cast<const float*>(d);
+    if (which == kStepMix) return run.GmmMix->detectandupdate(x);
+    return (which == kStepChan1 ? run.Gmm : run.Gmm2)[size_t(signal)]->detectandupdate(x);
+  };
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fputs(kOlderUsage, stderr);
+    return -1;
+  }
+  return RunOlderBuild(argc, argv, kBuild, MakeStep);
+}
