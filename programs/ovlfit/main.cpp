@@ -1,0 +1,3 @@
+#include "ovlfit.h"
+
+int main(int argc, char** argv) { return OvlFitMain(argc, argv); }

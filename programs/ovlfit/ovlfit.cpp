@@ -1,0 +1,214 @@
+#include "ovlfit.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "dbg_mess.h"
+#include "ovl_list.h"
+#include "vocsel.h"
+
+static const char* const kModule = "vadfit-multi-overlap";
+
+const char* const kOvlFitUsage = "usage: vadfit <cfg-file> <filelist> <new-cfgfile>\n";
+
+int ParseOvlFitArgs(int argc, char** argv, sOvlFitArgs& args) {
+  if (argc != 4) {
+    std::fputs(kOvlFitUsage, stderr);
+    return -1;
+  }
+  args.Cfg = argv[1];
+  args.List = argv[2];
+  args.NewCfg = argv[3];
+  return 0;
+}
+
+namespace {
+
+// Per class: the flag it adapts under and its messages.
+struct sOvlClassForm {
+  ESpeechFlag Flag;
+  const char* Name;    // in the trace lines
+  const char* UpdErr;  // named mixture not adapted
+};
+const sOvlClassForm kSpeechForm = {S, "SPEECH", "ERROR: updating, %d-th speech mixture\n"};
+const sOvlClassForm kSilentForm = {P, "NONSPEECH", "ERROR: updating, %d-th nonspeech mixture\n"};
+const sOvlClassForm kOverlapForm = {O, "OVERLAPPED SPEECH", "ERROR: updating, %d-th overlapped speech mixture\n"};
+
+void TrainFrame(sOvlTrainer& t, sPreFeature* pre, long n, const sOvlMatch& m) {
+  const sOvlClassForm* form = nullptr;
+  bool autoUpd = false;
+  const std::vector<std::string>* names = nullptr;
+  switch (m.Class) {
+    case kOvlSpeech:
+      form = &kSpeechForm, autoUpd = t.Set->UpdateVocSelAutoSp.Par != 0, names = &t.Names->Speech;
+      break;
+    case kOvlSilent:
+      form = &kSilentForm, autoUpd = t.Set->UpdateVocSelAutoSil.Par != 0, names = &t.Names->Silent;
+      break;
+    case kOvlOverlap:
+      form = &kOverlapForm, autoUpd = t.Set->UpdateVocSelAutoOv.Par != 0, names = &t.Names->Overlap;
+      break;
+    default:
+      return;
+  }
+  const bool trace = t.Set->ControlOutput.Par != 0;
+  if (autoUpd) {
+    if (trace) std::fprintf(stderr, "%s: %s (AUTOMATIC UPDATE)\n", OvlTraceTime(n).c_str(), form->Name);
+    t.Ohrwerk->updateVocSelAuto(pre, form->Flag);
+    return;
+  }
+  if (trace)
+    std::fprintf(stderr, "%s: %s (Label %d: %s)\n", OvlTraceTime(n).c_str(), form->Name, m.Index,
+                 (*names)[size_t(m.Index)].c_str());
+  if (t.Ohrwerk->updateVocSelOneMix(pre, form->Flag, m.Index) == 0) std::fprintf(stderr, form->UpdErr, m.Index);
+}
+
+// Reads the labels of name into the trainer's list: 0, or -1 after a message.
+int ReadPairLabels(sOvlTrainer& t, const std::string& name) {
+  FILE* lf = std::fopen(name.c_str(), "r");
+  if (!lf) {
+    DbgError(kModule, 170, "can't open label-file:", name.c_str());
+    return -1;
+  }
+  int r = t.Labels->readLabels(lf);
+  std::fclose(lf);
+  if (r != 0) {
+    DbgError(kModule, 177, "can't read label-file:", name.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& labelFile) {
+  COhrwerk& o = *t.Ohrwerk;
+  if (o.startOhrwerk(signal.c_str()) != 0) {
+    std::fprintf(stderr, "Can't start ohrwerk with signalfile %s\n", signal.c_str());
+    o.clearOhrwerk();
+    return -1;
+  }
+  if (ReadPairLabels(t, labelFile) != 0) {
+    o.clearOhrwerk();
+    return -1;
+  }
+  const long end = t.Labels->getEndFrameOfLastEntry();
+  // XML labels take their end from the turn; without it no frame would be used
+  if (end < 0) {
+    DbgError(kModule, 181, "no end frame of the labels in label-file:", labelFile.c_str());
+    o.clearOhrwerk();
+    return -1;
+  }
+  if (t.Set->ControlOutput.Par)
+    std::fprintf(stderr, "Loop until eof in Wav-file or endframe (%d) of labelfile!\n", int(end));
+  long used = 0;
+  // note: frames 0 to end - 1; the last label's own end frame is not used
+  for (long n = 0; n < end; n++) {
+    sPreFeature* pre = o.getNextPre();
+    if (!pre) break;
+    sOvlMatch m = ClassifyLabel(t.Labels->getLabelName(int(n)), *t.Names);
+    if (m.Class == kOvlUnused) continue;
+    TrainFrame(t, pre, n, m);
+    used++;
+  }
+  o.clearOhrwerk();
+  return used;
+}
+
+void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nrBad) {
+  nrBad = 0;
+  std::string line;
+  long lineNo = 0;
+  while (ReadListLine(list, line)) {
+    lineNo++;
+    std::vector<std::string> w = SplitListLine(line);
+    if (w.size() == 1) {
+      DbgErrorF(kModule, 131, "no label file in line of catalog-file:", "%s, line %ld\n", listName.c_str(), lineNo);
+      nrBad++;
+      return;
+    }
+    if (w.empty()) {
+      // An empty line ends the list; say so when pairs follow it.
+      const long ending = lineNo;
+      while (ReadListLine(list, line)) {
+        lineNo++;
+        if (!SplitListLine(line).empty()) {
+          DbgWarnF(kModule, 137, "lines after an empty line are not used in catalog-file:", "%s, line %ld\n",
+                   listName.c_str(), ending);
+          break;
+        }
+      }
+      return;
+    }
+    if (TrainPair(t, w[0], w[1]) < 0) nrBad++;
+  }
+}
+
+namespace {
+
+// Runs that stopped before training end as the process would: their
+// components are never destroyed, so nothing is written back. Kept reachable.
+std::vector<COhrwerk*>* gAbandoned = nullptr;
+
+void Abandon(std::unique_ptr<COhrwerk>& o) {
+  if (!gAbandoned) gAbandoned = new std::vector<COhrwerk*>;
+  gAbandoned->push_back(o.release());
+}
+
+}  // namespace
+
+int OvlFitMain(int argc, char** argv) {
+  sOvlFitArgs a;
+  if (ParseOvlFitArgs(argc, argv, a) != 0) return -1;
+  FILE* cfg = std::fopen(a.Cfg.c_str(), "r+");
+  if (!cfg) {
+    DbgError(kModule, 72, "can't open channel-file:", a.Cfg.c_str());
+    return -1;
+  }
+  FILE* list = std::fopen(a.List.c_str(), "r");
+  if (!list) {
+    DbgError(kModule, 74, "can't open catalog-file:", a.List.c_str());
+    std::fclose(cfg);
+    return -1;
+  }
+
+  auto tool = std::make_unique<CTool>(cfg);
+  std::rewind(cfg);
+  auto ohrwerk = std::make_unique<COhrwerk>(cfg, kOhrwerkGen2001);
+  auto set = std::make_unique<COvlFitSettings>(cfg);
+  auto labels = std::make_unique<CListOfLabel>(OvlLabelListKeyword(*set, *tool).c_str(), kLabGenOvlFit);
+  const sOvlResultLabels result = ReadResultLabels(*set);
+  sOvlLabelNames names;
+  if (ReadOvlLabelNames(cfg, ohrwerk->getVocSelNrOfMixSi(), ohrwerk->getVocSelNrOfMixSp(),
+                        ohrwerk->getVocSelNrOfMixOv(), a.Cfg, names) != 0) {
+    std::fclose(list);
+    Abandon(ohrwerk);
+    return -1;
+  }
+
+  sOvlTrainer t{ohrwerk.get(), set.get(), labels.get(), &names};
+  long nrBad = 0;
+  TrainList(t, list, a.List, nrBad);
+
+  int status = nrBad > 0 ? -1 : 0;
+  FILE* out = std::fopen(a.NewCfg.c_str(), "w");
+  if (!out) {
+    std::fprintf(stderr, "Can't open new-cfgfile: %s\n", a.NewCfg.c_str());
+    status = -1;
+  } else {
+    int w = WriteNewCfg(out, *tool, *set, result, names, *ohrwerk);
+    if (std::fclose(out) != 0) w = -1;
+    if (w != 0) {
+      DbgError(kModule, 225, "can't write new-cfgfile:", a.NewCfg.c_str());
+      status = -1;
+    }
+  }
+  std::fclose(list);
+  labels.reset();
+  set.reset();
+  ohrwerk.reset();  // the write-backs into <cfg-file> happen here
+  tool.reset();
+  std::fclose(cfg);
+  return status;
+}

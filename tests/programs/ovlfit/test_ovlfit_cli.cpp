@@ -1,0 +1,403 @@
+// End-to-end runs of the built ovlfit on signals, label files, file lists and
+// parameter files written here. Trained mixtures are checked against the
+// averages and variances of the preprocessor's raw records of the frames
+// their labels name, computed here; the new parameter file against its
+// fixed head and the preprocessor's own append form.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ovl_fixture.h"
+
+using namespace ovltest;
+
+namespace {
+
+const char* const kUsage = "usage: vadfit <cfg-file> <filelist> <new-cfgfile>\n";
+const char* const kErr = "ERROR vadfit-multi-overlap ";
+
+std::string HeadOf(bool three, bool autoUpd, bool ctrl, const std::vector<std::string>& nameLines,
+                   const std::string& speechLabel = "SPEECH") {
+  const char* upd = autoUpd ? "Yes" : "No";
+  std::string s =
+      "// some old label used to define labels in labelfiles!\n"
+      "Tools.Label.Keyword = ???\n"
+      "\n// specify Input and Output format\n"
+      "Tools.Result.OutputMode = FrameWise\n"
+      "Tools.Label.InputMode = FrameWise\n";
+  s += std::string("Tools.VadAutoUpdate.Silent = ") + upd + "\n";
+  s += std::string("Tools.VadAutoUpdate.Speech = ") + upd + "\n";
+  if (three) s += std::string("Tools.VadAutoUpdate.Overlap = ") + upd + "\n";
+  s +=
+      "\n// which labels are used for the different speech resp. nonspeech classes?\n"
+      "// labels must match the labelfile, e.g. if only \"speech\" and \"nonspeech\"\n"
+      "// is contained in labelfile, then no explicit update is possible. In this case,\n"
+      "// set all Names to \"speech\" resp. \"nonspeech\"!\n";
+  for (const std::string& l : nameLines) s += l + "\n";
+  s += "\n// which labels do you want to be used for classification results?\n";
+  s += "Tools.Result.SpeechLabel = " + speechLabel + "\nTools.Result.SilentLabel = -\n";
+  if (three) s += "Tools.Result.OverlapLabel = OVERLAP\n";
+  s += "\n// do you want some additional output?\n";
+  s += std::string("Tools.Ctrl.Output = ") + (ctrl ? "Yes" : "No") + "\n";
+  s += "\n// Params for ohrwerk, vocsel, linenorm and gainctrl!\n";
+  return s;
+}
+
+// The lines of text that do not contain what.
+std::string LinesWithout(const std::string& text, const std::string& what) {
+  std::string kept;
+  for (size_t p = 0; p < text.size();) {
+    size_t q = text.find('\n', p);
+    q = q == std::string::npos ? text.size() : q + 1;
+    std::string line = text.substr(p, q - p);
+    if (line.find(what) == std::string::npos) kept += line;
+    p = q;
+  }
+  return kept;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+  return n;
+}
+
+// One signal with its labels, and what the trainer should have taken from it.
+struct sPair {
+  std::string Sig, Lab;
+  std::vector<sLab> Labs;
+};
+
+class OvlFitCli : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name, const std::string& text) {
+    vadtest::writeFile(Dir.file(name), text);
+    return Dir.file(name);
+  }
+  sPair pair(const std::string& stem, unsigned frames, uint32_t seed, const std::vector<sLab>& labs) {
+    sPair p;
+    p.Sig = writeSignal(Dir, stem + ".nist", frames, seed);
+    p.Lab = file(stem + ".lab", zarLabels(labs));
+    p.Labs = labs;
+    return p;
+  }
+  vadtest::RunResult run(const std::vector<std::string>& args) {
+    return vadtest::runProgram(vadtest::binPath("ovlfit"), args);
+  }
+  // Records per label name over the frames the trainer uses: 0 to the end
+  // frame of the last label minus one, as far as the raw path delivers them
+  // (the five end-fill copies included).
+  void collect(const std::string& cfgText, const sPair& p) {
+    Recs.push_back(rawRecords(Dir, cfgText, p.Sig));
+    const tRecords& r = Recs.back();
+    std::vector<std::string> names = frameNames(p.Labs);
+    const size_t end = size_t(p.Labs.back().End);
+    for (size_t n = 0; n < end && n < r.size(); n++) ByName[names[n]].push_back(&r[n]);
+  }
+  sMoments of(const std::string& name) { return moments(ByName[name]); }
+
+  vadtest::TempDir Dir;
+  std::vector<tRecords> Recs;
+  std::map<std::string, std::vector<const std::vector<float>*>> ByName;
+};
+
+// Two files; the second signal (300 frames) is shorter than its labels (to
+// frame 349), so the end-fill copies of its last frame train too.
+TEST_F(OvlFitCli, ThreeClassNamedMixturesAreTheAveragesOfTheirFrames) {
+  CCfg cfg(2, 1, 1);
+  cfg.set("Tools.Ctrl.Output", "Yes");
+  const std::string cfgPath = file("ovl.cfg", cfg.str());
+  sPair a = pair("a", 400, 11,
+                 {{0, 59, "sil0"}, {60, 149, "spk0"}, {150, 199, "ovl0"}, {200, 259, "spk1"}, {260, 299, "breath"},
+                  {300, 399, "sil0"}});
+  sPair b = pair("b", 300, 12, {{0, 99, "spk0"}, {100, 179, "ovl0"}, {180, 239, "sil0"}, {240, 349, "spk1"}});
+  const std::string list = file("list", a.Sig + " " + a.Lab + "\n" + b.Sig + "," + b.Lab + "\tignored\n");
+  vadtest::RunResult r = run({cfgPath, list, Dir.file("new.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  collect(cfg.str(), a);
+  collect(cfg.str(), b);
+  ASSERT_EQ(Recs[1].size(), 305u);  // 300 frames and five copies
+  EXPECT_EQ(ByName["spk1"].size(), 60u + 65u);
+  CReadBack det(Dir.file("new.cfg"));
+  ASSERT_TRUE(det);
+  ASSERT_EQ(det->getNrOfMixSp(), 2);
+  expectMixture(det->getMixSp(0), of("spk0"), "speech 0");
+  expectMixture(det->getMixSp(1), of("spk1"), "speech 1");
+  expectMixture(det->getMixSi(0), of("sil0"), "silence 0");
+  expectMixture(det->getMixOv(0), of("ovl0"), "overlap 0");
+
+  // Trace: one line per used frame, none for the unused label.
+  EXPECT_NE(r.err.find("\n0.070: NONSPEECH (Label 0: sil0)\n"), std::string::npos);
+  EXPECT_NE(r.err.find("\n1.500: OVERLAPPED SPEECH (Label 0: ovl0)\n"), std::string::npos);
+  EXPECT_NE(r.err.find("\n2.000: SPEECH (Label 1: spk1)\n"), std::string::npos);
+  EXPECT_NE(r.err.find("\n3.040: SPEECH (Label 1: spk1)\n"), std::string::npos);  // the last copy
+  EXPECT_EQ(Count(r.err, "\n2.600: "), 1u);  // frame 260 of b only: a's breath is not used
+  EXPECT_EQ(r.err.find("3.050: SPEECH"), std::string::npos);
+  EXPECT_EQ(Count(r.err, " (Label "), size_t(399 - 40 + 305));
+  EXPECT_EQ(r.out, "");
+  // Nothing else: every key was found, and one notice per mixture written.
+  std::string notices;
+  for (int i = 0; i < 4; i++) notices += "'CSpeechNonSpeech' appendUPDparameter called";
+  EXPECT_EQ(LinesWithout(r.err, " (Label "),
+            std::string(kSetupLines) + "Loop until eof in Wav-file or endframe (399) of labelfile!\n" +
+                "Loop until eof in Wav-file or endframe (349) of labelfile!\n" + notices);
+
+  const std::string text = vadtest::readFile(Dir.file("new.cfg"));
+  const std::string head = HeadOf(true, false, true,
+                                  {"Tools.Label.SilentName.0 = sil0", "Tools.Label.SpeechName.0 = spk0",
+                                   "Tools.Label.SpeechName.1 = spk1", "Tools.Label.OverlapName.0 = ovl0"});
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(text.find("Ohrwerk.UseVocSelOverlap"), std::string::npos);
+
+  // The rest is the preprocessor's own append form of what it reads back.
+  const std::string back = file("back.cfg", text + "Ohrwerk.UseVocSelOverlap = Yes\n");
+  FILE* bf = std::fopen(back.c_str(), "r+");
+  ASSERT_NE(bf, nullptr);
+  FILE* mem = std::tmpfile();
+  ASSERT_NE(mem, nullptr);
+  vadtest::captureStderr([&] {
+    COhrwerk o(bf, kOhrwerkGen2001);
+    EXPECT_EQ(o.getVocSelNrOfMixOv(), 1);
+    EXPECT_EQ(o.appendPar(mem), 0);
+  });
+  std::fclose(bf);
+  std::string tail;
+  std::rewind(mem);
+  for (int c; (c = std::fgetc(mem)) != EOF;) tail.push_back(char(c));
+  std::fclose(mem);
+  EXPECT_EQ(text.substr(head.size()), tail);
+
+  // Handed to ovlfit again with nothing to train, it writes itself.
+  const std::string empty = file("empty.list", "");
+  vadtest::RunResult again = run({back, empty, Dir.file("again.cfg")});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(vadtest::readFile(Dir.file("again.cfg")), text);
+}
+
+// Speech names are tried first: with "speech" and "nonspeech" every frame is
+// speech. Automatic updates with one mixture per class, two classes.
+TEST_F(OvlFitCli, NonspeechCountsAsSpeechAndTheLastLabelFrameEndsTheLoop) {
+  struct {
+    unsigned Frames;
+    size_t Used;  // 300 frames: all and the five copies; 800: frames 0..499
+  } cases[] = {{300, 305}, {800, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Frames);
+    Recs.clear();
+    ByName.clear();
+    CCfg cfg(1, 1, 0);
+    cfg.set("Tools.Label.SilentName.0", "nonspeech").set("Tools.Label.SpeechName.0", "speech");
+    for (const char* k : {"Tools.VadAutoUpdate.Silent", "Tools.VadAutoUpdate.Speech"}) cfg.set(k, "Yes");
+    cfg.set("Tools.Ctrl.Output", "Yes");
+    const std::string cfgPath = file("two.cfg", cfg.str());
+    sPair p = pair("p", c.Frames, 21, {{0, 99, "nonspeech"}, {100, 249, "speech"}, {250, 500, "nonspeech"}});
+    vadtest::RunResult r = run({cfgPath, file("list", p.Sig + " " + p.Lab + "\n"), Dir.file("new.cfg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    collect(cfg.str(), p);
+    std::vector<const std::vector<float>*> all = ByName["nonspeech"];
+    all.insert(all.end(), ByName["speech"].begin(), ByName["speech"].end());
+    ASSERT_EQ(all.size(), c.Used);
+
+    CReadBack det(Dir.file("new.cfg"));
+    ASSERT_TRUE(det);
+    expectMixture(det->getMixSp(0), moments(all), "speech");
+    expectVector(det->getMixSi(0), 2.0f, 100.0f, "silence untouched");
+    EXPECT_EQ(Count(r.err, ": SPEECH (AUTOMATIC UPDATE)\n"), c.Used);
+    EXPECT_EQ(Count(r.err, "NONSPEECH"), 0u);
+    EXPECT_NE(r.err.find("\n0.070: SPEECH (AUTOMATIC UPDATE)\n"), std::string::npos);
+    EXPECT_NE(r.err.find("\n1.500: SPEECH (AUTOMATIC UPDATE)\n"), std::string::npos);
+
+    const std::string text = vadtest::readFile(Dir.file("new.cfg"));
+    const std::string head =
+        HeadOf(false, true, true, {"Tools.Label.SilentName.0 = nonspeech", "Tools.Label.SpeechName.0 = speech"});
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.find("Overlap"), std::string::npos);
+  }
+}
+
+TEST_F(OvlFitCli, AdaptationOffReportsEveryNamedFrameAndTrainsNothing) {
+  CCfg cfg(1, 1, 1);
+  cfg.set("VadDet.Update.MeansAndVars", "No");
+  cfg.set("Tools.VadAutoUpdate.Overlap", "Yes");  // the automatic form reports nothing
+  sPair p = pair("p", 40, 5, {{0, 9, "spk0"}, {10, 19, "sil0"}, {20, 29, "ovl0"}, {30, 40, "xx"}});
+  vadtest::RunResult r = run({file("c.cfg", cfg.str()), file("l", p.Sig + " " + p.Lab), Dir.file("new.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(r.err, "ERROR: updating, 0-th speech mixture\n"), 10u);
+  EXPECT_EQ(Count(r.err, "ERROR: updating, 0-th nonspeech mixture\n"), 10u);
+  EXPECT_EQ(Count(r.err, "ERROR: updating"), 20u);
+  CReadBack det(Dir.file("new.cfg"));
+  ASSERT_TRUE(det);
+  expectVector(det->getMixSp(0), 1.0f, 100.0f, "speech");
+  expectVector(det->getMixSi(0), 2.0f, 100.0f, "silence");
+  expectVector(det->getMixOv(0), 3.0f, 100.0f, "overlap");
+}
+
+TEST_F(OvlFitCli, AnEmptyLineEndsTheList) {
+  CCfg cfg(1, 1, 0);
+  const std::string cfgText = cfg.str();
+  sPair a = pair("a", 200, 31, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  sPair b = pair("b", 200, 32, {{0, 49, "spk0"}, {50, 199, "sil0"}});
+  sPair c = pair("c", 200, 33, {{0, 199, "spk0"}});
+  for (bool more : {false, true}) {
+    SCOPED_TRACE(more);
+    std::string lines = a.Sig + " " + a.Lab + "\n" + b.Sig + " " + b.Lab + "\n\n";
+    if (more) lines += c.Sig + " " + c.Lab + "\n";
+    const std::string list = file("list", lines);
+    vadtest::RunResult r = run({file("c.cfg", cfgText), list, Dir.file("new.cfg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warn = "!Warn vadfit-multi-overlap 137, lines after an empty line are not used in catalog-file: " +
+                             list + ", line 3\n";
+    EXPECT_EQ(r.err.find(warn) != std::string::npos, more) << r.err;
+    Recs.clear();
+    ByName.clear();
+    collect(cfgText, a);
+    collect(cfgText, b);
+    CReadBack det(Dir.file("new.cfg"));
+    ASSERT_TRUE(det);
+    expectMixture(det->getMixSp(0), of("spk0"), "speech");
+    expectMixture(det->getMixSi(0), of("sil0"), "silence");
+  }
+}
+
+TEST_F(OvlFitCli, XmlLabelsAndResultLabelNone) {
+  CCfg cfg(1, 1, 0);
+  cfg.set("Tools.Label.InputMode", "XML").set("Tools.Result.SpeechLabel", "NONE");
+  cfg.set("Tools.Label.SilentName.0", "silence").set("Tools.Label.SpeechName.0", "talk");
+  const std::string sig = writeSignal(Dir, "x.nist", 400, 41);
+  const std::string lab = file("x.xml",
+                               "<?xml version=\"1.0\"?>\n<Turn startTime=\"0\" endTime=\"3.0\" speaker=\"spk1\">\n"
+                               "<Sync time=\"0.000\"/>\nsilence\n<Sync time=\"1.0\"/>\ntalk\n<Sync time=\"2.0\"/>\n"
+                               "silence\n</Turn>\n");
+  vadtest::RunResult r = run({file("c.cfg", cfg.str()), file("l", sig + " " + lab + "\n"), Dir.file("new.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The turn ends at frame 300: frames 0..299.
+  collect(cfg.str(), {sig, lab, {{0, 99, "silence"}, {100, 199, "talk"}, {200, 300, "silence"}}});
+  CReadBack det(Dir.file("new.cfg"));
+  ASSERT_TRUE(det);
+  expectMixture(det->getMixSp(0), of("talk"), "speech");
+  expectMixture(det->getMixSi(0), of("silence"), "silence");
+  EXPECT_EQ(ByName["silence"].size(), 200u);
+  const std::string text = vadtest::readFile(Dir.file("new.cfg"));
+  EXPECT_NE(text.find("\nTools.Label.InputMode = XML\n"), std::string::npos);
+  EXPECT_NE(text.find("\nTools.Result.SpeechLabel = NONE\n"), std::string::npos);
+}
+
+TEST_F(OvlFitCli, WriteBackRewritesTheTrainedMixturesIntoTheParameterFile) {
+  CCfg cfg(1, 1, 1);
+  cfg.set("VadDet.Update.Write", "Yes");
+  const std::string cfgPath = file("c.cfg", cfg.str());
+  sPair p = pair("p", 200, 51, {{0, 59, "sil0"}, {60, 139, "spk0"}, {140, 199, "ovl0"}});
+  vadtest::RunResult r = run({cfgPath, file("l", p.Sig + " " + p.Lab + "\n"), Dir.file("new.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  CReadBack fromNew(Dir.file("new.cfg"));
+  CReadBack fromCfg(cfgPath);
+  ASSERT_TRUE(fromNew && fromCfg);
+  collect(cfg.str(), p);
+  expectMixture(fromCfg->getMixOv(0), of("ovl0"), "overlap");
+  const std::pair<CProbGaussVar*, CProbGaussVar*> both[] = {{fromNew->getMixSp(0), fromCfg->getMixSp(0)},
+                                                            {fromNew->getMixSi(0), fromCfg->getMixSi(0)},
+                                                            {fromNew->getMixOv(0), fromCfg->getMixOv(0)}};
+  for (const auto& m : both)
+    for (unsigned c = 0; c < kRecLen; c++) {
+      EXPECT_EQ(m.first->getMean()[c], m.second->getMean()[c]) << c;
+      EXPECT_EQ(m.first->getVar()[c], m.second->getVar()[c]) << c;
+    }
+}
+
+TEST_F(OvlFitCli, CommandLineAndOpenErrors) {
+  const std::string cfgPath = file("c.cfg", CCfg(1, 1, 0).str());
+  const std::string list = file("l", "");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {cfgPath, list}, {cfgPath, list, Dir.file("n"), "x"}}) {
+    vadtest::RunResult r = run(args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, kUsage);
+  }
+  const std::string nocfg = Dir.file("none.cfg");
+  vadtest::RunResult r = run({nocfg, list, Dir.file("n")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, std::string(kErr) + " 72, can't open channel-file: " + nocfg + "\n");
+  const std::string nolist = Dir.file("none.list");
+  r = run({cfgPath, nolist, Dir.file("n")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, std::string(kErr) + " 74, can't open catalog-file: " + nolist + "\n");
+  EXPECT_FALSE(vadtest::fileExists(Dir.file("n")));
+}
+
+// Two overlap mixtures and no name for the second: the run stops before any
+// training and nothing is written, not even the write-back.
+TEST_F(OvlFitCli, MissingOverlapNameStopsBeforeTraining) {
+  CCfg cfg(1, 1, 2);
+  cfg.omit("Tools.Label.OverlapName.1").set("VadDet.Update.Write", "Yes");
+  const std::string cfgPath = file("c.cfg", cfg.str());
+  sPair p = pair("p", 100, 61, {{0, 49, "sil0"}, {50, 99, "spk0"}});
+  vadtest::RunResult r = run({cfgPath, file("l", p.Sig + " " + p.Lab + "\n"), Dir.file("new.cfg")});
+  EXPECT_EQ(r.status, 255);
+  const std::string line = "ERROR: can't find 1-th OverlapLabel in cfg-file '" + cfgPath + "'\n";
+  ASSERT_GE(r.err.size(), line.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line);
+  EXPECT_FALSE(vadtest::fileExists(Dir.file("new.cfg")));
+  EXPECT_EQ(vadtest::readFile(cfgPath), cfg.str());
+}
+
+// Lines that cannot be used are reported and skipped; the others train, the
+// new file is written, and the run ends with -1 so that a script notices.
+TEST_F(OvlFitCli, UnusableLinesAreSkippedAndMakeTheRunFail) {
+  CCfg cfg(1, 1, 0);
+  const std::string cfgText = cfg.str();
+  sPair good = pair("good", 200, 71, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string noSig = Dir.file("missing.nist");
+  const std::string noLab = Dir.file("missing.lab");
+  const std::string badLab = file("bad.lab", "no labels here\n");
+  const std::string xmlNoEnd = file("noend.xml", "<Sync time=\"0.0\"/>\nspk0\n");
+  const std::string lines = noSig + " " + good.Lab + "\n" + good.Sig + " " + noLab + "\n" + good.Sig + " " + badLab +
+                            "\n" + good.Sig + " " + good.Lab + "\n" + good.Sig + "\n" + good.Sig + " " + good.Lab +
+                            "\n";
+  const std::string list = file("list", lines);
+  vadtest::RunResult r = run({file("c.cfg", cfgText), list, Dir.file("new.cfg")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("Can't start ohrwerk with signalfile " + noSig + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string(kErr) + "170, can't open label-file: " + noLab + "\n"), std::string::npos);
+  EXPECT_NE(r.err.find(std::string(kErr) + "177, can't read label-file: " + badLab + "\n"), std::string::npos);
+  EXPECT_NE(r.err.find(std::string(kErr) + "131, no label file in line of catalog-file: " + list + ", line 5\n"),
+            std::string::npos);
+  // Only the fourth line trained (the sixth follows the refused one).
+  collect(cfgText, good);
+  CReadBack det(Dir.file("new.cfg"));
+  ASSERT_TRUE(det);
+  expectMixture(det->getMixSp(0), of("spk0"), "speech");
+  expectMixture(det->getMixSi(0), of("sil0"), "silence");
+
+  // XML labels without a turn end would use no frame at all.
+  CCfg xml(1, 1, 0);
+  xml.set("Tools.Label.InputMode", "XML");
+  r = run({file("x.cfg", xml.str()), file("xl", good.Sig + " " + xmlNoEnd + "\n"), Dir.file("x.new")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find(std::string(kErr) + "181, no end frame of the labels in label-file: " + xmlNoEnd + "\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(vadtest::fileExists(Dir.file("x.new")));
+}
+
+// The new file cannot be created: reported after training, and the
+// write-back into the parameter file still happens.
+TEST_F(OvlFitCli, NewFileThatCannotBeOpened) {
+  CCfg cfg(1, 1, 0);
+  cfg.set("VadDet.Update.Write", "Yes");
+  const std::string cfgPath = file("c.cfg", cfg.str());
+  sPair p = pair("p", 200, 81, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string bad = Dir.file("no/such/dir/new.cfg");
+  vadtest::RunResult r = run({cfgPath, file("l", p.Sig + " " + p.Lab + "\n"), bad});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("Can't open new-cfgfile: " + bad + "\n"), std::string::npos) << r.err;
+  collect(cfg.str(), p);
+  CReadBack det(cfgPath);
+  ASSERT_TRUE(det);
+  expectMixture(det->getMixSp(0), of("spk0"), "speech");
+}
+
+}  // namespace
