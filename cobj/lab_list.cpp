@@ -216,7 +216,7 @@ CObjLabel* CListOfLabel::getNew() const {
     lab = new (std::nothrow) CObjLabXML(*Gen);
   else
     lab = new (std::nothrow) CObjLabZar(*Gen);
-  if (!lab) DbgFatal(kModule, 556, "CListOfLabel :: getNew: out of memory");
+  if (!lab) DbgFatal(kModule, Gen->NrNew, "CListOfLabel :: getNew: out of memory");
   return lab;
 }
 
@@ -233,7 +233,7 @@ int CListOfLabel::readLabels(FILE* f) {
     LabelList.addTail(lab);
   }
   if (LabelList.isEmpty()) {
-    DbgError(kModule, 297, "'CListOfLabel' can't find labels in file");
+    DbgError(kModule, Gen->NrNoLabels, "'CListOfLabel' can't find labels in file");
     return -1;
   }
   for (SObjEntry* e = LabelList.getHead(); e && e->Next; e = e->Next) {
@@ -242,7 +242,7 @@ int CListOfLabel::readLabels(FILE* f) {
     if (l1->EndFrame == -1) {
       l1->EndFrame = l2->BegFrame - 1;
     } else if (l1->EndFrame + 1 != l2->BegFrame) {
-      DbgError(kModule, 303, "'CListOfLabel' alignment error in label data");
+      DbgError(kModule, Gen->NrAlign, "'CListOfLabel' alignment error in label data");
       LabelList.removeAll();
       return -1;
     }
@@ -340,7 +340,7 @@ int CListOfLabel::getStartStop(long& start, long& stop, const char* firstPause,
     if (0 <= start && start < stop) return 0;
   }
   start = stop = -1;
-  DbgError(kModule, 390, "CListOfLabel :: getStartStop: no valid speech portion found");
+  DbgError(kModule, Gen->NrStartStop, "CListOfLabel :: getStartStop: no valid speech portion found");
   return -1;
 }
 

@@ -22,13 +22,15 @@ enum {
 };
 
 // What differs between the library generations of this module. The labels and
-// the list take it at construction; only kLabGenCurrent is built here.
+// the list take it at construction; the 1996 form is gen1996::kLabelGeneration.
 struct SLabelGeneration {
   unsigned NameMax;        // characters kept of a label name (at most kLabNameMax)
   unsigned KeyMax;         // characters kept of the list keyword (at most kLabNameMax)
   long KielOffset;         // added to a Kiel sample position before dividing by 160
   bool HasXML;             // false: the keyword "XML" selects Zar like any other
   const char* SyncMarker;  // text that marks a Sync line of the XML format
+  // Message numbers: no labels, alignment, getStartStop, getNew (out of memory).
+  int NrNoLabels = 297, NrAlign = 303, NrStartStop = 390, NrNew = 556;
 };
 extern const SLabelGeneration kLabGenCurrent;
 

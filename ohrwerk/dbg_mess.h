@@ -79,6 +79,16 @@ inline void DbgErrorSysText(const char* module, int nr, const char* text) {
   std::exit(1);
 }
 
+// "FATAL %-12s %3d, %s %s\n", then status 1 through _Exit: for a forked child
+// that failed to execute its program, which must not run the parent's exit
+// handlers or flush the parent's copied output buffers.
+[[noreturn]] inline void DbgFatalChild(const char* module, int nr, const char* text, const char* text2) {
+  dbg::head("FATAL", module, nr, text, " ");
+  std::fprintf(stderr, "%s\n", text2);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 // "FATAL %-12s %3d, %s " followed by a printf-formatted tail, then exit status 1.
 [[noreturn]] inline void DbgFatalF(const char* module, int nr, const char* text, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));

@@ -5,6 +5,7 @@
 #ifndef DELTA_H
 #define DELTA_H
 
+#include "featcalc.h"
 #include "feature.h"
 #include "vocsel.h"
 
@@ -36,11 +37,12 @@ void deltaCombine(const float* m2, const float* m1, const float* p1, const float
 
 class CDeltaFeature {
  public:
-  // PreSpecLen, DeltaSpecLen: bands differenced (20 in the current library).
-  // Unequal lengths end the process (FATAL featcalc 438); so does a length
-  // above the record's kPreSpecLen bands (FATAL featcalc 439), which would
-  // write past the record.
-  CDeltaFeature(unsigned PreSpecLen, unsigned DeltaSpecLen);
+  // PreSpecLen, DeltaSpecLen: bands differenced (20 in the current library,
+  // 25 in the 1996 one). recordBands: bands the entries' records hold
+  // (kPreSpecLen for sFeatBufEntry, 25 for the 1996 entry). Unequal lengths
+  // end the process (FATAL featcalc 438); so does a length above recordBands
+  // (FATAL featcalc 439), which would write past the record.
+  CDeltaFeature(unsigned PreSpecLen, unsigned DeltaSpecLen, unsigned recordBands = kPreSpecLen);
 
   // Fills e->Vec.Delta (the four scalars and bands 0..DeltaSpecLen-1) from the
   // Pre records and e->Vec.DNorm from the Norm records of the entries two and
@@ -50,6 +52,13 @@ class CDeltaFeature {
   // The same one level up: DDelta from the neighbours' Delta, DDNorm from their
   // DNorm, which must already be computed.
   void calcDDelta(sFeatBufEntry* e) const;
+  // The same on a ring of another generation's entries (the same fields and
+  // links, records of its own length); the bands differenced never exceed
+  // those of TEntry's records.
+  template <class TEntry>
+  void calcDeltaOf(TEntry* e) const;
+  template <class TEntry>
+  void calcDDeltaOf(TEntry* e) const;
 
   unsigned getDeltaSpecLen() const { return DeltaSpecLen; }
 
@@ -57,5 +66,42 @@ class CDeltaFeature {
   unsigned DeltaSpecLen;
   unsigned PreSpecLen;
 };
+
+// The four neighbours of e at offsets -2, -1, +1, +2, walked from DeltaBack
+// along Next.
+template <class TEntry>
+inline void deltaNeighbours(const TEntry* e, const TEntry* at[4]) {
+  const TEntry* p = e->DeltaBack;
+  at[0] = p;
+  p = p->Next;
+  at[1] = p;
+  p = p->Next->Next;  // skips offset 0
+  at[2] = p;
+  at[3] = p->Next;
+}
+
+template <class TEntry>
+void CDeltaFeature::calcDeltaOf(TEntry* e) const {
+  const TEntry* n[4];
+  deltaNeighbours(e, n);
+  const unsigned cap = unsigned(sizeof(e->Vec.Pre.Spec) / sizeof(float));
+  const unsigned len = kFeatSpec + (DeltaSpecLen < cap ? DeltaSpecLen : cap);
+  deltaCombine(&n[0]->Vec.Pre.TotalEnergy, &n[1]->Vec.Pre.TotalEnergy, &n[2]->Vec.Pre.TotalEnergy,
+               &n[3]->Vec.Pre.TotalEnergy, len, &e->Vec.Delta.TotalEnergy);
+  deltaCombine(&n[0]->Vec.Norm.TotalEnergy, &n[1]->Vec.Norm.TotalEnergy, &n[2]->Vec.Norm.TotalEnergy,
+               &n[3]->Vec.Norm.TotalEnergy, 4, &e->Vec.DNorm.TotalEnergy);
+}
+
+template <class TEntry>
+void CDeltaFeature::calcDDeltaOf(TEntry* e) const {
+  const TEntry* n[4];
+  deltaNeighbours(e, n);
+  const unsigned cap = unsigned(sizeof(e->Vec.Delta.Spec) / sizeof(float));
+  const unsigned len = kFeatSpec + (DeltaSpecLen < cap ? DeltaSpecLen : cap);
+  deltaCombine(&n[0]->Vec.Delta.TotalEnergy, &n[1]->Vec.Delta.TotalEnergy, &n[2]->Vec.Delta.TotalEnergy,
+               &n[3]->Vec.Delta.TotalEnergy, len, &e->Vec.DDelta.TotalEnergy);
+  deltaCombine(&n[0]->Vec.DNorm.TotalEnergy, &n[1]->Vec.DNorm.TotalEnergy, &n[2]->Vec.DNorm.TotalEnergy,
+               &n[3]->Vec.DNorm.TotalEnergy, 4, &e->Vec.DDNorm.TotalEnergy);
+}
 
 #endif  // DELTA_H

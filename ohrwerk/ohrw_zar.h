@@ -20,6 +20,10 @@
 // compensation rewrite their learned values into that same file, in this
 // order, each when its write-back key is on.
 //
+// The class is one template over the ring entry: COhrwerk (below) runs on
+// sFeatBufEntry; the 1996 generation's gen1996::COhrwerk (gen1996.h) on its
+// longer entry, with the same ring, constants and read and write paths.
+//
 // Module name in diagnostics: "ohrwerk".
 #ifndef OHRW_ZAR_H
 #define OHRW_ZAR_H
@@ -77,26 +81,34 @@ class COhrwerkReadMode {
   CParEnum ReadMode;
 };
 
-// The analysis chain (settings, window buffer, spectra, Bark bank) is the
-// simple preprocessor's, used privately.
-class COhrwerk : private COhrwerkReadMode, private CLeanFrontCore {
+// The preprocessor over ring entries of type TEntry (sFeatBufEntry, or the
+// longer entry of an earlier generation with the same fields, ProbSp and
+// ProbSi optional); the generation's record lives at the start of
+// TEntry::Vec.Pre. Built for ::sFeatBufEntry (COhrwerk below) and
+// gen1996::sFeatBufEntry. The analysis chain (settings, window buffer,
+// spectra, Bark bank) is the simple preprocessor's, used privately.
+template <class TEntry>
+class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
  public:
+  using TFeature = decltype(TEntry::Vec);
+  using TPreFeature = decltype(TEntry::Vec.Pre);
+
   enum EState { Stopped = 0, Started = 1, Running = 2, Preproc = 3 };
   enum ERdFlag { Undef = 0, Wanted = 1, NotWanted = 2 };
 
   // cfg: open parameter file (read here; kept by the components for their
   // write-back at destruction, so it must stay open for reading and writing
-  // while the object lives). Prints the four analysis lines to stderr (the
-  // 2001 generation). Ends the process (FATAL) when the ring cannot be
+  // while the object lives). Prints the four analysis lines to stderr when
+  // gen.ReportSetup (the 2001 generation). Ends the process (FATAL) when the ring cannot be
   // allocated, the constants do not fit the ring or the generation's record
   // is longer than the ring entry, and on the components' own fatal errors
   // (an unknown Ohrwerk.Device among them).
-  explicit COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen = kOhrwerkGen2001);
+  COhrwerkBase(FILE* cfg, const SOhrwerkGeneration& gen);
   // Destroys the detector (its write-back), frees the ring, then the gain
   // control and the channel compensation write back, in this order.
-  ~COhrwerk();
-  COhrwerk(const COhrwerk&) = delete;
-  COhrwerk& operator=(const COhrwerk&) = delete;
+  ~COhrwerkBase();
+  COhrwerkBase(const COhrwerkBase&) = delete;
+  COhrwerkBase& operator=(const COhrwerkBase&) = delete;
 
   // Opens signalFile (from its first sample) and primes the ring with five
   // frames. 0; -1 when it cannot be started (ERROR 148), is not sampled at
@@ -115,18 +127,18 @@ class COhrwerk : private COhrwerkReadMode, private CLeanFrontCore {
   // mode was skipped; testRdIsRun() gives 1) or the end of the data
   // (testRdIsRun() gives 0). The record lives in the ring and stays valid until
   // the ring wraps (about 190 frames later). The end fill is never delivered.
-  sFeature* getNext();
+  TFeature* getNext();
   // Raw record of the next frame (the generation's record at the start of an
   // sPreFeature; the further values stay 0 in the 2001 generation), then the
   // five end-fill copies of the last frame numbered on, then NULL (and NULL on
   // every further call). Lives in the ring like getNext's records. Use either
   // getNext or getNextPre between two starts, never both.
-  sPreFeature* getNextPre();
+  TPreFeature* getNextPre();
 
   // Frame number, flag and whole ring entry of the frame delivered last.
   long getRdNum() const { return RPtr->Last->Num; }
   ESpeechFlag getRdFlag() const { return RPtr->Last->Flag; }
-  const sFeatBufEntry* getRdEntry() const { return RPtr->Last; }
+  const TEntry* getRdEntry() const { return RPtr->Last; }
   // 1 while the reader is not stopped (a NULL from getNext is a gap), else 0.
   int testRdIsRun() const { return RdState != Stopped ? 1 : 0; }
 
@@ -134,9 +146,9 @@ class COhrwerk : private COhrwerkReadMode, private CLeanFrontCore {
   // getVadDetFeatureLen values) under the class flag selects: update lets the
   // detector pick the mixture; updateVocSelOneMix adapts mixture mix and
   // returns the detector's result (1 done, 0 not done).
-  void updateVocSel(sPreFeature* pre, ESpeechFlag flag);
-  void updateVocSelAuto(sPreFeature* pre, ESpeechFlag flag);
-  int updateVocSelOneMix(sPreFeature* pre, ESpeechFlag flag, int mix);
+  void updateVocSel(TPreFeature* pre, ESpeechFlag flag);
+  void updateVocSelAuto(TPreFeature* pre, ESpeechFlag flag);
+  int updateVocSelOneMix(TPreFeature* pre, ESpeechFlag flag, int mix);
   int getVocSelNrOfMixSp() const { return VocSel->getNrOfMixSp(); }
   int getVocSelNrOfMixSi() const { return VocSel->getNrOfMixSi(); }
   // 0 without the three-class detector.
@@ -167,22 +179,22 @@ class COhrwerk : private COhrwerkReadMode, private CLeanFrontCore {
   int readVocSelOverlap(FILE* cfg);
   // Analyses one more frame into the write position (or does the end fill);
   // the entry just behind the write position, or null when the writer is stopped.
-  sFeatBufEntry* writeEntry();
-  sFeature* readEntry();
-  sFeature* readDummy();
+  TEntry* writeEntry();
+  TFeature* readEntry();
+  TFeature* readDummy();
   ERdFlag getRd() const;
   void resetBuf();
   // Post-processing of the read path, each done at most once per written entry.
-  void updateEntry(sFeatBufEntry* e);
-  void normEntry(sFeatBufEntry* e);
+  void updateEntry(TEntry* e);
+  void normEntry(TEntry* e);
   // Post-processes the entries around the read position before its first read.
   void prime();
   // Labels the undecided run that ends before the write position with the
   // run flag for the new decision flag.
   void labelRun(ESpeechFlag flag);
   void dropOldest();
-  float* rec(sFeatBufEntry* e) const { return reinterpret_cast<float*>(&e->Vec.Pre); }
-  unsigned slot(const sFeatBufEntry* e) const { return unsigned(e - BasePtr); }
+  float* rec(TEntry* e) const { return reinterpret_cast<float*>(&e->Vec.Pre); }
+  unsigned slot(const TEntry* e) const { return unsigned(e - BasePtr); }
 
   // Inherited: Gen, ReadMode, DeviceStr, SampleShift, Preemphase, VocSelOverlap, SpecRun, PreFeature.
   int ThreeClass;
@@ -200,15 +212,23 @@ class COhrwerk : private COhrwerkReadMode, private CLeanFrontCore {
   int BufFill;
   unsigned long WrTotal;
   unsigned long RdTotal;
-  sFeatBufEntry* BasePtr;  // owned
-  sFeatBufEntry* WPtr;
-  sFeatBufEntry* RPtr;
+  TEntry* BasePtr;  // owned
+  TEntry* WPtr;
+  TEntry* RPtr;
   EState RdState;
   EState WrState;
   // Per ring slot: which post-processing steps the entry has had since it
   // was written (kDoneUpdate, kDoneNorm).
   unsigned char* Done;  // owned
   bool Dropped;  // an unread entry was dropped since the last read
+};
+
+// The current entry's preprocessor: the January-2001 generation unless
+// another is given.
+class COhrwerk : public COhrwerkBase<sFeatBufEntry> {
+ public:
+  explicit COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen = kOhrwerkGen2001)
+      : COhrwerkBase<sFeatBufEntry>(cfg, gen) {}
 };
 
 #endif  // OHRW_ZAR_H

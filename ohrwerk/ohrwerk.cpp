@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dbg_mess.h"
+#include "gen1996.h"
 #include "gen2001.h"
 
 static const char* const kModule = "ohrwerk";
@@ -12,6 +13,21 @@ static const double kFramePeriod = double(kLeanFrameShift) / double(kLeanFrqSamp
 
 // Post-processing steps an entry has had since it was written.
 enum { kDoneUpdate = 1, kDoneNorm = 2, kCopy = 4 };
+
+// The detector's class likelihoods, kept by entries that have room for them.
+template <class TEntry>
+static auto setProbs(TEntry* e, double sp, double si, int) -> decltype(e->ProbSp = sp, void()) {
+  e->ProbSp = sp;
+  e->ProbSi = si;
+}
+template <class TEntry>
+static void setProbs(TEntry*, double, double, long) {}
+
+// Bands a record of type TPre holds.
+template <class TPre>
+static constexpr unsigned recordBands() {
+  return unsigned(sizeof(TPre::Spec) / sizeof(float));
+}
 
 static CSpeechNonSpeech* makeVocSel2001(unsigned len, double period, FILE* cfg, bool overlap) {
   if (overlap) return new (std::nothrow) CSpeechNonSpeechOverlap(len, period, cfg, gen2001::kVocSelGeneration);
@@ -32,9 +48,10 @@ ESpeechFlag ohrwerkRunFlag(ESpeechFlag last, ESpeechFlag next, bool threeClass) 
   return next == P ? SUP : next == S ? SUS : SUO;
 }
 
-// The band count of the generation's record, which must fit the ring entry.
+// The band count of the generation's record, which must fit the ring entry's.
+template <class TPre>
 static unsigned checkedBands(const SPreFeatureForm& form) {
-  if (kFeatSpec + form.Bands + form.Further > sizeof(sPreFeature) / sizeof(float))
+  if (kFeatSpec + form.Bands + form.Further > sizeof(TPre) / sizeof(float))
     DbgFatal(kModule, 89, "'COhrwerk' feature record longer than buffer entry");
   return form.Bands;
 }
@@ -42,14 +59,15 @@ static unsigned checkedBands(const SPreFeatureForm& form) {
 COhrwerkReadMode::COhrwerkReadMode(FILE* cfg, const SOhrwerkGeneration& gen)
     : Gen(&gen), ReadMode("Ohrwerk.ReadMode", gen.FlagNames, cfg, gen.FlagToIndex(U)) {}
 
-COhrwerk::COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen)
+template <class TEntry>
+COhrwerkBase<TEntry>::COhrwerkBase(FILE* cfg, const SOhrwerkGeneration& gen)
     : COhrwerkReadMode(cfg, gen),
       CLeanFrontCore(cfg, *gen.Form, *gen.Framer),
       ThreeClass(readVocSelOverlap(cfg)),
       VocSel(nullptr),
-      LineNorm(checkedBands(*gen.Form), cfg, kFramePeriod, *gen.LineNorm),
+      LineNorm(checkedBands<TPreFeature>(*gen.Form), cfg, kFramePeriod, *gen.LineNorm),
       GainControl(cfg, kFramePeriod, *gen.GainCtrl),
-      Delta(gen.Form->Bands, gen.Form->Bands),
+      Delta(gen.Form->Bands, gen.Form->Bands, recordBands<TPreFeature>()),
       BufLen(kBufLen),
       DeltaF(kDeltaF),
       DeltaB(kDeltaB),
@@ -77,10 +95,10 @@ COhrwerk::COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen)
     DbgFatal(kModule, 87, "'COhrwerk' past hold + min. buffer fill > buffer length");
   VocSel = gen.MakeVocSel(PreFeature.getVadDetFeatureLen(), kFramePeriod, cfg, ThreeClass != 0);
   if (!VocSel) DbgFatal(kModule, 97, "'COhrwerk' out of memory");
-  BasePtr = DbgNewArray<sFeatBufEntry>(size_t(BufLen), kModule, 97, "'COhrwerk' out of memory");
+  BasePtr = DbgNewArray<TEntry>(size_t(BufLen), kModule, 97, "'COhrwerk' out of memory");
   Done = DbgNewArray<unsigned char>(size_t(BufLen), kModule, 97, "'COhrwerk' out of memory");
   for (int i = 0; i < BufLen; ++i) {
-    sFeatBufEntry& e = BasePtr[i];
+    TEntry& e = BasePtr[i];
     e.Next = &BasePtr[(i + 1) % BufLen];
     e.Last = &BasePtr[(i + BufLen - 1) % BufLen];
     e.DeltaForw = &BasePtr[(i + DeltaF) % BufLen];
@@ -89,7 +107,8 @@ COhrwerk::COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen)
   resetBuf();
 }
 
-COhrwerk::~COhrwerk() {
+template <class TEntry>
+COhrwerkBase<TEntry>::~COhrwerkBase() {
   // The detector writes back first (as the class that was made); the gain
   // control and then the channel compensation follow as members.
   delete VocSel;
@@ -98,7 +117,8 @@ COhrwerk::~COhrwerk() {
   delete[] Done;
 }
 
-int COhrwerk::readVocSelOverlap(FILE* cfg) {
+template <class TEntry>
+int COhrwerkBase<TEntry>::readVocSelOverlap(FILE* cfg) {
   VocSelOverlap.Par = 0;
   if (!Gen->OverlapKey) return 0;
   VocSelOverlap.setKeyWord("Ohrwerk.UseVocSelOverlap");
@@ -106,7 +126,8 @@ int COhrwerk::readVocSelOverlap(FILE* cfg) {
   return VocSelOverlap.Par ? 1 : 0;
 }
 
-void COhrwerk::resetBuf() {
+template <class TEntry>
+void COhrwerkBase<TEntry>::resetBuf() {
   WPtr = RPtr = BasePtr;
   WrTotal = RdTotal = 0;
   BufFill = 0;
@@ -120,7 +141,8 @@ void COhrwerk::resetBuf() {
   }
 }
 
-int COhrwerk::startOhrwerk(const char* signalFile) {
+template <class TEntry>
+int COhrwerkBase<TEntry>::startOhrwerk(const char* signalFile) {
   resetBuf();
   if (SpecRun.startAnl(signalFile, 0) != 0) {
     DbgError(kModule, 148, "'COhrwerk' startOhrwerk failed");
@@ -136,7 +158,7 @@ int COhrwerk::startOhrwerk(const char* signalFile) {
   for (;;) {
     if (BufFill >= MinBufFill - 1) {
       // The frames before the first are copies of it, for its deltas.
-      sFeatBufEntry* e = RPtr->Last;
+      TEntry* e = RPtr->Last;
       for (int i = 1; i < PastHold; ++i, e = e->Last) {
         e->Vec.Pre = RPtr->Vec.Pre;
         e->Num = -i;
@@ -157,19 +179,21 @@ int COhrwerk::startOhrwerk(const char* signalFile) {
   }
 }
 
-void COhrwerk::clearOhrwerk() {
+template <class TEntry>
+void COhrwerkBase<TEntry>::clearOhrwerk() {
   SpecRun.clearAnl();
   resetBuf();
 }
 
-void COhrwerk::labelRun(ESpeechFlag flag) {
+template <class TEntry>
+void COhrwerkBase<TEntry>::labelRun(ESpeechFlag flag) {
   const ESpeechFlag run = ohrwerkRunFlag(LastFlag, flag, ThreeClass != 0);
   // A run longer than the ring holds only its last BufLen - 1 entries; the
   // walk stops there so that it never reaches the entry just written.
   unsigned n = UndefCount;
   if (n > unsigned(BufLen - 1)) n = unsigned(BufLen - 1);
   const short nr = short(UndefCount > 32767u ? 32767u : UndefCount);
-  sFeatBufEntry* e = WPtr->Last;
+  TEntry* e = WPtr->Last;
   for (unsigned i = 0; i < n; ++i, e = e->Last) {
     unsigned pos = UndefCount - i - 1;
     e->Flag = run;
@@ -178,14 +202,16 @@ void COhrwerk::labelRun(ESpeechFlag flag) {
   }
 }
 
-void COhrwerk::dropOldest() {
+template <class TEntry>
+void COhrwerkBase<TEntry>::dropOldest() {
   DbgError(kModule, 414, "'COhrwerk' writeEntry: buffer overflow");
   --BufFill;
   RPtr = RPtr->Next;
   Dropped = true;
 }
 
-sFeatBufEntry* COhrwerk::writeEntry() {
+template <class TEntry>
+TEntry* COhrwerkBase<TEntry>::writeEntry() {
   if (WrState == Stopped) return nullptr;
   float zc = 0.0f;
   const float* spec = SpecRun.getNextSpec(&zc);
@@ -194,17 +220,16 @@ sFeatBufEntry* COhrwerk::writeEntry() {
     WrState = Stopped;
     return nullptr;
   }
-  sFeatBufEntry* e = WPtr;
+  TEntry* e = WPtr;
   Done[slot(e)] = 0;
   e->NrUndef = e->InUndef = 0;
   if (spec) {
     PreFeature.convPowSpecVec(spec, zc, rec(e));
     e->Flag = VocSel->detect(rec(e));
-    e->ProbSp = VocSel->getProbSp();
-    e->ProbSi = VocSel->getProbSi();
+    setProbs(e, VocSel->getProbSp(), VocSel->getProbSi(), 0);
   } else {
     e->Flag = P;  // the end labels a pending undecided run towards P
-    e->ProbSp = e->ProbSi = -1.0;
+    setProbs(e, -1.0, -1.0, 0);
   }
   if (e->Flag != U) {
     labelRun(e->Flag);
@@ -223,13 +248,13 @@ sFeatBufEntry* COhrwerk::writeEntry() {
   }
   // End fill: copies of the last real frame for the deltas of the last
   // frames. They all carry the end's values, not what the slots held before.
-  const sPreFeature last = e->Last->Vec.Pre;
+  const TPreFeature last = e->Last->Vec.Pre;
   for (int i = 0; i < MinBufFill - 1; ++i) {
-    sFeatBufEntry* f = WPtr;
+    TEntry* f = WPtr;
     f->Vec.Pre = last;
     f->Num = f->Last->Num + 1;
     f->Flag = P;
-    f->ProbSp = f->ProbSi = -1.0;
+    setProbs(f, -1.0, -1.0, 0);
     f->NrUndef = f->InUndef = 0;
     Done[slot(f)] = kCopy;
     WPtr = WPtr->Next;
@@ -240,7 +265,8 @@ sFeatBufEntry* COhrwerk::writeEntry() {
   return WPtr->Last;
 }
 
-COhrwerk::ERdFlag COhrwerk::getRd() const {
+template <class TEntry>
+typename COhrwerkBase<TEntry>::ERdFlag COhrwerkBase<TEntry>::getRd() const {
   const ESpeechFlag mode = getReadMode();
   if (mode == U) return Wanted;
   if (RPtr->Flag == U) return Undef;
@@ -248,7 +274,8 @@ COhrwerk::ERdFlag COhrwerk::getRd() const {
   return Wanted;
 }
 
-void COhrwerk::updateEntry(sFeatBufEntry* e) {
+template <class TEntry>
+void COhrwerkBase<TEntry>::updateEntry(TEntry* e) {
   unsigned char& d = Done[slot(e)];
   // Copies are no frames, and a normalised record is no detector vector.
   if (d & (kDoneUpdate | kDoneNorm | kCopy)) return;
@@ -256,7 +283,8 @@ void COhrwerk::updateEntry(sFeatBufEntry* e) {
   d |= kDoneUpdate;
 }
 
-void COhrwerk::normEntry(sFeatBufEntry* e) {
+template <class TEntry>
+void COhrwerkBase<TEntry>::normEntry(TEntry* e) {
   unsigned char& d = Done[slot(e)];
   if (d & kDoneNorm) return;
   // Copies are compensated and normalised like their frame but teach nothing:
@@ -269,51 +297,55 @@ void COhrwerk::normEntry(sFeatBufEntry* e) {
   d |= kDoneNorm;
 }
 
-void COhrwerk::prime() {
-  sFeatBufEntry* e = RPtr->Last;
+template <class TEntry>
+void COhrwerkBase<TEntry>::prime() {
+  TEntry* e = RPtr->Last;
   for (int i = 0; i < 2 * DeltaB; ++i, e = e->Last) normEntry(e);
   e = RPtr;
   for (int i = 0; i < 2 * DeltaF; ++i, e = e->Next) {
     updateEntry(e);
     normEntry(e);
   }
-  Delta.calcDelta(RPtr->Last);
-  Delta.calcDelta(RPtr->DeltaBack);
-  Delta.calcDelta(RPtr);
-  Delta.calcDelta(RPtr->Next);
+  Delta.calcDeltaOf(RPtr->Last);
+  Delta.calcDeltaOf(RPtr->DeltaBack);
+  Delta.calcDeltaOf(RPtr);
+  Delta.calcDeltaOf(RPtr->Next);
   Dropped = false;
 }
 
-sFeature* COhrwerk::readEntry() {
+template <class TEntry>
+typename COhrwerkBase<TEntry>::TFeature* COhrwerkBase<TEntry>::readEntry() {
   if (BufFill-- < MinBufFill) {
     DbgError(kModule, 431, "'COhrwerk' readEntry: buffer underflow");
     ++BufFill;
     WPtr = WPtr->Next;
   }
-  sFeatBufEntry* ahead = RPtr->DeltaForw->DeltaForw;
+  TEntry* ahead = RPtr->DeltaForw->DeltaForw;
   updateEntry(ahead);
   normEntry(ahead);
-  Delta.calcDelta(RPtr->DeltaForw);
-  Delta.calcDDelta(RPtr);
+  Delta.calcDeltaOf(RPtr->DeltaForw);
+  Delta.calcDDeltaOf(RPtr);
   ++RdTotal;
-  sFeatBufEntry* e = RPtr;
+  TEntry* e = RPtr;
   RPtr = RPtr->Next;
   return &e->Vec;
 }
 
-sFeature* COhrwerk::readDummy() {
+template <class TEntry>
+typename COhrwerkBase<TEntry>::TFeature* COhrwerkBase<TEntry>::readDummy() {
   if (BufFill-- < MinBufFill) {
     DbgError(kModule, 457, "'COhrwerk' readEntry: buffer underflow");
     ++BufFill;
     WPtr = WPtr->Next;
   }
   updateEntry(RPtr->DeltaForw->DeltaForw);
-  sFeatBufEntry* e = RPtr;
+  TEntry* e = RPtr;
   RPtr = RPtr->Next;
   return &e->Vec;
 }
 
-sFeature* COhrwerk::getNext() {
+template <class TEntry>
+typename COhrwerkBase<TEntry>::TFeature* COhrwerkBase<TEntry>::getNext() {
   if (RdState == Started) {
     for (;;) {
       if (BufFill >= MinBufFill && getRd() == Wanted) break;
@@ -354,7 +386,8 @@ sFeature* COhrwerk::getNext() {
   return nullptr;
 }
 
-sPreFeature* COhrwerk::getNextPre() {
+template <class TEntry>
+typename COhrwerkBase<TEntry>::TPreFeature* COhrwerkBase<TEntry>::getNextPre() {
   if (RdState == Running) {
     DbgError(kModule, 204, "'COhrwerk' getNextPre: post proc. already running");
     return nullptr;
@@ -371,30 +404,35 @@ sPreFeature* COhrwerk::getNextPre() {
     WPtr = WPtr->Next;
   }
   ++RdTotal;
-  sFeatBufEntry* e = RPtr;
+  TEntry* e = RPtr;
   RPtr = RPtr->Next;
   return &e->Vec.Pre;
 }
 
-void COhrwerk::updateVocSel(sPreFeature* pre, ESpeechFlag flag) {
+template <class TEntry>
+void COhrwerkBase<TEntry>::updateVocSel(TPreFeature* pre, ESpeechFlag flag) {
   VocSel->update(reinterpret_cast<float*>(pre), flag, 0, 0);
 }
 
-void COhrwerk::updateVocSelAuto(sPreFeature* pre, ESpeechFlag flag) {
+template <class TEntry>
+void COhrwerkBase<TEntry>::updateVocSelAuto(TPreFeature* pre, ESpeechFlag flag) {
   VocSel->update(reinterpret_cast<float*>(pre), flag, 0, 0);
 }
 
-int COhrwerk::updateVocSelOneMix(sPreFeature* pre, ESpeechFlag flag, int mix) {
+template <class TEntry>
+int COhrwerkBase<TEntry>::updateVocSelOneMix(TPreFeature* pre, ESpeechFlag flag, int mix) {
   return VocSel->updateOneMix(reinterpret_cast<float*>(pre), flag, mix, 0, 0);
 }
 
-int COhrwerk::getVocSelNrOfMixOv() const {
+template <class TEntry>
+int COhrwerkBase<TEntry>::getVocSelNrOfMixOv() const {
   if (!ThreeClass) return 0;
   const CSpeechNonSpeechOverlap* ov = dynamic_cast<const CSpeechNonSpeechOverlap*>(VocSel);
   return ov ? ov->getNrOfMixOv() : 0;
 }
 
-int COhrwerk::appendOhrwerkPar(FILE* fp) {
+template <class TEntry>
+int COhrwerkBase<TEntry>::appendOhrwerkPar(FILE* fp) {
   int r = DeviceStr.writeStr(fp, "// 1. Ohrwerk.  general parameters for preprocessing\n") == 0 ? 0 : -1;
   if (DeviceStr.appendPar(fp) != 0) r = -1;
   if (ReadMode.appendPar(fp) != 0) r = -1;
@@ -403,7 +441,8 @@ int COhrwerk::appendOhrwerkPar(FILE* fp) {
   return r;
 }
 
-int COhrwerk::appendPar(FILE* fp) {
+template <class TEntry>
+int COhrwerkBase<TEntry>::appendPar(FILE* fp) {
   int r = 0;
   auto step = [&](int res) {
     if (res != 0) r = -1;
@@ -418,3 +457,7 @@ int COhrwerk::appendPar(FILE* fp) {
   step(GainControl.appendUpdPar(fp));
   return r;
 }
+
+// The two entry types the library builds the preprocessor for.
+template class COhrwerkBase<sFeatBufEntry>;
+template class COhrwerkBase<gen1996::sFeatBufEntry>;

@@ -1,0 +1,70 @@
+#include "live_catalog.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kSeparators = " ,\t\r\n";
+
+// One whole line without its line end; false at the end of the file. long is
+// set when the line holds more than kCatalogLineMax characters (text is then cut).
+bool GetLine(FILE* f, std::string& text, bool& tooLong) {
+  text.clear();
+  tooLong = false;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (text.size() < kCatalogLineMax)
+      text.push_back(char(c));
+    else
+      tooLong = true;
+  }
+  return any;
+}
+
+// The next token of text from pos, or "" when none is left.
+std::string Token(const std::string& text, size_t& pos) {
+  size_t beg = text.find_first_not_of(kSeparators, pos);
+  if (beg == std::string::npos) {
+    pos = text.size();
+    return "";
+  }
+  size_t end = text.find_first_of(kSeparators, beg);
+  if (end == std::string::npos) end = text.size();
+  pos = end;
+  return text.substr(beg, end - beg);
+}
+
+}  // namespace
+
+ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line) {
+  line.Signal.clear();
+  line.Label.clear();
+  std::string text;
+  bool tooLong = false;
+  if (!GetLine(f, text, tooLong)) return kCatalogEnd;
+  line.LineNr++;
+  if (tooLong) return kCatalogTooLong;
+  size_t pos = 0;
+  std::string sig = Token(text, pos);
+  if (sig.empty()) return kCatalogEnd;
+  std::string lab = Token(text, pos);
+  if (lab.empty()) return kCatalogNoLabel;
+  line.Signal = sig;
+  line.Label = lab;
+  return kCatalogEntry;
+}
+
+long NextCatalogTokenLine(FILE* f, long lineNr) {
+  std::string text;
+  bool tooLong = false;
+  long found = 0;
+  while (GetLine(f, text, tooLong)) {
+    lineNr++;
+    size_t pos = 0;
+    if (!found && !Token(text, pos).empty()) found = lineNr;
+  }
+  return found;
+}

@@ -1,0 +1,16 @@
+#include "live_span.h"
+
+#include <cstdio>
+#include <string>
+
+ELabelSpan ReadLabelSpan(CListOfLabel& list, const char* path, const CTool& tool, long& start, long& stop) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return kSpanNoFile;
+  std::string beg = tool.silentNameBeg();
+  std::string end = tool.silentNameEnd();
+  ELabelSpan kind = kSpanRead;
+  if (list.readLabels(f) != 0 || list.getStartStop(start, stop, beg.c_str(), end.c_str()) != 0)
+    kind = kSpanUnreadable;
+  std::fclose(f);
+  return kind;
+}

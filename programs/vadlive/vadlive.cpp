@@ -1,0 +1,85 @@
+#include "vadlive.h"
+
+#include <cstdio>
+#include <string>
+
+#include "dbg_mess.h"
+#include "gen1996.h"
+
+// The program keeps the module name of the detector it grew from.
+static const char* const kModule = "vadscan";
+
+static const char* const kUsage = "usage: vadscan <channel-file> <catalog-file>\n";
+
+void ReportReadModeU() { DbgError(kModule, 127, "wrong cfg-file use: Ohrwerk.ReadMode = P"); }
+
+void ReportLabelOpen(const char* path) { DbgError(kModule, 102, "can't open label-file:", path); }
+
+void ReportLabelRead(const char* path) { DbgError(kModule, 109, "can't read start and stop in label-file:", path); }
+
+void ReportCatalogLine(ECatalogLine kind, const char* catalog, long lineNr) {
+  if (kind == kCatalogTooLong)
+    DbgErrorF(kModule, 80, "can't read catalog-file:", "%s, line %ld: longer than %d characters\n", catalog, lineNr,
+              int(kCatalogLineMax));
+  else
+    DbgErrorF(kModule, 81, "can't read catalog-file:", "%s, line %ld: no label-file\n", catalog, lineNr);
+}
+
+void ReportCatalogRest(const char* catalog, long emptyLineNr, long nextLineNr) {
+  DbgWarnF(kModule, 82, "catalog-file ends at its empty line:", "%s, line %ld; line %ld and after are not read\n",
+           catalog, emptyLineNr, nextLineNr);
+}
+
+namespace {
+
+struct sVadLiveArgs {
+  const char* ChannelFile = nullptr;
+  const char* CatalogFile = nullptr;
+};
+
+// Made in this order and destroyed in the reverse one (label list,
+// preprocessor, CTool): the preprocessor's components write their learned
+// values back into cfg when it goes.
+int RunVadLive(const sVadLiveArgs& a, FILE* cfg, FILE* catalog) {
+  CTool tool(cfg);
+  gen1996::COhrwerk pre(cfg);
+  std::string key = tool.keyWord();
+  gen1996::CListOfLabel labels(key.c_str());
+  sLiveStats stats;
+  int status = RunVadLiveCatalog(pre, labels, tool, catalog, a.CatalogFile, stdout, stats);
+  PrintLiveReport(stdout, a.CatalogFile, stats);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    DbgErrorSysText(kModule, 78, "can't write results to standard output");
+    status = -1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int VadLiveMain(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs(kUsage, stderr);
+    return -1;
+  }
+  sVadLiveArgs a{argv[1], argv[2]};
+  FILE* cfg = std::fopen(a.ChannelFile, "r+");
+  if (!cfg) {
+    DbgError(kModule, 73, "can't open channel-file:", a.ChannelFile);
+    return -1;
+  }
+  FILE* catalog = std::fopen(a.CatalogFile, "r");
+  if (!catalog) {
+    DbgError(kModule, 75, "can't open catalog-file:", a.CatalogFile);
+    std::fclose(cfg);
+    return -1;
+  }
+  int status = RunVadLive(a, cfg, catalog);
+  std::fclose(catalog);
+  bool failed = std::ferror(cfg) != 0;
+  if (std::fclose(cfg) != 0 || failed) {
+    DbgErrorSys(kModule, 77, "can't write channel-file", a.ChannelFile);
+    status = -1;
+  }
+  return status;
+}

@@ -1,0 +1,81 @@
+#include "vadlivefit.h"
+
+#include <cstdio>
+#include <string>
+
+#include "dbg_mess.h"
+#include "gen1996.h"
+
+// The program keeps the module name of the trainer it grew from.
+static const char* const kModule = "vadfit";
+
+static const char* const kUsage = "usage: vadfit <channel-file> <catalog-file>\n";
+
+void ReportFitStart(const char* signal) { std::fprintf(stderr, "Can't start ohrwerk with signalfile %s\n", signal); }
+
+void ReportFitLabelOpen(const char* path) { DbgError(kModule, 93, "can't open label-file:", path); }
+
+void ReportFitLabelRead(const char* path) {
+  DbgError(kModule, 102, "can't read start and stop in label-file:", path);
+}
+
+void ReportFitCatalogLine(ECatalogLine kind, const char* catalog, long lineNr) {
+  if (kind == kCatalogTooLong)
+    DbgErrorF(kModule, 76, "can't read catalog-file:", "%s, line %ld: longer than %d characters\n", catalog, lineNr,
+              int(kCatalogLineMax));
+  else
+    DbgErrorF(kModule, 77, "can't read catalog-file:", "%s, line %ld: no label-file\n", catalog, lineNr);
+}
+
+void ReportFitCatalogRest(const char* catalog, long emptyLineNr, long nextLineNr) {
+  DbgWarnF(kModule, 78, "catalog-file ends at its empty line:", "%s, line %ld; line %ld and after are not read\n",
+           catalog, emptyLineNr, nextLineNr);
+}
+
+namespace {
+
+struct sVadLiveFitArgs {
+  const char* ChannelFile = nullptr;
+  const char* CatalogFile = nullptr;
+};
+
+// Made in this order and destroyed in the reverse one (label list,
+// preprocessor, CTool): the detector writes the trained models back into cfg
+// when the preprocessor goes, the channel compensation and the gain control
+// their learned values (each when its write-back key is on).
+int RunVadLiveFit(const sVadLiveFitArgs& a, FILE* cfg, FILE* catalog) {
+  CTool tool(cfg);
+  gen1996::COhrwerk pre(cfg);
+  std::string key = tool.keyWord();
+  gen1996::CListOfLabel labels(key.c_str());
+  return RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile);
+}
+
+}  // namespace
+
+int VadLiveFitMain(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs(kUsage, stderr);
+    return -1;
+  }
+  sVadLiveFitArgs a{argv[1], argv[2]};
+  FILE* cfg = std::fopen(a.ChannelFile, "r+");
+  if (!cfg) {
+    DbgError(kModule, 69, "can't open channel-file:", a.ChannelFile);
+    return -1;
+  }
+  FILE* catalog = std::fopen(a.CatalogFile, "r");
+  if (!catalog) {
+    DbgError(kModule, 71, "can't open catalog-file:", a.CatalogFile);
+    std::fclose(cfg);
+    return -1;
+  }
+  int status = RunVadLiveFit(a, cfg, catalog);
+  std::fclose(catalog);
+  bool failed = std::ferror(cfg) != 0;
+  if (std::fclose(cfg) != 0 || failed) {
+    DbgErrorSys(kModule, 73, "can't write channel-file", a.ChannelFile);
+    status = -1;
+  }
+  return status;
+}

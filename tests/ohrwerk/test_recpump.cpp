@@ -1,0 +1,319 @@
+// The live recorder input against the stand-in recorder bin/recpump: the pipe
+// and signal protocol, its failure reports, and the 1996 preprocessor reading
+// a file live frame for frame as it reads the file itself.
+#include "recpump.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audiofiles.h"
+#include "fatal_capture.h"
+#include "gen1996.h"
+#include "testsupport.h"
+
+namespace {
+
+const unsigned kBlock = 160;
+const unsigned kRequest = 2 * kBlock;  // samples
+
+// Counts the lines of text equal to line.
+int countLines(const std::string& text, const std::string& line) {
+  int n = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(pos, end - pos, line) == 0) ++n;
+    pos = end + 1;
+  }
+  return n;
+}
+
+// Runs the stand-in recorder from the build's bin directory, configured through
+// its environment; every variable set here is removed again.
+class RecpumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    OldPath = path ? path : "";
+    std::string bin = vadtest::binPath("recpump");
+    bin = bin.substr(0, bin.rfind('/'));
+    setenv("PATH", (bin + ":" + OldPath).c_str(), 1);
+    Log = Dir.file("recpump.log");
+    set("RECPUMP_LOG", Log);
+  }
+  void TearDown() override {
+    for (const std::string& n : Set) unsetenv(n.c_str());
+    setenv("PATH", OldPath.c_str(), 1);
+  }
+  void set(const std::string& name, const std::string& value) {
+    setenv(name.c_str(), value.c_str(), 1);
+    Set.push_back(name);
+  }
+  // Raw host-order samples as the source; returns them.
+  std::vector<short> rawSource(size_t n, uint32_t seed = 5) {
+    std::vector<int16_t> s = vadtest::makeTestSignal(n, seed);
+    std::string bytes(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(int16_t));
+    std::string path = Dir.file("source.raw");
+    vadtest::writeFile(path, bytes);
+    set("RECPUMP_SOURCE", path);
+    set("RECPUMP_DEVICE", "raw");
+    return std::vector<short>(s.begin(), s.end());
+  }
+  std::string log() const { return vadtest::readFile(Log); }
+  // Waits (at most 5 s) until the log holds line at least n times.
+  std::string waitLog(const std::string& line, int n = 1) const {
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+      text = log();
+      if (countLines(text, line) >= n) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return text;
+  }
+
+  vadtest::TempDir Dir;
+  std::string Log;
+  std::string OldPath;
+  std::vector<std::string> Set;
+};
+
+unsigned sSleeps = 0;
+CSigRecpumpReady* sReadyAt = nullptr;
+unsigned sReadyAfter = 0;
+unsigned countingSleep(unsigned) {
+  ++sSleeps;
+  if (sReadyAt && sSleeps == sReadyAfter) sReadyAt->setADC(1);
+  return 0;
+}
+
+TEST(RecpumpWait, TestsUpToElevenTimesOneSecondApart) {
+  struct SCase {
+    int readyAfter;  // sleeps after which the recorder signals; 0 at once, -1 never
+    bool found;
+    unsigned sleeps;
+  };
+  const SCase cases[] = {
+      {0, true, 0},     // ready at the first test: no sleep at all
+      {3, true, 3},     // found at the test after the third sleep
+      {11, true, 11},   // during the last second (10.5 s): still found
+      {-1, false, 11},  // never: given up after 11 sleeps
+  };
+  for (const SCase& c : cases) {
+    CSigRecpumpReady ready;
+    sSleeps = 0;
+    sReadyAt = &ready;
+    sReadyAfter = c.readyAfter > 0 ? unsigned(c.readyAfter) : 0;
+    if (c.readyAfter == 0) ready.setADC(1);
+    EXPECT_EQ(recpumpWaitReady(ready, CSigInputRecpump::kReadyTests, countingSleep), c.found) << c.readyAfter;
+    EXPECT_EQ(sSleeps, c.sleeps) << c.readyAfter;
+    sReadyAt = nullptr;
+  }
+}
+
+TEST(RecpumpHandlers, SignalSetsTheFlagOfTheNewestHandler) {
+  CSigRecpumpReady outer;
+  CSigRecpumpEnd end;
+  {
+    CSigRecpumpReady inner;
+    EXPECT_EQ(inner.testADC(), 0);
+    raise(SIGUSR1);
+    EXPECT_EQ(inner.testADC(), 1);
+    EXPECT_EQ(outer.testADC(), 0);
+    EXPECT_EQ(end.testADC(), 0);
+  }
+  raise(SIGUSR1);  // back with the handler registered before
+  EXPECT_EQ(outer.testADC(), 1);
+  raise(SIGUSR2);
+  EXPECT_EQ(end.testADC(), 1);
+  end.setADC(0);
+  EXPECT_EQ(end.testADC(), 0);
+}
+
+TEST_F(RecpumpTest, DeliversTheSourceRequestByRequestThenEnds) {
+  const std::vector<short> src = rawSource(3 * kRequest + 100);  // 3 whole requests
+  CSigInputRecpump in(kBlock);
+  EXPECT_EQ(in.getFrqSamp(), 16000u);
+  EXPECT_GT(in.getChildPid(), 0);
+  std::vector<short> buf(kRequest);
+  EXPECT_EQ(in.sigReadBlock(buf.data()), -1);  // not started: at once
+  ASSERT_EQ(in.startRead("ignored"), 0);
+  for (unsigned r = 0; r < 3; ++r) {
+    ASSERT_EQ(in.sigReadBlock(buf.data()), 0) << r;
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), src.begin() + long(r * kRequest))) << r;
+  }
+  EXPECT_EQ(in.getSampleAnz(), 3ul * kRequest);
+  // The padded fourth request is read to its end but is no data.
+  EXPECT_EQ(in.sigReadBlock(buf.data()), -1);
+  EXPECT_EQ(in.testEnd(), 1);
+  EXPECT_EQ(in.getSampleAnz(), 4ul * kRequest);
+  // One request per SIGUSR1: the start and one after each delivered request.
+  std::string text = waitLog("request 4");
+  EXPECT_EQ(countLines(text, "USR1"), 4) << text;
+}
+
+TEST_F(RecpumpTest, RequestInPiecesIsAssembledAndAskedForOnce) {
+  const std::vector<short> src = rawSource(2 * kRequest);
+  set("RECPUMP_PIECES", "100,300");  // and the remaining 240 bytes
+  CSigInputRecpump in(kBlock);
+  ASSERT_EQ(in.startRead(nullptr), 0);
+  std::vector<short> buf(kRequest);
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), src.begin()));
+  std::string text = waitLog("USR1", 2);
+  EXPECT_EQ(countLines(text, "USR1"), 2) << text;
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), src.begin() + kRequest));
+  // The end comes after the first piece of the third request: the request is
+  // still completed, then -1 and nothing more is asked for.
+  EXPECT_EQ(in.sigReadBlock(buf.data()), -1);
+  EXPECT_EQ(in.testEnd(), 1);
+  EXPECT_EQ(in.stopRead(CSigInput::Stop), 0);
+  text = waitLog("USR2");
+  EXPECT_EQ(countLines(text, "USR1"), 3) << text;
+  EXPECT_EQ(countLines(text, "end"), 1) << text;
+}
+
+TEST_F(RecpumpTest, ClosedOutputEndsAfterEmptyReads) {
+  rawSource(10 * kRequest);
+  set("RECPUMP_CLOSE_AFTER", "1");
+  CSigInputRecpump in(kBlock);
+  ASSERT_EQ(in.startRead(nullptr), 0);
+  std::vector<short> buf(kRequest);
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+  int res = 0;
+  std::string err = vadtest::captureStderr([&] { res = in.sigReadBlock(buf.data()); });
+  EXPECT_EQ(res, -1);
+  EXPECT_EQ(err, "!Warn siginput     427, 'CSigInputRecpump' ADC process terminated during read\n");
+  EXPECT_EQ(in.isStarted(), 1);  // unchanged
+}
+
+TEST_F(RecpumpTest, WrongOrdersAreRefusedWithoutSignalling) {
+  rawSource(10 * kRequest);
+  CSigInputRecpump in(kBlock);
+  int res = 0;
+  // Not started: Stop warns, Clear does nothing.
+  std::string err = vadtest::captureStderr([&] { res = in.stopRead(CSigInput::Stop); });
+  EXPECT_EQ(res, -1);
+  EXPECT_EQ(err, "!Warn siginput     393, 'CSigInputRecpump' stopRead ADC: device not started\n");
+  err = vadtest::captureStderr([&] { res = in.stopRead(CSigInput::Clear); });
+  EXPECT_EQ(res, 0);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(in.startRead(nullptr), 0);
+  err = vadtest::captureStderr([&] { res = in.startRead(nullptr); });
+  EXPECT_EQ(res, -1);
+  EXPECT_EQ(err, "!Warn siginput     368, 'CSigInputRecpump' startRead ADC: device already started\n");
+  EXPECT_EQ(in.isStarted(), 1);
+  std::vector<short> buf(kRequest);
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+  ASSERT_EQ(in.stopRead(CSigInput::Stop), 0);
+  // Signals pending together are taken lowest number first (INT, USR1, USR2),
+  // so once USR2 is logged every earlier signal is too.
+  std::string text = waitLog("USR2");
+  EXPECT_EQ(countLines(text, "INT"), 0) << text;
+  EXPECT_EQ(countLines(text, "USR1"), 2) << text;  // one start, one request
+}
+
+TEST_F(RecpumpTest, ClearDropsTheRequestInFlightAndRestartsTheSource) {
+  const std::vector<short> src = rawSource(10 * kRequest);
+  CSigInputRecpump in(kBlock);
+  std::vector<short> buf(kRequest);
+  ASSERT_EQ(in.startRead(nullptr), 0);
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);  // the third is asked for now
+  waitLog("request 3");
+  EXPECT_EQ(in.stopRead(CSigInput::Clear), 0);
+  EXPECT_EQ(in.isStarted(), 0);
+  ASSERT_EQ(in.startRead(nullptr), 0);
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), src.begin()));  // not the stale third
+  EXPECT_EQ(in.getSampleAnz(), static_cast<unsigned long>(kRequest));
+  EXPECT_EQ(countLines(waitLog("INT"), "INT"), 1);
+}
+
+TEST_F(RecpumpTest, ReadyAfterSomeSecondsAndReapedAtDestruction) {
+  rawSource(10 * kRequest);
+  set("RECPUMP_READY_MS", "1500");
+  pid_t pid = -1;
+  {
+    CSigInputRecpump in(kBlock);
+    pid = in.getChildPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), 0);
+  }
+  // Killed and waited for: no process and no zombie of that number is left.
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(RecpumpTest, RecorderNeverReadyEndsTheProcess) {
+  rawSource(10 * kRequest);
+  set("RECPUMP_READY_MS", "-1");
+  b2test::FatalResult r = b2test::runToExit([] { CSigInputRecpump in(kBlock); });
+  EXPECT_EQ(r.status, 1);
+  // note: the text ends in a blank, so two stand before the program name
+  EXPECT_EQ(r.err, "FATAL siginput     340, 'CSigInputRecpump' (parant) timeout waiting for:  recpump\n");
+}
+
+TEST_F(RecpumpTest, ProgramThatCannotRunEndsInTheTimeout) {
+  b2test::FatalResult r =
+      b2test::runToExit([] { CSigInputRecpump in(kBlock, 16000, "no-such-recorder-program"); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "FATAL siginput     330, 'CSigInputRecpump' (child) can't execute prg.:  no-such-recorder-program\n"
+            "FATAL siginput     340, 'CSigInputRecpump' (parant) timeout waiting for:  "
+            "no-such-recorder-program\n");
+}
+
+// The 1996 preprocessor on a file, and on the same file played by the recorder.
+TEST_F(RecpumpTest, LivePreprocessorReadsTheFileFrameForFrame) {
+  const unsigned reads = 30;
+  std::string sig = Dir.file("sig.ils");
+  vadtest::writeAudioFile(sig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(reads * kRequest + 77, 9));
+  set("RECPUMP_SOURCE", sig);
+  set("RECPUMP_DEVICE", "FileILS");
+  auto cfgFile = [&](const char* name, const char* device) {
+    std::string path = Dir.file(name);
+    vadtest::writeFile(path, std::string("Ohrwerk.Device = ") + device + "\nOhrwerk.ReadMode = P\n");
+    return std::fopen(path.c_str(), "r+");
+  };
+  FILE* fileCfg = cfgFile("file.cfg", "FileILS");
+  FILE* liveCfg = cfgFile("live.cfg", "recpump");
+  ASSERT_TRUE(fileCfg && liveCfg);
+  {
+    gen1996::COhrwerk file(fileCfg);
+    gen1996::COhrwerk live(liveCfg);
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_EQ(file.startOhrwerk(sig.c_str()), 0);
+      ASSERT_EQ(live.startOhrwerk("ignored"), 0);
+      unsigned frames = 0;
+      for (;;) {
+        gen1996::sPreFeature* a = file.getNextPre();
+        gen1996::sPreFeature* b = live.getNextPre();
+        ASSERT_EQ(a == nullptr, b == nullptr) << pass << " " << frames;
+        if (!a) break;
+        EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << pass << " " << frames;
+        EXPECT_EQ(file.getRdNum(), live.getRdNum());
+        EXPECT_EQ(file.getRdFlag(), live.getRdFlag());
+        ++frames;
+      }
+      EXPECT_EQ(frames, 2 * reads - 2 + 5) << pass;  // 2R-2 frames and the end fill
+      file.clearOhrwerk();
+      live.clearOhrwerk();
+    }
+  }
+  std::fclose(fileCfg);
+  std::fclose(liveCfg);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// End-to-end runs of the built vadlive on signals, label files and channel
+// files the tests write; the recorder input through the stand-in recorder.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gen1996.h"
+#include "live_fixture.h"
+#include "testsupport.h"
+#include "vadlive.h"
+
+using livetest::sModel;
+using livetest::sMoments;
+using livetest::sSig;
+using livetest::Labels;
+
+namespace {
+
+const sSig kA{"a", 400, 100, 249, 1};
+const sSig kB{"b", 350, 60, 219, 2};
+
+std::string SignalLine(const std::string& sig, long ls, long le, const sVadSpan& v) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "vadscan > signal: %s, start=%3ld, stop=%3ld; VadDet: start=%3ld, stop=%3ld\n",
+                sig.c_str(), ls, le, v.Start, v.Stop);
+  return buf;
+}
+
+std::string Report(const std::string& catalog, const sLiveStats& s) {
+  FILE* f = std::tmpfile();
+  PrintLiveReport(f, catalog.c_str(), s);
+  std::string r;
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) r.push_back(char(c));
+  std::fclose(f);
+  return r;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+  return n;
+}
+
+class VadLiveCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const sSig* s : {&kA, &kB}) {
+      vadtest::writeAudioFile(Sig(*s), vadtest::AudioFormat::ILS,
+                              livetest::SpeechSignal(s->Frames, s->From, s->To, s->Seed));
+      vadtest::writeFile(Lab(*s), Labels(*s));
+    }
+    // Models: the moments of the labelled classes of both signals.
+    vadtest::writeFile(F("plain.cfg"), livetest::ChannelCfg(sModel{}));
+    sMoments sp, si;
+    for (const sSig* s : {&kA, &kB}) {
+      std::vector<std::vector<float>> recs;
+      vadtest::captureStderr([&] { recs = livetest::RawRecords(F("plain.cfg"), Sig(*s)); });
+      for (size_t k = 0; k < recs.size(); k++) (long(k) >= s->From && long(k) <= s->To ? sp : si).add(recs[k]);
+    }
+    Model.SpMean = sp.mean();
+    Model.SpVar = sp.var();
+    Model.SiMean = si.mean();
+    Model.SiVar = si.var();
+  }
+  std::string F(const std::string& name) const { return Dir.file(name); }
+  std::string Sig(const sSig& s) const { return F(std::string(s.Name) + ".sig"); }
+  std::string Lab(const sSig& s) const { return F(std::string(s.Name) + ".lab"); }
+  vadtest::RunResult Run(const std::string& cfgText, const std::string& catalog) {
+    vadtest::writeFile(F("chan.cfg"), cfgText);
+    vadtest::writeFile(F("cat"), catalog);
+    return vadtest::runProgram(vadtest::binPath("vadlive"), {F("chan.cfg"), F("cat")}, Dir.path());
+  }
+  // The span the library's preprocessor reads out of signal on a copy of cfgText.
+  sVadSpan Detected(const std::string& cfgText, const std::string& signal) {
+    vadtest::writeFile(F("copy.cfg"), cfgText);
+    sVadSpan span;
+    FILE* cfg = std::fopen(F("copy.cfg").c_str(), "r+");
+    vadtest::captureStderr([&] {
+      gen1996::COhrwerk pre(cfg);
+      if (pre.startOhrwerk(signal.c_str()) == 0) span = DetectSpeechSpan(pre);
+      pre.clearOhrwerk();
+    });
+    std::fclose(cfg);
+    return span;
+  }
+
+  vadtest::TempDir Dir;
+  sModel Model;
+};
+
+TEST_F(VadLiveCli, ResultLinesAndReport) {
+  std::string cfg = livetest::ChannelCfg(Model);
+  std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + F("x.sig") + " " + Lab(kA) + "\n" + Sig(kB) + "," +
+                    F("missing.lab") + "\n" + Sig(kB) + "\t" + Lab(kB) + "\n";
+  vadtest::RunResult r = Run(cfg, cat);
+  EXPECT_EQ(0, r.status) << r.err;
+
+  sVadSpan a = Detected(cfg, Sig(kA)), b = Detected(cfg, Sig(kB));
+  // The models separate the loud stretch from the noise to within a few frames.
+  EXPECT_NEAR(double(kA.From), double(a.Start), 5.0);
+  EXPECT_NEAR(double(kA.To), double(a.Stop), 5.0);
+  EXPECT_NEAR(double(kB.From), double(b.Start), 5.0);
+  EXPECT_NEAR(double(kB.To), double(b.Stop), 5.0);
+
+  sLiveStats s;
+  s.addSignal(kA.From, kA.To, a.Start, a.Stop);
+  s.addSignal(b.Start, b.Stop, b.Start, b.Stop);  // no label file: the detection stands for it
+  s.addSignal(kB.From, kB.To, b.Start, b.Stop);
+  EXPECT_EQ(SignalLine(Sig(kA), kA.From, kA.To, a) + SignalLine(Sig(kB), b.Start, b.Stop, b) +
+                SignalLine(Sig(kB), kB.From, kB.To, b) + Report(F("cat"), s),
+            r.out);
+  EXPECT_EQ(1u, Count(r.err, "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n"));
+  EXPECT_EQ(1u, Count(r.err, "ERROR vadscan      102, can't open label-file: " + F("missing.lab") + "\n"));
+  EXPECT_EQ(0u, Count(r.err, "ERROR vadscan      127"));
+  EXPECT_EQ(0u, Count(r.err, "paramet"));  // the channel file holds every key
+  EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));  // nothing writes back
+}
+
+TEST_F(VadLiveCli, ReadModeUReportsEveryUndecidedFrame) {
+  std::string cfg = livetest::ChannelCfg(Model, "No", "No", "FileILS", "U");
+  // The undecided frames the preprocessor reads out under U.
+  vadtest::writeFile(F("copy.cfg"), cfg);
+  long undecided = 0;
+  FILE* f = std::fopen(F("copy.cfg").c_str(), "r+");
+  vadtest::captureStderr([&] {
+    gen1996::COhrwerk pre(f);
+    ASSERT_EQ(0, pre.startOhrwerk(Sig(kA).c_str()));
+    while (pre.testRdIsRun())
+      if (pre.getNext() && pre.getRdFlag() == U) undecided++;
+    pre.clearOhrwerk();
+  });
+  std::fclose(f);
+  ASSERT_GT(undecided, 0);
+
+  vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Lab(kA) + "\n");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(size_t(undecided), Count(r.err, "ERROR vadscan      127, wrong cfg-file use: Ohrwerk.ReadMode = P\n"));
+}
+
+TEST_F(VadLiveCli, BadCatalogueLineEndsWithAnError) {
+  std::string cfg = livetest::ChannelCfg(Model);
+  vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + "\n" + Sig(kB) + " " + Lab(kB) + "\n");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadscan       81, can't read catalog-file: " + F("cat") + ", line 2: no label-file\n", r.err);
+  EXPECT_EQ(1u, Count(r.out, "vadscan > signal: "));  // the report of the lines before it is still printed
+  EXPECT_EQ(1u, Count(r.out, "\nvadscan > delta start / stop histogram, catalog-file: "));
+}
+
+TEST_F(VadLiveCli, CommandLineAndOpeningErrors) {
+  vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadlive"), {"a", "b", "c"}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("usage: vadscan <channel-file> <catalog-file>\n", r.err);
+  EXPECT_EQ("", r.out);
+  r = vadtest::runProgram(vadtest::binPath("vadlive"), {F("none.cfg"), F("cat")}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadscan       73, can't open channel-file: " + F("none.cfg") + "\n", r.err);
+  r = vadtest::runProgram(vadtest::binPath("vadlive"), {F("plain.cfg"), F("nocat")}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadscan       75, can't open catalog-file: " + F("nocat") + "\n", r.err);
+}
+
+TEST_F(VadLiveCli, ResultsThatCannotBeWrittenFailTheRun) {
+  vadtest::writeFile(F("chan.cfg"), livetest::ChannelCfg(Model));
+  vadtest::writeFile(F("cat"), Sig(kA) + " " + Lab(kA) + "\n");
+  vadtest::RunResult r = vadtest::runProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", vadtest::binPath("vadlive"), F("chan.cfg"), F("cat")},
+      Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(0u, r.err.find("ERROR vadscan       78, can't write results to standard output; ")) << r.err;
+}
+
+// Ohrwerk.Device = recpump: the samples come from the stand-in recorder (here
+// playing a.sig), whatever the catalogue names; every line starts it afresh.
+TEST_F(VadLiveCli, SamplesFromTheRecorder) {
+  std::string recorder = vadtest::binPath("recpump");
+  if (!vadtest::fileExists(recorder)) GTEST_SKIP() << "no recorder stand-in at " << recorder;
+  std::string bin = recorder.substr(0, recorder.rfind('/'));
+  const char* oldPath = std::getenv("PATH");
+  std::string path = bin + ":" + (oldPath ? oldPath : "/usr/bin:/bin");
+  std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", path.c_str(), 1);
+  setenv("RECPUMP_SOURCE", Sig(kA).c_str(), 1);
+  std::string cfg = livetest::ChannelCfg(Model, "No", "No", "recpump");
+  vadtest::RunResult r = Run(cfg, "live1 " + Lab(kA) + "\nlive2 " + Lab(kA) + "\n");
+  setenv("PATH", savedPath.c_str(), 1);
+  unsetenv("RECPUMP_SOURCE");
+  EXPECT_EQ(0, r.status) << r.err;
+
+  sVadSpan a = Detected(livetest::ChannelCfg(Model), Sig(kA));  // the same samples from the file
+  EXPECT_EQ(0u, r.out.find(SignalLine("live1", kA.From, kA.To, a) + SignalLine("live2", kA.From, kA.To, a)))
+      << r.out;
+}
+
+}  // namespace

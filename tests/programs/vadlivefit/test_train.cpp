@@ -1,0 +1,95 @@
+// The training loop of vadlivefit, run on a stand-in preprocessor.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../vadlive/fake_ohrwerk.h"
+#include "../vadlive/live_fixture.h"
+#include "gen1996.h"
+#include "testsupport.h"
+#include "vadlivefit.h"
+
+using livetest::CFakeOhrwerk;
+using livetest::SpeechRun;
+using livetest::ZarLabels;
+
+namespace {
+
+// The updates expected for n real frames of a signal labelled start..stop.
+std::vector<std::pair<long, ESpeechFlag>> Expected(long n, long start, long stop) {
+  std::vector<std::pair<long, ESpeechFlag>> v;
+  for (long k = 0; k < n; k++) v.emplace_back(k, k >= start && k <= stop ? S : P);
+  return v;
+}
+
+}  // namespace
+
+TEST(vadlivefit_Train, SpanIsSpeechEverythingElseSilence) {
+  CFakeOhrwerk pre;
+  pre.Signals["a"] = SpeechRun(400, 0, 0);  // the detector's own flags do not matter
+  ASSERT_EQ(0, pre.startOhrwerk("a"));
+  EXPECT_EQ(400, TrainSignal(pre, 100, 250));
+  // frames 100..250 as speech, 99 and 251 as silence; the five end-fill
+  // copies (numbers 400..404) train nothing
+  EXPECT_EQ(Expected(400, 100, 250), pre.Updates);
+}
+
+class VadLiveFitLoop : public ::testing::Test {
+ protected:
+  int Run(const std::string& catalog) {
+    vadtest::writeFile(Dir.file("cat"), catalog);
+    FILE* cat = std::fopen(Dir.file("cat").c_str(), "r");
+    int rc = 0;
+    Err = vadtest::captureStderr([&] { rc = RunVadLiveFitCatalog(Pre, Labels, *Tool, cat, "cat"); });
+    std::fclose(cat);
+    return rc;
+  }
+  std::string F(const char* name) const { return Dir.file(name); }
+  void SetUp() override {
+    vadtest::writeFile(Dir.file("cfg"), "Tools.Label.Keyword = ???\n");
+    FILE* cfg = std::fopen(Dir.file("cfg").c_str(), "r");
+    vadtest::captureStderr([&] { Tool.reset(new CTool(cfg)); });
+    std::fclose(cfg);
+  }
+
+  vadtest::TempDir Dir;
+  std::unique_ptr<CTool> Tool;
+  gen1996::CListOfLabel Labels{"???"};
+  CFakeOhrwerk Pre;
+  std::string Err;
+};
+
+TEST_F(VadLiveFitLoop, FailingLinesTrainNothingAndAreCleared) {
+  vadtest::writeFile(F("a.lab"), ZarLabels(10, 19, 39));
+  vadtest::writeFile(F("c.lab"), "??? 0 9 sw_/;\n??? 10 39 sw_\\;\n");  // no speech between the pauses
+  Pre.Signals[F("a.sig")] = SpeechRun(40, 0, 0);
+  Pre.Signals[F("b.sig")] = SpeechRun(40, 0, 0);
+  Pre.Signals[F("c.sig")] = SpeechRun(40, 0, 0);
+  std::string cat = F("x.sig") + " " + F("a.lab") + "\n" + F("b.sig") + " " + F("b.lab") + "\n" + F("c.sig") + " " +
+                    F("c.lab") + "\n" + F("a.sig") + " " + F("a.lab") + "\n";
+  EXPECT_EQ(0, Run(cat));
+  EXPECT_EQ("Can't start ohrwerk with signalfile " + F("x.sig") + "\n" +
+                "ERROR vadfit        93, can't open label-file: " + F("b.lab") + "\n" +
+                "ERROR lab_list     284, CListOfLabel :: getStartStop: no valid speech portion found\n" +
+                "ERROR vadfit       102, can't read start and stop in label-file: " + F("c.lab") + "\n",
+            Err);
+  EXPECT_EQ(Expected(40, 10, 19), Pre.Updates);  // only a.sig trained
+  EXPECT_EQ(3, Pre.Clears);
+  EXPECT_EQ(0, Pre.StartsWhileOpen);  // the failing lines were cleared too
+}
+
+TEST_F(VadLiveFitLoop, OneTokenLineEndsTheCatalogue) {
+  vadtest::writeFile(F("a.lab"), ZarLabels(10, 19, 39));
+  Pre.Signals[F("a.sig")] = SpeechRun(40, 0, 0);
+  std::string line = F("a.sig") + " " + F("a.lab") + "\n";
+  EXPECT_EQ(-1, Run(line + "lonely\n" + line));
+  EXPECT_EQ(1u, Pre.Started.size());
+  EXPECT_EQ("ERROR vadfit        77, can't read catalog-file: cat, line 2: no label-file\n", Err);
+  EXPECT_EQ(0, Run(line + "\n" + line));
+  EXPECT_EQ("!Warn vadfit        78, catalog-file ends at its empty line: cat, line 2; line 3 and after are not read\n",
+            Err);
+}

@@ -1,0 +1,115 @@
+// End-to-end runs of the built vadlivefit: the trained models reach the
+// channel file only through the detector's write-back.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../vadlive/live_fixture.h"
+#include "testsupport.h"
+
+using livetest::sModel;
+using livetest::sMoments;
+using livetest::sSig;
+using livetest::Labels;
+
+namespace {
+
+const sSig kA{"a", 400, 100, 249, 1};
+const sSig kB{"b", 350, 60, 219, 2};
+
+void ExpectNear(const std::vector<double>& want, const std::vector<double>& got, double rel, const char* what) {
+  ASSERT_EQ(want.size(), got.size()) << what;
+  for (size_t i = 0; i < want.size(); i++)
+    EXPECT_NEAR(want[i], got[i], rel * (1.0 + std::fabs(want[i]))) << what << " " << i;
+}
+
+class VadLiveFitCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const sSig* s : {&kA, &kB}) {
+      vadtest::writeAudioFile(Sig(*s), vadtest::AudioFormat::ILS,
+                              livetest::SpeechSignal(s->Frames, s->From, s->To, s->Seed));
+      vadtest::writeFile(Lab(*s), Labels(*s));
+    }
+    vadtest::writeFile(F("plain.cfg"), livetest::ChannelCfg(sModel{}));
+  }
+  std::string F(const std::string& name) const { return Dir.file(name); }
+  std::string Sig(const sSig& s) const { return F(std::string(s.Name) + ".sig"); }
+  std::string Lab(const sSig& s) const { return F(std::string(s.Name) + ".lab"); }
+  vadtest::RunResult Run(const std::string& cfgText, const std::string& catalog) {
+    vadtest::writeFile(F("chan.cfg"), cfgText);
+    vadtest::writeFile(F("cat"), catalog);
+    return vadtest::runProgram(vadtest::binPath("vadlivefit"), {F("chan.cfg"), F("cat")}, Dir.path());
+  }
+  // The moments the library's raw records give for the signals' labelled
+  // speech and for all their other frames.
+  void Oracle(const std::vector<const sSig*>& sigs, sMoments& sp, sMoments& si) {
+    for (const sSig* s : sigs) {
+      std::vector<std::vector<float>> recs;
+      vadtest::captureStderr([&] { recs = livetest::RawRecords(F("plain.cfg"), Sig(*s)); });
+      ASSERT_GT(recs.size(), size_t(s->To));
+      for (size_t k = 0; k < recs.size(); k++) (long(k) >= s->From && long(k) <= s->To ? sp : si).add(recs[k]);
+    }
+  }
+
+  vadtest::TempDir Dir;
+};
+
+TEST_F(VadLiveFitCli, TrainedModelsReachTheChannelFile) {
+  std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + F("x.sig") + " " + Lab(kA) + "\n" + Sig(kB) + " " +
+                    F("missing.lab") + "\n" + Sig(kB) + " " + Lab(kB) + "\n";
+  vadtest::RunResult r = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), cat);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.out);
+  EXPECT_NE(std::string::npos, r.err.find("\nCan't start ohrwerk with signalfile " + F("x.sig") + "\n"));
+  EXPECT_NE(std::string::npos, r.err.find("ERROR vadfit        93, can't open label-file: " + F("missing.lab") + "\n"));
+
+  sMoments sp, si;
+  Oracle({&kA, &kB}, sp, si);
+  EXPECT_EQ(150 + 160, sp.N);
+  sModel got;
+  got.SpMean = livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Mean");
+  got.SpVar = livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Var");
+  got.SiMean = livetest::ReadVec(F("chan.cfg"), "VadDet.Silent.Mean");
+  got.SiVar = livetest::ReadVec(F("chan.cfg"), "VadDet.Silent.Var");
+  ExpectNear(sp.mean(), got.SpMean, 1e-4, "speech mean");
+  ExpectNear(sp.var(), got.SpVar, 1e-3, "speech var");
+  ExpectNear(si.mean(), got.SiMean, 1e-4, "silence mean");
+  ExpectNear(si.var(), got.SiVar, 1e-3, "silence var");
+  // Only the four model vectors were rewritten, in place.
+  EXPECT_EQ(livetest::ChannelCfg(got, "Yes", "Yes"), vadtest::readFile(F("chan.cfg")));
+}
+
+TEST_F(VadLiveFitCli, WithoutWriteBackTheFileStaysAsItWas) {
+  std::string cfg = livetest::ChannelCfg(sModel{}, "Yes", "No");
+  vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Lab(kA) + "\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));
+}
+
+TEST_F(VadLiveFitCli, OneTokenLineEndsTheRunWithAnErrorAfterWriteBack) {
+  std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + "\n" + Sig(kB) + " " + Lab(kB) + "\n";
+  vadtest::RunResult r = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), cat);
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadfit        77, can't read catalog-file: " + F("cat") + ", line 2: no label-file\n", r.err);
+  sMoments sp, si;
+  Oracle({&kA}, sp, si);  // what the first line trained is written all the same
+  ExpectNear(sp.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Mean"), 1e-4, "speech mean");
+  ExpectNear(si.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Silent.Mean"), 1e-4, "silence mean");
+}
+
+TEST_F(VadLiveFitCli, CommandLineAndOpeningErrors) {
+  vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadlivefit"), {F("plain.cfg")}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("usage: vadfit <channel-file> <catalog-file>\n", r.err);
+  r = vadtest::runProgram(vadtest::binPath("vadlivefit"), {F("none.cfg"), F("cat")}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadfit        69, can't open channel-file: " + F("none.cfg") + "\n", r.err);
+  r = vadtest::runProgram(vadtest::binPath("vadlivefit"), {F("plain.cfg"), F("nocat")}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadfit        71, can't open catalog-file: " + F("nocat") + "\n", r.err);
+}
+
+}  // namespace
