@@ -79,6 +79,55 @@ void BM_LeanFrontFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_LeanFrontFrames)->Unit(benchmark::kMillisecond);
 
+// The frame values alone (no band logs), as vadscan's statistics pass reads them.
+void BM_LeanFrontValues(benchmark::State& state) {
+  std::string sig = writeSignal(), cfgPath = writeConfig();
+  FILE* cfg = std::fopen(cfgPath.c_str(), "r");
+  CLeanFront lf(cfg);
+  long frames = 0;
+  for (auto _ : state) {
+    if (lf.startOhrwerk(sig.c_str(), 0) != 0) {
+      state.SkipWithError("start failed");
+      break;
+    }
+    while (sPreFeature* r = lf.getNextPreValues()) {
+      benchmark::DoNotOptimize(r);
+      frames++;
+    }
+    lf.clearOhrwerk();
+  }
+  state.SetItemsProcessed(frames);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  std::fclose(cfg);
+  std::remove(sig.c_str());
+  std::remove(cfgPath.c_str());
+}
+BENCHMARK(BM_LeanFrontValues)->Unit(benchmark::kMillisecond);
+
+// Frames read and counted without being computed (vadscan's frame count).
+void BM_LeanFrontPass(benchmark::State& state) {
+  std::string sig = writeSignal(), cfgPath = writeConfig();
+  FILE* cfg = std::fopen(cfgPath.c_str(), "r");
+  CLeanFront lf(cfg);
+  long frames = 0;
+  for (auto _ : state) {
+    if (lf.startOhrwerk(sig.c_str(), 0) != 0) {
+      state.SkipWithError("start failed");
+      break;
+    }
+    while (lf.passFrames(1) == 0) frames++;
+    lf.clearOhrwerk();
+  }
+  state.SetItemsProcessed(frames);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  std::fclose(cfg);
+  std::remove(sig.c_str());
+  std::remove(cfgPath.c_str());
+}
+BENCHMARK(BM_LeanFrontPass)->Unit(benchmark::kMillisecond);
+
 // The window buffer alone (reads, ring, mean removal): the part of a frame
 // before the spectrum.
 void BM_FramerWindows(benchmark::State& state) {

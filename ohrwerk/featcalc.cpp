@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dbg_mess.h"
+#include "vecunit.h"
 
 static const char* const kModule = "featcalc";
 
@@ -173,6 +177,64 @@ static void denseSums(const float* powSpec, const float* tab, unsigned first, un
   *energy = e;
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define FEATCALC_WIDE 1
+typedef float v8sf __attribute__((vector_size(32)));
+
+// denseSums on eight-lane accumulators: N8 of them and, with Tail, one of four
+// lanes for the last four columns. Per column the same float operations in the
+// same order (the unit has no fused multiply-add).
+template <unsigned N8, bool Tail>
+__attribute__((target("avx2"))) static void denseSums8(const float* powSpec, const float* tab, unsigned first,
+                                                        unsigned last, float* out, unsigned nOut, double* energy) {
+  const unsigned cols = 8 * N8 + (Tail ? 4 : 0);
+  v8sf acc[N8];
+#pragma GCC unroll 8
+  for (unsigned c = 0; c < N8; c++) acc[c] = v8sf{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  v4sf tail = {0.0f, 0.0f, 0.0f, 0.0f};
+  double e = *energy;
+  for (unsigned k = first; k <= last; k++, tab += cols) {
+    const float p = powSpec[k];
+    e += p;
+    const v8sf pv = {p, p, p, p, p, p, p, p};
+#pragma GCC unroll 8
+    for (unsigned c = 0; c < N8; c++) {
+      v8sf w;
+      __builtin_memcpy(&w, tab + 8 * c, sizeof w);
+      acc[c] += pv * w;
+    }
+    if (Tail) {
+      v4sf w;
+      __builtin_memcpy(&w, tab + 8 * N8, sizeof w);
+      tail += v4sf{p, p, p, p} * w;
+    }
+  }
+  float all[8 * N8 + 4];
+  __builtin_memcpy(all, acc, sizeof acc);
+  __builtin_memcpy(all + 8 * N8, &tail, sizeof tail);
+  for (unsigned r = 0; r < nOut; r++) out[r] = all[r];
+  *energy = e;
+}
+
+// The eight-lane sums for 8 to 32 columns; false for other banks and units.
+static bool denseSumsWide(const float* powSpec, const float* tab, unsigned cols, unsigned first, unsigned last,
+                          float* out, unsigned nOut, double* energy) {
+  if (vecunit::level() < vecunit::kAVX2) return false;
+  switch (cols) {
+    case 8: denseSums8<1, false>(powSpec, tab, first, last, out, nOut, energy); return true;
+    case 12: denseSums8<1, true>(powSpec, tab, first, last, out, nOut, energy); return true;
+    case 16: denseSums8<2, false>(powSpec, tab, first, last, out, nOut, energy); return true;
+    case 20: denseSums8<2, true>(powSpec, tab, first, last, out, nOut, energy); return true;
+    case 24: denseSums8<3, false>(powSpec, tab, first, last, out, nOut, energy); return true;
+    case 28: denseSums8<3, true>(powSpec, tab, first, last, out, nOut, energy); return true;
+    case 32: denseSums8<4, false>(powSpec, tab, first, last, out, nOut, energy); return true;
+    default: return false;
+  }
+}
+#else
+#define FEATCALC_WIDE 0
+#endif
+
 void CSpecConv::convSpec(const float* powSpec, float* out) const { convSpecEnergy(powSpec, out, 0); }
 
 double CSpecConv::convSpecEnergy(const float* powSpec, float* out, unsigned nBins) const {
@@ -186,15 +248,21 @@ double CSpecConv::convSpecEnergy(const float* powSpec, float* out, unsigned nBin
     double e = 0.0;
     if (fused)
       for (unsigned k = 0; k < DenseFirst; k++) e += powSpec[k];
-    switch (DenseCols / 4) {
-      case 1: denseSums<1>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      case 2: denseSums<2>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      case 3: denseSums<3>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      case 4: denseSums<4>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      case 5: denseSums<5>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      case 6: denseSums<6>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      case 7: denseSums<7>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      default: denseSums<8>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+    bool done = false;
+#if FEATCALC_WIDE
+    done = denseSumsWide(powSpec, DenseTab, DenseCols, DenseFirst, DenseLast, out, ConvLen, &e);
+#endif
+    if (!done) {
+      switch (DenseCols / 4) {
+        case 1: denseSums<1>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+        case 2: denseSums<2>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+        case 3: denseSums<3>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+        case 4: denseSums<4>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+        case 5: denseSums<5>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+        case 6: denseSums<6>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+        case 7: denseSums<7>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+        default: denseSums<8>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
+      }
     }
     if (fused) {
       for (unsigned k = DenseLast + 1; k < nBins; k++) e += powSpec[k];
@@ -224,6 +292,16 @@ CPreFeatureCore::CPreFeatureCore(unsigned PowerSpecLen, double FrqSample, const 
 double CPreFeatureCore::getNormFactor() const { return 1.0 / (2.0 * double(PowerSpecLen) * 16384.0); }
 
 void CPreFeatureCore::convPowSpecVec(const float* powSpec, float zcRate, float* rec) const {
+  convPowSpecValues(powSpec, zcRate, rec);
+  float* spec = rec + kFeatSpec;
+  for (unsigned r = 0; r < PreSpecLen; r++) {
+    double v = spec[r] < 1e-30 ? 1e-30 : double(spec[r]);
+    spec[r] = float(std::log(v));
+  }
+}
+
+void CPreFeatureCore::convPowSpecValues(const float* powSpec, float zcRate, float* rec) const {
+  // Leaves the band loudness values in the bands, where convPowSpecVec takes their logs.
   float* spec = rec + kFeatSpec;
   const double e = SpecConv.convSpecEnergy(powSpec, spec, PowerSpecLen);
   rec[kFeatZCRate] = zcRate;
@@ -232,7 +310,16 @@ void CPreFeatureCore::convPowSpecVec(const float* powSpec, float zcRate, float* 
   // Loudness = power^0.25. sqrt(sqrt(x)) in double rounds to the same float as
   // pow(x, 0.25) for every non-negative float (checked over all of them) and is
   // several times faster.
-  for (unsigned r = 0; r < PreSpecLen; r++) spec[r] = float(std::sqrt(std::sqrt(double(spec[r]))));
+  unsigned r0 = 0;
+#if defined(__SSE2__)
+  // Two bands at a time: the vector roots round exactly as the scalar ones.
+  for (; r0 + 2 <= PreSpecLen; r0 += 2) {
+    __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(spec + r0))));
+    v = _mm_sqrt_pd(_mm_sqrt_pd(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(spec + r0), _mm_castps_si128(_mm_cvtpd_ps(v)));
+  }
+#endif
+  for (unsigned r = r0; r < PreSpecLen; r++) spec[r] = float(std::sqrt(std::sqrt(double(spec[r]))));
 
   double sum = 0.0;
   for (unsigned r = 0; r < PreSpecLen; r++) sum += spec[r];
@@ -244,11 +331,6 @@ void CPreFeatureCore::convPowSpecVec(const float* powSpec, float zcRate, float* 
   double mod = low - high;
   if (Form.ModLoudFloor && !(mod > 0.0)) mod = 0.0;
   rec[kFeatModLoud] = float(mod);
-
-  for (unsigned r = 0; r < PreSpecLen; r++) {
-    double v = spec[r] < 1e-30 ? 1e-30 : double(spec[r]);
-    spec[r] = float(std::log(v));
-  }
 
   double te = e >= 1e-30 ? 10.0 * std::log10(e) + 90.0 : -300.0 + 90.0;
   rec[kFeatTotalEnergy] = te < 0.0 ? 0.0f : float(te);

@@ -107,6 +107,11 @@ class CPreFeatureCore {
   // sum, modulation loudness, the natural log of each band loudness (floor 1e-30),
   // the further values 0.
   void convPowSpecVec(const float* powSpec, float zcRate, float* rec) const;
+  // Only the four frame values of convPowSpecVec (energy, zc, loudness sum,
+  // modulation loudness), the same to the bit, and the further values 0; the
+  // bands are left holding the band loudness, not its log. For callers that read
+  // no band.
+  void convPowSpecValues(const float* powSpec, float zcRate, float* rec) const;
   // Bands of rec to e^value, then divided by their float sum (they sum to 1).
   void postPreSpecVec(float* rec) const;
   // 1 / (2 PowerSpecLen 2^14): the scale of the analysis window that puts the

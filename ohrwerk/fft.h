@@ -39,6 +39,7 @@ class CFastFourier {
   uint16_t* SpBitPtr;  // N bit-reversed indices
   uint32_t* SwapPtr;   // pairs i < SpBitPtr[i] to swap: i in the high, SpBitPtr[i] in the low 16 bits
   unsigned SwapAnz;
+  float* LanePtr;      // N >= 16: twiddles of the last two stages, 24 per group of four groups
 };
 
 #endif  // FFT_H

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dbg_mess.h"
 
@@ -33,22 +36,110 @@ const SFramerGeneration kFramerCurrent = {
     73, 75, 83, 92, 160, 207,
 };
 
+// Four-lane vectors of the GCC/Clang extension; every lane is plain IEEE float
+// (or integer) arithmetic, so the results equal those of the scalar loops.
+typedef float v4sf __attribute__((vector_size(16)));
+typedef int v4si __attribute__((vector_size(16)));
+typedef short v8hi __attribute__((vector_size(16)));
+
+// Sum and largest magnitude of n samples, the magnitude raised into *maxAbs.
+static void sampleStats(const short* x, unsigned long n, long long* sum, int* maxAbs) {
+  long long total = 0;
+  int hi = 0, lo = 0;
+  unsigned long i = 0;
+#if defined(__SSE2__)
+  // Eight 16-bit lanes; pairs are summed into 32-bit lanes, flushed into 64 bits
+  // before any can overflow.
+  __m128i vhi = _mm_setzero_si128(), vlo = vhi;
+  const __m128i ones = _mm_set1_epi16(1);
+  while (i + 8 <= n) {
+    __m128i acc = _mm_setzero_si128();
+    const unsigned long stop = n - i > 65536 ? i + 65536 : n;
+    for (; i + 8 <= stop; i += 8) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(w, ones));
+      vhi = _mm_max_epi16(vhi, w);
+      vlo = _mm_min_epi16(vlo, w);
+    }
+    int lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    total += (long long)lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  }
+  short h[8], l[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), vhi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(l), vlo);
+  for (int k = 0; k < 8; ++k) {
+    if (h[k] > hi) hi = h[k];
+    if (l[k] < lo) lo = l[k];
+  }
+#endif
+  for (; i < n; ++i) {
+    total += x[i];
+    if (x[i] > hi) hi = x[i];
+    if (x[i] < lo) lo = x[i];
+  }
+  *sum = total;
+  const int mx = hi > -lo ? hi : -lo;
+  if (mx > *maxAbs) *maxAbs = mx;
+}
+
+void blockStats(const short* x, unsigned long n, unsigned long head, long long* sum, long long* headSum,
+                int* maxAbs) {
+  if (head > n) head = n;
+  long long rest = 0;
+  *maxAbs = 0;
+  sampleStats(x, head, headSum, maxAbs);
+  sampleStats(x + head, n - head, &rest, maxAbs);
+  *sum = *headSum + rest;
+}
+
+static void subtractMean(const float* src, size_t n, float mean, float* dest) {
+  const v4sf m = {mean, mean, mean, mean};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v4sf x;
+    std::memcpy(&x, src + i, sizeof x);
+    x -= m;
+    std::memcpy(dest + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) dest[i] = src[i] - mean;
+}
+
 void shiftSamples(short* buf, unsigned long n, unsigned int shift) {
   if (shift == 0) return;
-  for (unsigned long i = 0; i < n; ++i) buf[i] = (short)(buf[i] >> shift);
+  unsigned long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    v8hi x;
+    std::memcpy(&x, buf + i, sizeof x);
+    x >>= short(shift);
+    std::memcpy(buf + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) buf[i] = (short)(buf[i] >> shift);
 }
 
 void preemphasize(const short* x, unsigned long n, float factor, float* mem, float* dest) {
   if (factor > kPreemphOff) {
-    float prev = *mem;
-    for (unsigned long i = 0; i < n; ++i) {
-      float v = (float)x[i];
-      dest[i] = v - factor * prev;
-      prev = v;
+    if (n == 0) return;
+    // The previous value is the unfiltered sample, so every output stands alone.
+    dest[0] = (float)x[0] - factor * *mem;
+    const v4sf fv = {factor, factor, factor, factor};
+    unsigned long i = 1;
+    for (; i + 4 <= n; i += 4) {
+      const v4si w = {x[i], x[i + 1], x[i + 2], x[i + 3]};
+      const v4si w1 = {x[i - 1], x[i], x[i + 1], x[i + 2]};
+      const v4sf f = __builtin_convertvector(w, v4sf) - fv * __builtin_convertvector(w1, v4sf);
+      std::memcpy(dest + i, &f, sizeof f);
     }
-    *mem = prev;
+    for (; i < n; ++i) dest[i] = (float)x[i] - factor * (float)x[i - 1];
+    *mem = (float)x[n - 1];
   } else {
-    for (unsigned long i = 0; i < n; ++i) dest[i] = (float)x[i];
+    unsigned long i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const v4si w = {x[i], x[i + 1], x[i + 2], x[i + 3]};
+      const v4sf f = __builtin_convertvector(w, v4sf);
+      std::memcpy(dest + i, &f, sizeof f);
+    }
+    for (; i < n; ++i) dest[i] = (float)x[i];
   }
 }
 
@@ -69,7 +160,10 @@ CFramerBuffer::CFramerBuffer(unsigned BufLen_, unsigned WinLen_, const char* dev
       RPtr(nullptr),
       SampleBuf(nullptr),
       SigInputPtr(nullptr),
-      Gen(gen) {
+      Gen(gen),
+      BlockStat(nullptr),
+      WholeBlocks(BufLen_ ? WinLen_ / BufLen_ : 0),
+      HeadLen(BufLen_ ? WinLen_ % BufLen_ : 0) {
   const char* dev = device ? device : "";
   const SSigDevice* found = nullptr;
   for (int i = 0; i < Gen.DeviceAnz && !found; ++i)
@@ -89,12 +183,14 @@ CFramerBuffer::CFramerBuffer(unsigned BufLen_, unsigned WinLen_, const char* dev
   EndPtr = BasePtr + (size_t)BufAnz * BufLen;
   WPtr = RPtr = BasePtr;
   SampleBuf = DbgNewArray<short>((size_t)bpr * BufLen, kModule, Gen.NrNoMemRequest, "'CFramerBuffer' out of memory");
+  BlockStat = DbgNewArray<SBlockStat>(BufAnz, kModule, Gen.NrNoMemRing, "'CFramerBuffer' out of memory");
 }
 
 CFramerBuffer::~CFramerBuffer() {
   delete SigInputPtr;
   delete[] BasePtr;
   delete[] SampleBuf;
+  delete[] BlockStat;
 }
 
 float CFramerBuffer::getPreemphMemory() { return x_1; }
@@ -109,7 +205,35 @@ int CFramerBuffer::fillBuf(float* dest) {
   const unsigned long n = (unsigned long)SigInputPtr->getBlocksPerRequest() * BufLen;
   shiftSamples(SampleBuf, n, SampleShift);
   preemphasize(SampleBuf, n, Preemphase, &x_1, dest);
+  if (!(Preemphase > kPreemphOff) && BufLen > 0) {
+    const size_t first = (size_t)(dest - BasePtr) / BufLen;
+    for (unsigned long b = 0; b * BufLen < n; ++b) {
+      SBlockStat& st = BlockStat[first + b];
+      blockStats(SampleBuf + b * BufLen, BufLen, HeadLen, &st.Sum, &st.HeadSum, &st.MaxAbs);
+    }
+  }
   return 0;
+}
+
+bool CFramerBuffer::blockWindowSum(float* sum) const {
+  // The window of the block at RPtr covers WholeBlocks blocks and the head of one more.
+  size_t b = (size_t)(RPtr - BasePtr) / BufLen;
+  long long total = 0;
+  int mx = 0;
+  for (unsigned int i = 0; i < WholeBlocks; ++i, b = b + 1 == BufAnz ? 0 : b + 1) {
+    total += BlockStat[b].Sum;
+    if (BlockStat[b].MaxAbs > mx) mx = BlockStat[b].MaxAbs;
+  }
+  if (HeadLen > 0) {
+    total += BlockStat[b].HeadSum;
+    if (BlockStat[b].MaxAbs > mx) mx = BlockStat[b].MaxAbs;
+  }
+  // Whole numbers of at most mx in magnitude: no partial sum of the plain loop
+  // exceeds WinLen * mx, so with that at most 2^24 every one is exact and the
+  // float sum is the integer sum.
+  if ((double)mx * (double)WinLen > 16777216.0) return false;
+  *sum = (float)total;
+  return true;
 }
 
 void CFramerBuffer::advanceWPtr() {
@@ -143,12 +267,15 @@ int CFramerBuffer::getWin(float* win) {
   }
   const size_t tillEnd = (size_t)(EndPtr - RPtr);
   const size_t first = tillEnd < WinLen ? tillEnd : WinLen;
-  std::memcpy(win, RPtr, first * sizeof(float));
-  std::memcpy(win + first, BasePtr, (WinLen - first) * sizeof(float));
-  float sum = 0.0f;
-  for (unsigned int i = 0; i < WinLen; ++i) sum += win[i];
+  float sum;
+  if (Preemphase > kPreemphOff || BufLen == 0 || !blockWindowSum(&sum)) {
+    sum = 0.0f;
+    for (size_t i = 0; i < first; ++i) sum += RPtr[i];
+    for (size_t i = 0; i < WinLen - first; ++i) sum += BasePtr[i];
+  }
   const float mean = sum / (float)WinLen;
-  for (unsigned int i = 0; i < WinLen; ++i) win[i] -= mean;
+  subtractMean(RPtr, first, mean, win);
+  subtractMean(BasePtr, WinLen - first, mean, win + first);
   RPtr += BufLen;
   if (RPtr >= EndPtr) RPtr = BasePtr;
   --BufFill;

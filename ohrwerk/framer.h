@@ -81,6 +81,9 @@ class CFramerBuffer {
   int fillBuf(float* dest);
   // Moves WPtr on by one request, wrapping at EndPtr.
   void advanceWPtr();
+  // Without pre-emphasis: the float sum of the window at RPtr from the block
+  // sums, when it is exact (true); false when the plain loop must add it.
+  bool blockWindowSum(float* sum) const;
 
   const unsigned int BufLen;
   const unsigned int WinLen;
@@ -97,6 +100,15 @@ class CFramerBuffer {
   short* SampleBuf;         // one request as read
   CSigInput* SigInputPtr;   // owned
   const SFramerGeneration Gen;  // its device table is static
+  // Per ring block, without pre-emphasis: sum, sum of the first HeadLen samples
+  // and largest magnitude of its samples after the shift.
+  struct SBlockStat {
+    long long Sum, HeadSum;
+    int MaxAbs;
+  };
+  SBlockStat* BlockStat;     // BufAnz entries
+  const unsigned int WholeBlocks;  // WinLen / BufLen
+  const unsigned int HeadLen;      // WinLen % BufLen
 };
 
 // Pure steps of a refill, in place over n samples.
@@ -105,5 +117,10 @@ void shiftSamples(short* buf, unsigned long n, unsigned int shift);
 // dest[i] = x[i] - factor * previous, previous starting at *mem; *mem ends as the
 // last x. With factor <= 1e-32 dest[i] = x[i] and *mem is left alone.
 void preemphasize(const short* x, unsigned long n, float factor, float* mem, float* dest);
+// Of n samples: *sum of all, *headSum of the first min(head, n), *maxAbs the
+// largest magnitude (0 for none). The window sums of a buffer without
+// pre-emphasis are put together from these per block.
+void blockStats(const short* x, unsigned long n, unsigned long head, long long* sum, long long* headSum,
+                int* maxAbs);
 
 #endif  // FRAMER_H

@@ -45,6 +45,12 @@ int CLeanFrontCore::skipFrames(int n) {
   return 0;
 }
 
+int CLeanFrontCore::passFrames(int n) {
+  for (int i = 0; i < n; i++)
+    if (SpecRun.skipSpec() != 0) return -1;
+  return 0;
+}
+
 int CLeanFrontCore::appendOhrwerkPar(FILE* f) {
   int r = DeviceStr.writeStr(f, "// 1. Ohrwerk.  general parameters for preprocessing\n");
   if (DeviceStr.appendPar(f) != 0) r = -1;
@@ -75,3 +81,11 @@ CLeanFront::CLeanFront(FILE* cfg, const SPreFeatureForm& form)
 CLeanFront::~CLeanFront() { delete prefp; }
 
 sPreFeature* CLeanFront::getNextPre() { return calcPreFeature() == 0 ? prefp : nullptr; }
+
+sPreFeature* CLeanFront::getNextPreValues() {
+  float zc = 0.0f;
+  const float* spec = SpecRun.getNextSpec(&zc);
+  if (!spec) return nullptr;
+  PreFeature.convPowSpecValues(spec, zc, Rec);
+  return prefp;
+}

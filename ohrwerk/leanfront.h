@@ -44,6 +44,9 @@ class CLeanFrontCore {
   // Computes and discards n frames (the record holds the last). 0; -1 when the
   // data end first. n < 1 returns 0 without reading.
   int skipFrames(int n);
+  // Moves past n frames, reading the same samples, without computing them (the
+  // record keeps its contents): 0; -1 when the data end first. n < 1 returns 0.
+  int passFrames(int n);
   // Closes the file (warns when it is already closed).
   void stopOhrwerk() { SpecRun.stopAnl(); }
   // Closes the file silently and resets the window buffer: a new start delivers
@@ -101,6 +104,10 @@ class CLeanFront : public CLeanFrontCore {
   // object and overwritten by the next frame; the caller may change it (the
   // programs fill the two further values) until its next call.
   sPreFeature* getNextPre();
+  // The same frame with only TotalEnergy, ZCRate, SumLoud and ModLoud computed
+  // (bit for bit as getNextPre gives them) and the further values 0; the bands
+  // hold no defined values. For callers that read no band.
+  sPreFeature* getNextPreValues();
   // The record as it stands (the last frame computed).
   sPreFeature* getPre() { return prefp; }
 

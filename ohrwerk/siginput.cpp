@@ -7,13 +7,64 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "byteorder.h"
 
+namespace {
+
+const unsigned long kChunkBytes = 65536;  // bytes per read of a regular file
+
+// n samples from raw bytes of the given byte order into host order. raw may
+// alias out: sample i is read from bytes 2i, 2i+1 before it is stored there.
+void decodeSamples(const unsigned char* raw, short* out, unsigned long n, bool littleEndian) {
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Whole 16-bit loads, eight at a time, swapped when the file is big-endian.
+  if (raw != reinterpret_cast<const unsigned char*>(out)) {
+    typedef unsigned short v8hu __attribute__((vector_size(16)));
+    unsigned long i = 0;
+    if (littleEndian) {
+      std::memcpy(out, raw, 2 * n);
+      return;
+    }
+    for (; i + 8 <= n; i += 8) {
+      v8hu v;
+      std::memcpy(&v, raw + 2 * i, sizeof v);
+      v = (v << 8) | (v >> 8);
+      std::memcpy(out + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) {
+      uint16_t v;
+      std::memcpy(&v, raw + 2 * i, sizeof v);
+      out[i] = short(uint16_t((v << 8) | (v >> 8)));
+    }
+    return;
+  }
+#endif
+  for (unsigned long i = 0; i < n; ++i) {
+    const unsigned char* p = raw + 2 * i;
+    out[i] = (short)(littleEndian ? readLE16(p) : readBE16(p));
+  }
+}
+
+}  // namespace
+
 CSigInput::CSigInput(unsigned long blockSize, int blocksPerRequest)
-    : BlocksPerRequest(blocksPerRequest), BlockSize(blockSize), FileDes(-1), FrqSample(0), SampleAnz(0) {}
+    : BlocksPerRequest(blocksPerRequest),
+      BlockSize(blockSize),
+      FileDes(-1),
+      FrqSample(0),
+      SampleAnz(0),
+      ChunkMode(ChunkUnknown),
+      ChunkFd(-1),
+      Chunk(nullptr),
+      ChunkCap(0),
+      ChunkPos(0),
+      ChunkEnd(0) {}
+
+CSigInput::~CSigInput() { delete[] Chunk; }
 
 int CSigInput::openRead(const char* name, bool stdinAllowed) {
   if (!name) name = "";
@@ -23,20 +74,60 @@ int CSigInput::openRead(const char* name, bool stdinAllowed) {
   return fd;
 }
 
+bool CSigInput::fillChunk(unsigned long want) {
+  if (ChunkEnd - ChunkPos >= want) return true;
+  // The rest of the last chunk moves to the front (less than one request).
+  std::memmove(Chunk, Chunk + ChunkPos, ChunkEnd - ChunkPos);
+  ChunkEnd -= ChunkPos;
+  ChunkPos = 0;
+  while (ChunkEnd < want) {
+    ssize_t r = ::read(FileDes, Chunk + ChunkEnd, ChunkCap - ChunkEnd);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) break;
+    ChunkEnd += (unsigned long)r;
+  }
+  return true;
+}
+
 int CSigInput::readRequest(short* buf, bool littleEndian) {
   if (FileDes < 0) return -1;
   const unsigned long want = requestBytes();
-  long got = readFull(FileDes, buf, want);
-  if (got <= 0) return -1;
-  unsigned long samples = (unsigned long)got / 2;
-  // Decoding in place is safe: sample i is read from bytes 2i, 2i+1 before it is stored there.
-  unsigned char* raw = reinterpret_cast<unsigned char*>(buf);
-  for (unsigned long i = 0; i < samples; ++i) {
-    const unsigned char* p = raw + 2 * i;
-    buf[i] = (short)(littleEndian ? readLE16(p) : readBE16(p));
+  if (ChunkMode == ChunkUnknown || ChunkFd != FileDes) {
+    struct stat st;
+    ChunkMode = ::fstat(FileDes, &st) == 0 && S_ISREG(st.st_mode) ? ChunkOn : ChunkOff;
+    ChunkFd = FileDes;
+    ChunkPos = ChunkEnd = 0;
+    if (ChunkMode == ChunkOn && ChunkCap < want) {
+      unsigned long cap = want > kChunkBytes ? want : kChunkBytes;
+      unsigned char* p = new (std::nothrow) unsigned char[cap];
+      if (p) {
+        delete[] Chunk;
+        Chunk = p;
+        ChunkCap = cap;
+      } else {
+        ChunkMode = ChunkOff;  // no room for a chunk: request by request
+      }
+    }
   }
-  SampleAnz += samples;
-  return (unsigned long)got == want ? 0 : -1;
+  unsigned long got;
+  if (ChunkMode == ChunkOn) {
+    // A read error loses nothing buffered: the next call tries again.
+    if (!fillChunk(want)) return -1;
+    got = ChunkEnd - ChunkPos < want ? ChunkEnd - ChunkPos : want;
+    if (got == 0) return -1;
+    decodeSamples(Chunk + ChunkPos, buf, got / 2, littleEndian);
+    ChunkPos += got;
+  } else {
+    long r = readFull(FileDes, buf, want);
+    if (r <= 0) return -1;
+    got = (unsigned long)r;
+    decodeSamples(reinterpret_cast<unsigned char*>(buf), buf, got / 2, littleEndian);
+  }
+  SampleAnz += got / 2;
+  return got == want ? 0 : -1;
 }
 
 int CSigInput::writeRequest(int fd, const short* buf) const {
@@ -78,6 +169,9 @@ void CSigInput::closeFile() {
   if (FileDes >= 0) ::close(FileDes);
   FileDes = -1;
   FrqSample = 0;
+  ChunkMode = ChunkUnknown;
+  ChunkFd = -1;
+  ChunkPos = ChunkEnd = 0;
 }
 
 CSigInput* newSigInputFileILS(unsigned blockSize) { return new (std::nothrow) CSigInputFileILS(blockSize); }

@@ -25,7 +25,7 @@ class CSigInput {
   // blockSize: samples per block; blocksPerRequest: blocks per sigReadBlock call.
   // The reader is closed: FileDes -1, FrqSample 0, SampleAnz 0.
   CSigInput(unsigned long blockSize, int blocksPerRequest);
-  virtual ~CSigInput() {}
+  virtual ~CSigInput();
   CSigInput(const CSigInput&) = delete;
   CSigInput& operator=(const CSigInput&) = delete;
 
@@ -61,7 +61,7 @@ class CSigInput {
   // where it stands (SEEK_CUR); 0 when it then stands exactly at expect, which must
   // not lie past the end of a regular file. -1 otherwise (errno set).
   int seekChecked(long long pos, int whence, long long expect);
-  // Closes FileDes when open: FileDes -1, FrqSample 0.
+  // Closes FileDes when open: FileDes -1, FrqSample 0; drops what the chunk buffer holds.
   void closeFile();
   // Bytes in one request.
   unsigned long requestBytes() const { return (unsigned long)BlocksPerRequest * BlockSize * 2; }
@@ -71,6 +71,20 @@ class CSigInput {
   int FileDes;             // -1 closed, 0 standard input
   unsigned int FrqSample;  // Hz from the header; 0 closed
   unsigned long SampleAnz;
+
+ private:
+  // Requests from a regular file are cut from large reads: one system call per
+  // chunk instead of one per request, the same bytes in the same order. Other
+  // sources (pipes, terminals) are read request by request.
+  enum EChunkMode { ChunkUnknown, ChunkOn, ChunkOff };
+  // Reads until at least want bytes are buffered or the data end; false on a read error.
+  bool fillChunk(unsigned long want);
+  EChunkMode ChunkMode;
+  int ChunkFd;                // FileDes the mode was decided for
+  unsigned char* Chunk;       // owned; allocated with the first chunked read
+  unsigned long ChunkCap;     // bytes
+  unsigned long ChunkPos;     // first byte not yet handed out
+  unsigned long ChunkEnd;     // one past the last byte read
 };
 
 // ILS reader: 512-byte header in either byte order (ilshead.h).

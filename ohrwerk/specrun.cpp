@@ -16,6 +16,14 @@ int CSigAnalyse::startAnl(const char* name, int offset) {
 }
 
 float* CSigAnalyse::nextSpec(unsigned* which) {
+  if (NextIndex == 2) {
+    // Buffer 0 still holds the skipped window: the pair transform is the one
+    // that would have run.
+    Spec.calcDoubleSpec();
+    NextIndex = 0;
+    *which = 1;
+    return Spec.getBuffer(1);
+  }
   if (NextIndex == 1) {
     NextIndex = 0;
     *which = 1;
@@ -47,4 +55,19 @@ float* CSigAnalyse::getNextSpec(float* zc) {
   float* spec = nextSpec(&which);
   if (spec) *zc = Spec.getZCRate(which);
   return spec;
+}
+
+int CSigAnalyse::skipSpec() {
+  if (NextIndex < 0) {
+    DbgError(kModule, 113, "'CSigAnalyse' getNextSpec: analyse not started");
+    return -1;
+  }
+  if (NextIndex != 0) {
+    NextIndex = 0;
+    return 0;
+  }
+  if (Sig.getWin(Spec.getBuffer(0)) != 0) return -1;
+  if (Sig.getWin(Spec.getBuffer(1)) != 0) return -1;
+  NextIndex = 2;
+  return 0;
 }

@@ -31,6 +31,11 @@ class CSigAnalyse {
   // stores the window's zero-crossing count in *zc.
   float* getNextSpec();
   float* getNextSpec(float* zc);
+  // Moves past the next window as getNextSpec would, reading the same samples,
+  // without computing its spectrum (nor that of its partner, unless the next
+  // call asks for it). 0, or -1 where getNextSpec gives NULL (ERROR 113 before
+  // any start).
+  int skipSpec();
 
   // Scales the analysis window by f.
   void normWindow(double f) { Spec.setNorm(f); }
@@ -44,7 +49,9 @@ class CSigAnalyse {
 
   CFramerBuffer Sig;
   CRippleBuf Spec;
-  int NextIndex;  // -1 not started; 0 the next call computes a pair; 1 the second is pending
+  // -1 not started; 0 the next call computes a pair; 1 the second is pending;
+  // 2 the pair's windows are read but not transformed (the first was skipped).
+  int NextIndex;
 };
 
 #endif  // SPECRUN_H

@@ -39,6 +39,12 @@ void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last) 
   }
 }
 
+// The pass; with stepReadsBands false the channel and mix records get only the
+// frame values the pass itself uses (their bands are not computed).
+static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
+                         float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
+                         bool stepReadsBands);
+
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud) {
   // The posterior detectors step through their own files and ignore the record.
@@ -46,12 +52,22 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
     if (which == kStepMix) return run.VocSelMixFile->detect();
     return (which == kStepChan1 ? run.VocSel : run.VocSel2)[size_t(signal)]->detect();
   };
-  return GetVocSelAndEnergy(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc,
-                            UseMaxToNormLoud, step);
+  return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
+                       step, false);
 }
 
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step) {
+  return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
+                       step, true);
+}
+
+static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
+                         float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
+                         bool stepReadsBands) {
+  auto next = [stepReadsBands](CLeanFront* fe) {
+    return stepReadsBands ? fe->getNextPre() : fe->getNextPreValues();
+  };
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   const int cols = run.cols();
@@ -96,7 +112,7 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
     float sum = 0.0f;
     bool ended = false;
     for (int c = 0; c < n; ++c) {
-      sPreFeature* rec = run.Ohrwerk[size_t(c)]->getNextPre();
+      sPreFeature* rec = next(run.Ohrwerk[size_t(c)]);
       run.prefp[size_t(c)] = rec;
       if (!rec) {
         run.nrframe = f;
@@ -109,7 +125,7 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
       sum += rec->TotalEnergy;
     }
     if (ended) break;
-    sPreFeature* mix = run.OhrwerkMixFile->getNextPre();
+    sPreFeature* mix = next(run.OhrwerkMixFile);
     run.prefpmixfile = mix;
     if (!mix) {
       std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", run.MixFile.c_str());
@@ -117,8 +133,10 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
       break;
     }
     // A table microphone that ends lowers F but lets the frame finish.
+    // Their records are not used: the frames are read, not computed.
     for (int p = 0; p < m; ++p) {
-      sPreFeature* rec = run.OhrwerkPZMFile[size_t(p)]->getNextPre();
+      CLeanFront* pzm = run.OhrwerkPZMFile[size_t(p)];
+      sPreFeature* rec = pzm->passFrames(1) == 0 ? pzm->getPre() : nullptr;
       run.prefppzmfile[size_t(p)] = rec;
       if (!rec) {
         std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", run.PZMFile[size_t(p)].c_str());

@@ -135,13 +135,14 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const sLoudEnvelope env = MakeLoudEnvelope(TauRise, TauFall);
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
 
+  // The pass reads only the four frame values of each record, not its bands.
   int used = kStatBlockLen;  // U
   std::vector<float> sumList, modList;
   const bool perc = Perc != 0.0f;
   for (int c = 0; c < n; ++c) {
     CLeanFront* fe = run.Ohrwerk[size_t(c)];
     sSignalMinMax st;
-    int f = MinMaxOfSignal([fe] { return fe->getNextPre(); }, true, 0, env, perc ? &sumList : nullptr,
+    int f = MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, true, 0, env, perc ? &sumList : nullptr,
                            perc ? &modList : nullptr, st, &run.prefp[size_t(c)]);
     used = std::min(used, f);
     if (perc) {
@@ -158,13 +159,14 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   {
     CLeanFront* fe = run.OhrwerkMixFile;
     sSignalMinMax st;
-    MinMaxOfSignal([fe] { return fe->getNextPre(); }, false, used, env, nullptr, nullptr, st, &run.prefpmixfile);
+    MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, false, used, env, nullptr, nullptr, st,
+                   &run.prefpmixfile);
     store(run, n, st);
   }
   for (int p = 0; p < m; ++p) {
     CLeanFront* fe = run.OhrwerkPZMFile[size_t(p)];
     sSignalMinMax st;
-    MinMaxOfSignal([fe] { return fe->getNextPre(); }, false, used, env, nullptr, nullptr, st,
+    MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, false, used, env, nullptr, nullptr, st,
                    &run.prefppzmfile[size_t(p)]);
     store(run, n + 1 + p, st);
   }
@@ -198,8 +200,9 @@ int CountFrames(sVadScanRun& run) {
   CLeanFront* fe = run.OhrwerkMixFile;
   fe->clearOhrwerk();
   (void)fe->startOhrwerk(run.MixFile.c_str(), 0);
+  // Only the number of records counts: the frames are read, not computed.
   int count = 0;
-  while (fe->getNextPre()) ++count;
+  while (fe->passFrames(1) == 0) ++count;
   fe->clearOhrwerk();
   (void)fe->startOhrwerk(run.MixFile.c_str(), 0);
   std::fputs("... DONE\n\n", stderr);

@@ -1,0 +1,225 @@
+// lagsum.cpp: per-lag sums of the cross-correlation search, one lane per lag.
+#include "lagsum.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "vecunit.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define LAGSUM_X86 1
+#include <immintrin.h>
+#else
+#define LAGSUM_X86 0
+#endif
+
+namespace lagsum {
+
+namespace {
+
+// Four lanes of the GCC/Clang vector extension, the unit every processor has.
+typedef float v4f __attribute__((vector_size(16)));
+
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Lags j0 .. lags-1, terms kBeg .. kEnd-1; lane j reads base[j - k] (y[k - s]).
+// Square: the term is that value squared, else x[k] times it.
+template <bool Square>
+void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int lags, float* out) {
+  for (; j0 + 16 <= lags; j0 += 16) {
+    v4f a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (int k = kBeg; k < kEnd; ++k) {
+      const float* yp = base + j0 - k;
+      const v4f y0 = load4(yp), y1 = load4(yp + 4), y2 = load4(yp + 8), y3 = load4(yp + 12);
+      if (Square) {
+        a0 += y0 * y0;
+        a1 += y1 * y1;
+        a2 += y2 * y2;
+        a3 += y3 * y3;
+      } else {
+        const float xk = x[k];
+        const v4f xv = {xk, xk, xk, xk};
+        a0 += xv * y0;
+        a1 += xv * y1;
+        a2 += xv * y2;
+        a3 += xv * y3;
+      }
+    }
+    std::memcpy(out + j0, &a0, sizeof a0);
+    std::memcpy(out + j0 + 4, &a1, sizeof a1);
+    std::memcpy(out + j0 + 8, &a2, sizeof a2);
+    std::memcpy(out + j0 + 12, &a3, sizeof a3);
+  }
+  for (; j0 + 4 <= lags; j0 += 4) {
+    v4f a = {};
+    for (int k = kBeg; k < kEnd; ++k) {
+      const v4f y = load4(base + j0 - k);
+      if (Square) {
+        a += y * y;
+      } else {
+        const float xk = x[k];
+        const v4f xv = {xk, xk, xk, xk};
+        a += xv * y;
+      }
+    }
+    std::memcpy(out + j0, &a, sizeof a);
+  }
+  for (; j0 < lags; ++j0) {
+    float a = 0.0f;
+    for (int k = kBeg; k < kEnd; ++k) a += (Square ? base[j0 - k] : x[k]) * base[j0 - k];
+    out[j0] = a;
+  }
+}
+
+#if LAGSUM_X86
+
+// NB vectors of 16 lanes from lag j0 on, the last with only `last` lanes in use.
+// The empty asm keeps each product a rounded float of its own: a contracting
+// compiler would otherwise fuse multiply and add into one rounding.
+template <int NB, bool Square>
+__attribute__((target("avx512f"))) void block512(const float* x, const float* base, int kBeg, int kEnd, int j0,
+                                                  unsigned last, float* out) {
+  const __mmask16 m = __mmask16(last >= 16 ? 0xFFFFu : (1u << last) - 1u);
+  __m512 acc[NB];
+#pragma GCC unroll 16
+  for (int b = 0; b < NB; ++b) acc[b] = _mm512_setzero_ps();
+  for (int k = kBeg; k < kEnd; ++k) {
+    const float* yp = base + j0 - k;
+    const __m512 xv = _mm512_set1_ps(Square ? 0.0f : x[k]);
+#pragma GCC unroll 16
+    for (int b = 0; b < NB; ++b) {
+      // Masked lanes are neither read nor faulted on.
+      const __m512 y = b + 1 < NB ? _mm512_loadu_ps(yp + 16 * b) : _mm512_maskz_loadu_ps(m, yp + 16 * b);
+      __m512 p = _mm512_mul_ps(Square ? y : xv, y);
+      __asm__("" : "+v"(p));
+      acc[b] = _mm512_add_ps(acc[b], p);
+    }
+  }
+#pragma GCC unroll 16
+  for (int b = 0; b + 1 < NB; ++b) _mm512_storeu_ps(out + j0 + 16 * b, acc[b]);
+  _mm512_mask_storeu_ps(out + j0 + 16 * (NB - 1), m, acc[NB - 1]);
+}
+
+template <bool Square>
+__attribute__((target("avx512f"))) void sums512(const float* x, const float* base, int kBeg, int kEnd, int lags,
+                                                 float* out) {
+  int j0 = 0;
+  while (j0 < lags) {
+    const int rem = lags - j0;
+    int nb = (rem + 15) / 16;
+    if (nb > 8) nb = 8;
+    const int lastLanes = rem - 16 * (nb - 1) < 16 ? rem - 16 * (nb - 1) : 16;
+    const unsigned last = unsigned(lastLanes);
+    switch (nb) {
+      case 1: block512<1, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 2: block512<2, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 3: block512<3, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 4: block512<4, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 5: block512<5, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 6: block512<6, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 7: block512<7, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      default: block512<8, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+    }
+    j0 += 16 * (nb - 1) + lastLanes;
+  }
+}
+
+// The same with vectors of 8 lanes.
+template <int NB, bool Square>
+__attribute__((target("avx2"))) void block256(const float* x, const float* base, int kBeg, int kEnd, int j0,
+                                               unsigned last, float* out) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(last)), lane);
+  __m256 acc[NB];
+#pragma GCC unroll 16
+  for (int b = 0; b < NB; ++b) acc[b] = _mm256_setzero_ps();
+  for (int k = kBeg; k < kEnd; ++k) {
+    const float* yp = base + j0 - k;
+    const __m256 xv = _mm256_set1_ps(Square ? 0.0f : x[k]);
+#pragma GCC unroll 16
+    for (int b = 0; b < NB; ++b) {
+      const __m256 y = b + 1 < NB ? _mm256_loadu_ps(yp + 8 * b) : _mm256_maskload_ps(yp + 8 * b, m);
+      __m256 p = _mm256_mul_ps(Square ? y : xv, y);
+      __asm__("" : "+x"(p));
+      acc[b] = _mm256_add_ps(acc[b], p);
+    }
+  }
+#pragma GCC unroll 16
+  for (int b = 0; b + 1 < NB; ++b) _mm256_storeu_ps(out + j0 + 8 * b, acc[b]);
+  _mm256_maskstore_ps(out + j0 + 8 * (NB - 1), m, acc[NB - 1]);
+}
+
+template <bool Square>
+__attribute__((target("avx2"))) void sums256(const float* x, const float* base, int kBeg, int kEnd, int lags,
+                                              float* out) {
+  int j0 = 0;
+  while (j0 < lags) {
+    const int rem = lags - j0;
+    int nb = (rem + 7) / 8;
+    if (nb > 8) nb = 8;
+    const int lastLanes = rem - 8 * (nb - 1) < 8 ? rem - 8 * (nb - 1) : 8;
+    const unsigned last = unsigned(lastLanes);
+    switch (nb) {
+      case 1: block256<1, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 2: block256<2, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 3: block256<3, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 4: block256<4, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 5: block256<5, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 6: block256<6, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 7: block256<7, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      default: block256<8, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+    }
+    j0 += 8 * (nb - 1) + lastLanes;
+  }
+}
+
+__attribute__((target("avx2"))) void ratios256(const float* cross, float ex, const float* energy, int n, float* v,
+                                                int* done) {
+  const __m128 exv = _mm_set1_ps(ex);
+  const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy + j));
+    const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(cross + j)), _mm256_sqrt_pd(_mm256_cvtps_pd(b)));
+    _mm_storeu_ps(v + j, _mm_and_ps(_mm256_cvtpd_ps(q), noSign));
+  }
+  *done = j;
+}
+
+#endif  // LAGSUM_X86
+
+template <bool Square>
+void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
+  const int lags = 2 * S;
+  const float* base = rev + (WinLen - 1 - S);
+#if LAGSUM_X86
+  if (vecunit::level() == vecunit::kAVX512) return sums512<Square>(x, base, S, WinLen - S, lags, out);
+  if (vecunit::level() == vecunit::kAVX2) return sums256<Square>(x, base, S, WinLen - S, lags, out);
+#endif
+  sums4<Square>(x, base, S, WinLen - S, 0, lags, out);
+}
+
+}  // namespace
+
+void crossSums(const float* x, const float* rev, int WinLen, int S, float* out) {
+  sums<false>(x, rev, WinLen, S, out);
+}
+
+void energySums(const float* rev, int WinLen, int S, float* out) { sums<true>(nullptr, rev, WinLen, S, out); }
+
+void normRatios(const float* cross, float ex, const float* energy, int n, float* v) {
+  int j = 0;
+#if LAGSUM_X86
+  if (vecunit::level() >= vecunit::kAVX2) ratios256(cross, ex, energy, n, v, &j);
+#endif
+  for (; j < n; ++j) {
+    const float b = ex * energy[j];
+    v[j] = std::fabs(float(double(cross[j]) / std::sqrt(double(b))));
+  }
+}
+
+}  // namespace lagsum
