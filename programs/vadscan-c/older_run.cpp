@@ -173,12 +173,6 @@ int truncToInt(float v) {
   return int(v);
 }
 
-void dumpEnergies(sVadScanRun& run, const char* title) {
-  std::fputs(title, stderr);
-  PrintEnergyArray(run, stderr);
-  PrintModLoudArray(run, stderr);
-}
-
 void dumpChannels(sVadScanRun& run, const char* chanTitle, const char* flagTitle) {
   std::fputs(chanTitle, stderr);
   PrintChannelArray(run, stderr);
@@ -189,31 +183,7 @@ void dumpChannels(sVadScanRun& run, const char* chanTitle, const char* flagTitle
 // Steps 5 to 10 of a run, from the detection tables to the results.
 void runOlderStages(sOlderRun& run) {
   const sVadScanSettings& s = run.Set;
-  const int N = run.nrchanwav;
-  if (s.CtrlOutput) dumpEnergies(run, "ENERGIES before smoothing\n");
-  if (s.SmoothEnergyWanted) {
-    SmoothEnergies(run, s.SmoothEnergyDelta);
-    SmoothModLoud(run, s.SmoothEnergyDelta);
-  }
-  if (s.CtrlOutput) dumpEnergies(run, "ENERGIES after smoothing\n");
-  if (s.CtrlOutput) {
-    std::fputs("SPEECHFLAGS before energy thresholding\n", stderr);
-    PrintOlderSpeechFlagArray(run, stderr);
-  }
-  if (s.UseEnergyToCorrectVocSel) {
-    // The threshold is fixed; no key sets it.
-    const float kEnergyThres = -5.0f;
-    if (s.UseIndividualThres) {
-      std::vector<float> t(size_t(N > 0 ? N : 1), kEnergyThres);
-      CorrectVocSelWithEnergyThres(run, N, t.data());
-    } else {
-      CorrectVocSelWithEnergyThres(run, 0, &kEnergyThres);
-    }
-  }
-  if (s.CtrlOutput) {
-    std::fputs("SPEECHFLAGS after energy thresholding\n", stderr);
-    PrintOlderSpeechFlagArray(run, stderr);
-  }
+  SmoothAndCorrectEnergies(run, PrintOlderSpeechFlagArray);
 
   GetActiveChannel(run, 0.25f, true);
   if (s.CtrlOutput) dumpChannels(run, "Active CHANNEL before smoothing\n", "Active OVERLAPFLAG before smoothing\n");

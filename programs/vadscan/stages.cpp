@@ -192,10 +192,9 @@ void SmoothOverlapInfo(sVadScanRun& run, int W) {
   }
 }
 
-int RunTableStagesAndResults(sVadScanRun& run) {
+void SmoothAndCorrectEnergies(sVadScanRun& run, void (*printFlags)(sVadScanRun&, FILE*)) {
   const sVadScanSettings& s = run.Set;
   const int N = run.nrchanwav;
-
   if (s.CtrlOutput) dumpEnergies(run, "ENERGIES before smoothing\n");
   if (s.SmoothEnergyWanted) {
     SmoothEnergies(run, s.SmoothEnergyDelta);
@@ -205,7 +204,7 @@ int RunTableStagesAndResults(sVadScanRun& run) {
 
   if (s.CtrlOutput) {
     std::fputs("SPEECHFLAGS before energy thresholding\n", stderr);
-    PrintSpeechFlagArray(run, stderr);
+    printFlags(run, stderr);
   }
   if (s.UseEnergyToCorrectVocSel) {
     // The threshold is fixed; no key sets it.
@@ -219,8 +218,14 @@ int RunTableStagesAndResults(sVadScanRun& run) {
   }
   if (s.CtrlOutput) {
     std::fputs("SPEECHFLAGS after energy thresholding\n", stderr);
-    PrintSpeechFlagArray(run, stderr);
+    printFlags(run, stderr);
   }
+}
+
+int RunTableStagesAndResults(sVadScanRun& run) {
+  const sVadScanSettings& s = run.Set;
+
+  SmoothAndCorrectEnergies(run, PrintSpeechFlagArray);
 
   GetActiveChannel(run, 0.25f);
   if (s.CtrlOutput) {

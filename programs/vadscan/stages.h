@@ -7,6 +7,8 @@
 #ifndef VADSCAN_STAGES_H
 #define VADSCAN_STAGES_H
 
+#include <cstdio>
+
 #include "vadscan_data.h"
 
 // Moving average over 2d+1 frames of every column of Energy (ModLoud), row indices
@@ -39,6 +41,11 @@ void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen,
 // W/2 of the ascending values of frames f+W/2-W+1 .. f+W/2, frames before 0 counting
 // as 10 and frames after the last as 0 (so the output is 0 or 1). W < 1: no change.
 void SmoothOverlapInfo(sVadScanRun& run, int W);
+
+// Run steps 5 and 6: the optional moving average of Energy and ModLoud and the
+// optional energy correction (threshold -5.0), each with its Tools.Ctrl.Output
+// dumps; printFlags writes the speech-flag dump (the older builds number from U).
+void SmoothAndCorrectEnergies(sVadScanRun& run, void (*printFlags)(sVadScanRun&, FILE*));
 
 // Steps 5-17 of a run, called after the detection pass with the result streams open
 // and their heads written: moving average, energy correction, active channel,
