@@ -154,7 +154,10 @@ sScore ScoreRuns(const std::vector<sFrameRun>& ref, const std::vector<sFrameRun>
 }
 
 long long RangeEnd(const sScoreCmpArgs& args, const sSegList& ref, const sSegList& hyp) {
-  if (args.EndGiven) return args.EndFrame;
+  // The tables grow to a larger "e=", which then equals their length and so
+  // counts as not given.
+  const long long tableLen = std::max(kScoreCmpTableLen, args.EndFrame);
+  if (args.EndGiven && args.EndFrame != tableLen) return args.EndFrame;
   return std::max(ref.LastEnd, hyp.LastEnd);
 }
 

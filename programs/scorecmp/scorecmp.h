@@ -11,11 +11,14 @@
 // Printed on standard error with the program name when the command line does not fit.
 extern const char* const kScoreCmpUsage;
 
+// Frames in each frame table at least; also the end frame without "e=".
+constexpr long long kScoreCmpTableLen = 1000000;
+
 struct sScoreCmpArgs {
   std::string RefFile, HypFile;  // segment lists
   std::string RefChan, HypChan;  // channel names, compared exactly
   long long StartFrame = 0;      // from "s=", default 0
-  long long EndFrame = 1000000;  // from "e=" (exclusive)
+  long long EndFrame = kScoreCmpTableLen;  // from "e=" (exclusive)
   bool EndGiven = false;         // "e=" was given
 };
 
@@ -64,9 +67,10 @@ struct sScore {
 sScore ScoreRuns(const std::vector<sFrameRun>& ref, const std::vector<sFrameRun>& hyp,
                  long long start, long long end);
 
-// End of the counted range: the "e=" frame when given, otherwise the larger of
-// the two lists' last end frames. note: a segment's own end frame is marked, the
-// range end is not counted.
+// End of the counted range: the "e=" frame when it lies below the frame tables'
+// length N (the larger of kScoreCmpTableLen and the "e=" frame), otherwise the
+// larger of the two lists' last end frames; so "e=1000000" or more falls back to
+// the lists. note: a segment's own end frame is marked, the range end is not counted.
 long long RangeEnd(const sScoreCmpArgs& args, const sSegList& ref, const sSegList& hyp);
 
 // The whole run: prints "%4.2f\t%4.2f\t%d\n" (precision and recall in percent,

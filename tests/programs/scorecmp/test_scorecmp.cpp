@@ -121,9 +121,16 @@ TEST(ScoreCmpRange, EndFromListsOrArgument) {
   ref.LastEnd = 199;
   hyp.LastEnd = 200;
   EXPECT_EQ(200, RangeEnd(a, ref, hyp));
-  a.EndGiven = true;
-  a.EndFrame = 150;
-  EXPECT_EQ(150, RangeEnd(a, ref, hyp));
+  // An "e=" below the tables' length N ends the range; one that reaches N (the
+  // tables grow to a larger "e=") counts as not given.
+  struct Case {
+    long long e, end;
+  } cases[] = {{150, 150}, {999999, 999999}, {-3, -3}, {1000000, 200}, {2000000, 200}};
+  for (const Case& c : cases) {
+    a.EndGiven = true;
+    a.EndFrame = c.e;
+    EXPECT_EQ(c.end, RangeEnd(a, ref, hyp)) << c.e;
+  }
 }
 
 }  // namespace

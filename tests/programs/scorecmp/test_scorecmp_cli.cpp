@@ -30,6 +30,9 @@ TEST_F(ScoreCmpCli, ResultLines) {
       // Frames 100-199 against 100-200; the range ends at 200, not counted.
       {{"ref.lst", "hyp.lst", "spk1", "chan1"}, "100.00\t100.00\t100\n"},
       {{"ref.lst", "hyp.lst", "spk1", "chan1", "e=150"}, "100.00\t100.00\t50\n"},
+      // An end of 1,000,000 or more is the tables' length: the lists' ends are used.
+      {{"ref.lst", "hyp.lst", "spk1", "chan1", "e=1000000"}, "100.00\t100.00\t100\n"},
+      {{"ref.lst", "hyp.lst", "spk1", "chan1", "e=2000000"}, "100.00\t100.00\t100\n"},
       // A hypothesis channel with no line marks nothing: precision undefined.
       {{"ref.lst", "hyp.lst", "spk1", "none", "s=150", "e=200"}, "-100.00\t0.00\t50\n"},
       {{"ref.lst", "hyp.lst", "none", "none"}, "-100.00\t-100.00\t0\n"},
