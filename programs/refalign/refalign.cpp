@@ -104,6 +104,12 @@ std::vector<sCorrelRow> RefAlignRows(const sRefAlignTables& t, int NrPad, int Ma
   return rows;
 }
 
+bool StartSignal(CFramerBuffer& buf, const std::string& name, int skewBytes) {
+  // A reader left closed after a failed start could not open the file or its
+  // header; an open one merely lacks the samples of a first window.
+  return buf.startBuf(name.c_str(), skewBytes) == 0 || buf.getFrqSamp() != 0;
+}
+
 int WriteCorrelFile(FILE* f, const std::vector<sCorrelRow>& rows) {
   // The header announces the rows written (the padding formula can fall one short).
   if (pfileWriteHeader(f, long(rows.size()), 2, 0, kPfileFormatTwoFloat) != 0) return -1;
@@ -155,14 +161,24 @@ int RefAlignMain(int argc, char** argv) {
     return kStatusFailed;
   }
 
-  // Microphones are started before the channel; a failed start just yields no window.
+  // Microphones are started before the channel. A signal too short for its first
+  // window just yields none; one that cannot be opened would leave a file of
+  // padding rows that looks like a measurement, so the run fails without it.
   CFramerBuffer framer(unsigned(a.WindowShift), unsigned(W), "FileNIST", 0, 0.0f);
   std::vector<std::unique_ptr<CFramerBuffer>> framerPzm;
-  for (int i = 0; i < NrPzm; ++i) {
+  const char* unopened = nullptr;
+  for (int i = 0; i < NrPzm && !unopened; ++i) {
     framerPzm.emplace_back(new CFramerBuffer(unsigned(a.WindowShift), unsigned(W), "FileNIST", 0, 0.0f));
-    framerPzm.back()->startBuf(a.PzmFile[size_t(i)].c_str(), skew[size_t(i) + 1]);
+    if (!StartSignal(*framerPzm.back(), a.PzmFile[size_t(i)], skew[size_t(i) + 1]))
+      unopened = a.PzmFile[size_t(i)].c_str();
   }
-  framer.startBuf(a.ChanFile.c_str(), skew[0]);
+  if (!unopened && !StartSignal(framer, a.ChanFile, skew[0])) unopened = a.ChanFile.c_str();
+  if (unopened) {
+    std::fclose(out);
+    std::remove(outName.c_str());
+    DbgError(kModule, 61, "can't open signal file:", unopened);
+    return kStatusFailed;
+  }
 
   sRefAlignTables t(NrPzm);
   std::vector<float> x(static_cast<size_t>(W));

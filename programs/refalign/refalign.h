@@ -54,14 +54,22 @@ long RefAlignTrailingRows(int NrPad, int MaxSkew);
 // the table take the nearest one's value. With no window every row is (0, 0).
 std::vector<sCorrelRow> RefAlignRows(const sRefAlignTables& t, int NrPad, int MaxSkew);
 
+class CFramerBuffer;
+
+// Starts buf on the signal file name at skewBytes past its first sample. false
+// when the file or its header cannot be read (the reader reports it); true also
+// for a signal too short for one window, which then yields no window.
+bool StartSignal(CFramerBuffer& buf, const std::string& name, int skewBytes);
+
 // Writes the frame file (format "2dff", sentence 0, rows numbered from 0) to the
 // open f. 0, or -1 when a write fails.
 int WriteCorrelFile(FILE* f, const std::vector<sCorrelRow>& rows);
 
 // The program. 1 after a completed run (also when a signal yields fewer windows:
 // the file holds the windows measured); -1 after the usage line, bad window
-// settings, an output file that cannot be created or written, or an output that
-// would overwrite an input.
+// settings, an output file that cannot be created or written, an output that
+// would overwrite an input, or a signal file that cannot be opened (no output
+// file is left then).
 int RefAlignMain(int argc, char** argv);
 
 #endif  // REFALIGN_H

@@ -181,13 +181,43 @@ TEST(RefAlignCli, Failures) {
     EXPECT_EQ(r.err, c.err);
   }
 
-  // A microphone that cannot be read: the buffers report it, the loop ends before
-  // the first window and the file holds only the padding rows (0, 0).
-  const RunResult r = refalign(dir, {"c.F.sph", "400", "160", "40", "0.5", "missing.F.sph", "1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("missing.F.sph"), std::string::npos) << r.err;
-  const std::string bytes = vadtest::readFile(dir.file("c.correl"));
-  ASSERT_EQ(headerRows(bytes), 1);
-  ASSERT_EQ(bytes.size(), 32768u + 16u);
-  EXPECT_EQ(rowValue(bytes, 0, 0), 0.0f);
+  // A signal that cannot be opened ends the run without a file; one too short for
+  // a first window yields none, and the file holds only the padding row (0, 0).
+  vadtest::writeAudioFile(dir.file("s.F.sph"), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(100, 4));
+  vadtest::writeFile(dir.file("g.F.sph"), "not a sphere header\n");
+  struct SignalCase {
+    std::vector<std::string> args;
+    int status;
+    const char* errorLine;  // the last line on standard error; none when null
+  };
+  const std::vector<SignalCase> signalCases = {
+      {{"c.F.sph", "400", "160", "40", "0.5", "missing.F.sph", "1"}, 255,
+       "ERROR refalign      61, can't open signal file: missing.F.sph\n"},
+      {{"c.F.sph", "400", "160", "40", "0.5", "s.F.sph", "missing.F.sph", "2"}, 255,
+       "ERROR refalign      61, can't open signal file: missing.F.sph\n"},
+      {{"c.F.sph", "400", "160", "40", "0.5", "g.F.sph", "1"}, 255,
+       "ERROR refalign      61, can't open signal file: g.F.sph\n"},
+      {{"nochan.F.sph", "400", "160", "40", "0.5", "c.F.sph", "1"}, 255,
+       "ERROR refalign      61, can't open signal file: nochan.F.sph\n"},
+      {{"c.F.sph", "400", "160", "40", "0.5", "s.F.sph", "1"}, 1, nullptr},
+  };
+  for (const SignalCase& c : signalCases) {
+    std::remove(dir.file("c.correl").c_str());
+    std::remove(dir.file("nochan.correl").c_str());
+    const RunResult r = refalign(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[5];
+    if (c.errorLine) {
+      const std::string line = c.errorLine;
+      ASSERT_GE(r.err.size(), line.size()) << r.err;
+      EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << r.err;
+      EXPECT_FALSE(vadtest::fileExists(dir.file("c.correl")));
+      EXPECT_FALSE(vadtest::fileExists(dir.file("nochan.correl")));
+      continue;
+    }
+    const std::string bytes = vadtest::readFile(dir.file("c.correl"));
+    ASSERT_EQ(headerRows(bytes), 1);
+    ASSERT_EQ(bytes.size(), 32768u + 16u);
+    EXPECT_EQ(rowValue(bytes, 0, 0), 0.0f);
+    EXPECT_EQ(rowValue(bytes, 0, 1), 0.0f);
+  }
 }
