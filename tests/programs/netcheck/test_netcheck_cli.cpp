@@ -97,12 +97,14 @@ TEST(NetCheckCli, MissingSettingsKeepTheirDefaults) {
   EXPECT_NE(r.err.find("VadDet.Speech.MinTime"), std::string::npos) << r.err;
 }
 
-TEST(NetCheckCli, FailuresPrintNoDecisions) {
+TEST(NetCheckCli, FailuresAndEmptyFilesPrintNoDecisions) {
   TempDir dir;
   const std::string par = dir.file("vad.cfg");
   vadtest::writeFile(par, kSettings);
   const std::string missing = dir.file("none.apost");
   const std::string zero = writeAnnouncing(dir, "zero.apost", 0);
+  const std::string threeFeatures = dir.file("three.apost");
+  vadtest::writeFile(threeFeatures, pfileHeaderText(5, 3, 0, "2dfff"));
 
   struct Case {
     std::vector<std::string> args;
@@ -114,9 +116,14 @@ TEST(NetCheckCli, FailuresPrintNoDecisions) {
       {{par}, 255, "usage: netcheck <vadcfg-file> <apost-file>\n"},
       {{dir.file("no.cfg"), missing}, 255,
        "ERROR netcheck      41, can't open vadcfg-file; " + dir.file("no.cfg") + ": No such file or directory\n"},
-      {{par, missing}, 255, "CSpeechNonSpeechANN::start: Can't open file '" + missing + "'\n"},
-      // A file announcing no frame is rejected by the detector: a failure, not a run.
-      {{par, zero}, 255, "CSpeechNonSpeechANN::start: File should contain data for at least one frame\n"},
+      {{par, missing}, 255,
+       "CSpeechNonSpeechANN::start: Can't open file '" + missing + "'\n" +
+           "ERROR netcheck      42, can't open apost-file; " + missing + ": No such file or directory\n"},
+      // A readable header the detector rejects for another reason.
+      {{par, threeFeatures}, 255,
+       "CSpeechNonSpeechANN::start: File should contain two 'features' (prob for 'sil' and prob for 'speech')\n"},
+      // A file announcing no frame: the detector says so, the run prints nothing and is complete.
+      {{par, zero}, 1, "CSpeechNonSpeechANN::start: File should contain data for at least one frame\n"},
   };
   for (const Case& c : cases) {
     const RunResult r = netcheck(c.args);
