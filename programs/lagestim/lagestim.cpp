@@ -47,7 +47,9 @@ void sLagEstimRun::addWindowPair(const float* x, const float* y) {
   const float best = BestNormCrossCorrelation(Px, Py, WinLen, MaxShift, Cross, &lag);
   Correl.push_back(best);
   CorrelShift.push_back(lag);
-  if (best > CrossCorrelMin) ++Hist[size_t(lag + MaxShift)];
+  // A minimum below -1 would otherwise count pairs that have no lag at all.
+  const bool measured = best >= 0.0f;
+  if (measured && best > CrossCorrelMin) ++Hist[size_t(lag + MaxShift)];
 }
 
 void sLagEstimRun::printHistogram(FILE* out) const {

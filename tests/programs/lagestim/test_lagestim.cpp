@@ -84,10 +84,16 @@ TEST(LagEstimRun, CountsOnlyAboveTheMinimum) {
   EXPECT_EQ(strict.Hist[M], 1);
   EXPECT_EQ(strict.Hist[M - 3], 0);
 
-  // Below -1 even a pair without a value counts, at lag M, which no search yields.
+  // Below -1 every measured pair counts, but a pair without a value counts in no
+  // lag: the lag-M entry stays 0.
   sLagEstimRun all(W, M, -2.0f);
   all.addWindowPair(zero.data(), zero.data());
-  EXPECT_EQ(all.Hist[2 * M], 1);
+  all.addWindowPair(x.data(), zero.data());
+  all.addWindowPair(x.data(), y.data());
+  std::vector<long> onlyMeasured(2 * M + 1, 0);
+  onlyMeasured[M - 3] = 1;
+  EXPECT_EQ(all.Hist, onlyMeasured);
+  EXPECT_EQ(all.CorrelShift[0], M);
 
   std::string out = vadtest::captureStdout([&] { run.printHistogram(stdout); std::fflush(stdout); });
   std::string text;

@@ -70,6 +70,15 @@ TEST(LagEstimCli, IdenticalAndDelayedFiles) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "0\t0\n");
 
+  // Silent files: no pair has a value, so none counts, even with a minimum below -1.
+  const std::string z = dir.file("z.sph");
+  vadtest::writeAudioFile(z, vadtest::AudioFormat::NIST, std::vector<int16_t>(8000, 0));
+  const RunResult silent = lagestim({z, z, "400", "160", "8", "-2"});
+  EXPECT_EQ(silent.status, 1);
+  std::string zeros;
+  for (int lag = -8; lag <= 8; ++lag) zeros += std::to_string(lag) + "\t0\n";
+  EXPECT_EQ(silent.out, zeros);
+
   // Only pairs above the minimum count: against an unrelated file nothing passes 0.9.
   const std::string u = dir.file("u.sph");
   // (makeTestSignal shares its sines across seeds: plain seeded noise instead.)
