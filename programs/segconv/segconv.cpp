@@ -10,7 +10,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "dbg_mess.h"
 #include "pfile.h"
+
+static const char* const kModule = "segconv";
 
 const char* const kSegConvUsage = "%s <stmfile> <outfile> <nrchan> <startframe> <endframe>\n";
 
@@ -82,11 +85,20 @@ int convertChannel(const sSegConvArgs& a, int chan) {
   // Lines of any length: the whole line is read, however long.
   std::vector<sSegLine> segs;
   std::string line;
+  long lineNr = 0;
   while (ok && std::getline(stm, line)) {
+    ++lineNr;
     sSegLine seg;
-    if (ParseSegLine(line, &seg) != 0) {
+    const int parsed = ParseSegLine(line, &seg);
+    if (parsed == -1) {
       std::fprintf(stderr, "Empty line found: channel %d, beg %ld, end %ld\n", seg.Channel,
                    seg.BegFrame, seg.EndFrame);
+      std::fclose(out);
+      return -1;
+    }
+    if (parsed != 0) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      DbgErrorF(kModule, 91, "channel or time not a number in line", "%ld: %s\n", lineNr, line.c_str());
       std::fclose(out);
       return -1;
     }
@@ -142,13 +154,14 @@ int SegmentLabel(const std::vector<std::string>& words) {
 int ParseSegLine(const std::string& line, sSegLine* seg) {
   *seg = sSegLine();
   std::vector<std::string> f = splitFields(line);
+  const int missing = f.size() < 6 ? -1 : -2;  // a missing field outranks a bad number
   long chan = 0;
   double beg = 0.0, end = 0.0;
-  if (f.size() < 2 || !parseInt(f[1], INT_MIN, INT_MAX, &chan)) return -1;
+  if (f.size() < 2 || !parseInt(f[1], INT_MIN, INT_MAX, &chan)) return missing;
   seg->Channel = int(chan);
-  if (f.size() < 4 || !parseTime(f[3], &beg)) return -1;
+  if (f.size() < 4 || !parseTime(f[3], &beg)) return missing;
   seg->BegFrame = TimeToFrame(beg);
-  if (f.size() < 5 || !parseTime(f[4], &end)) return -1;
+  if (f.size() < 5 || !parseTime(f[4], &end)) return missing;
   seg->EndFrame = TimeToFrame(end);
   if (f.size() < 6) return -1;
   seg->Label = SegmentLabel(std::vector<std::string>(f.begin() + 6, f.end()));

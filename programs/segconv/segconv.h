@@ -44,7 +44,9 @@ int SegmentLabel(const std::vector<std::string>& words);
 
 // Splits one line (fields separated by blanks, tabs, CR or LF) into *seg. 0 when
 // the line holds at least six fields with a decimal channel and numeric times;
-// -1 otherwise, *seg keeping the values read before the first missing or bad field.
+// -1 when it holds fewer than six fields; -2 when it holds six or more but the
+// channel or a time is not a number. On failure *seg keeps the values read
+// before the first missing or bad field.
 int ParseSegLine(const std::string& line, sSegLine* seg);
 
 // The speech runs of one channel's segments: the frames covered by a segment with
@@ -57,7 +59,8 @@ std::string SegConvOutName(const std::string& prefix, int chan);
 
 // The whole run; prints the start line, then writes one file per channel.
 // 0 after the last channel; -1 on a refused command line, a file that cannot be
-// opened or written, or a line with fewer than six fields.
+// opened or written, a line with fewer than six fields, or a line whose channel
+// or times are not numbers (reported with its line number and text).
 int SegConvMain(int argc, char** argv);
 
 #endif  // SEGCONV_H

@@ -58,23 +58,27 @@ TEST(SegConvLine, Fields) {
 }
 
 TEST(SegConvLine, ShortOrBadLinesKeepWhatWasRead) {
+  // -1: a field is missing (even where a number is bad too); -2: all six fields
+  // are there but the channel or a time is not a number.
   struct Case {
     const char* line;
+    int rc;
     int chan;
     long beg, end;
   } cases[] = {
-      {"", 0, 0, 0},
-      {"f1", 0, 0, 0},
-      {"f1 4 spk", 4, 0, 0},
-      {"f1 4 spk 1.5", 4, 150, 0},
-      {"f1 4 spk 1.5 2.0", 4, 150, 200},  // *BAD* no tag
-      {"f1 A spk 1.5 2.0 t w", 0, 0, 0},  // *BAD* channel not a number
-      {"f1 4 spk x 2.0 t w", 4, 0, 0},    // *BAD* begin not a number
-      {"f1 4 spk 1.5 nan t w", 4, 150, 0},
+      {"", -1, 0, 0, 0},
+      {"f1", -1, 0, 0, 0},
+      {"f1 4 spk", -1, 4, 0, 0},
+      {"f1 4 spk 1.5", -1, 4, 150, 0},
+      {"f1 4 spk 1.5 2.0", -1, 4, 150, 200},  // *BAD* no tag
+      {"f1 A spk 1.5", -1, 0, 0, 0},          // *BAD* no tag, channel not a number
+      {"f1 A spk 1.5 2.0 t w", -2, 0, 0, 0},  // *BAD* channel not a number
+      {"f1 4 spk x 2.0 t w", -2, 4, 0, 0},    // *BAD* begin not a number
+      {"f1 4 spk 1.5 nan t", -2, 4, 150, 0},  // *BAD* end not a number
   };
   for (const Case& c : cases) {
     sSegLine s;
-    EXPECT_EQ(-1, ParseSegLine(c.line, &s)) << c.line;
+    EXPECT_EQ(c.rc, ParseSegLine(c.line, &s)) << c.line;
     EXPECT_EQ(c.chan, s.Channel) << c.line;
     EXPECT_EQ(c.beg, s.BegFrame) << c.line;
     EXPECT_EQ(c.end, s.EndFrame) << c.line;

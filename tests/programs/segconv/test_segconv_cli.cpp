@@ -128,12 +128,24 @@ TEST_F(SegConvCli, OutputCannotBeCreated) {
   EXPECT_EQ(oracle::LabelFileBytes(Labels(0, 9, {{1, 5}})), vadtest::readFile(dir.file("o0.lab")));
 }
 
-// A line without its tag field ends the run, also when it belongs to another channel.
-TEST_F(SegConvCli, LineWithoutTag) {
-  vadtest::writeFile(dir.file("m.stm"), "rec 0 s 0.01 0.05 t a\nrec 1 s 1.50 2.00\n");
-  vadtest::RunResult r = Run({"m.stm", "o", "1", "0", "9"});
-  EXPECT_EQ(255, r.status);
-  EXPECT_EQ(StartLine(0, 9) + "Empty line found: channel 1, beg 150, end 200\n", r.err);
+// A line without its tag field, or with a channel or time that is not a number,
+// ends the run, also when it belongs to another channel.
+TEST_F(SegConvCli, BadLines) {
+  struct Case {
+    const char* second;  // the line after a good one
+    std::string err;
+  } cases[] = {
+      {"rec 1 s 1.50 2.00\n", "Empty line found: channel 1, beg 150, end 200\n"},
+      {"rec one s 1.50 2.00 t w\n", "ERROR segconv       91, channel or time not a number in line 2: rec one s 1.50 2.00 t w\n"},
+      {"rec 1 s 1,5 2.00 t w\r\n", "ERROR segconv       91, channel or time not a number in line 2: rec 1 s 1,5 2.00 t w\n"},
+      {"rec 1 s 1.50 end t\n", "ERROR segconv       91, channel or time not a number in line 2: rec 1 s 1.50 end t\n"},
+  };
+  for (const Case& c : cases) {
+    vadtest::writeFile(dir.file("m.stm"), std::string("rec 0 s 0.01 0.05 t a\n") + c.second);
+    vadtest::RunResult r = Run({"m.stm", "o", "1", "0", "9"});
+    EXPECT_EQ(255, r.status) << c.second;
+    EXPECT_EQ(StartLine(0, 9) + c.err, r.err);
+  }
 }
 
 }  // namespace
