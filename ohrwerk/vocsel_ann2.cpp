@@ -130,22 +130,22 @@ int CSpeechNonSpeechANN::Read(int check) {
   int32_t frame = 0, frame2 = 0;
   float post[2] = {0.0f, 0.0f}, post2[2] = {0.0f, 0.0f};
   // Whole rows of both files are consumed even on a mismatch, so the files stay
-  // in step with each other and with the row numbers.
+  // in step with each other and the next row is read from its start.
   if (readRow(ProbFp, ProbName, &frame, post) != 1) return -1;
   if (ProbFp2 && readRow(ProbFp2, ProbName2, &frame2, post2) != 1) return -1;
   ++RowCount;
-  if (check && frame != row) {
+  if (check && frame != FrameCount) {
     std::fprintf(stderr, "CSpeechNonSpeechANN::Read: ProbFp: %ld-th frame expected, but %d-th frame read\n",
-                 row, int(frame));
+                 FrameCount, int(frame));
     return -1;
   }
   ApostSi = post[0];
   ApostSp = post[1];
   if (ProbFp2) {
-    if (check && frame2 != row) {
+    if (check && frame2 != FrameCount) {
       std::fprintf(stderr,
-                   "CSpeechNonSpeechANN::Read: ProbFp2: %ld-th frame expected, but %d-th frame read\n", row,
-                   int(frame2));
+                   "CSpeechNonSpeechANN::Read: ProbFp2: %ld-th frame expected, but %d-th frame read\n",
+                   FrameCount, int(frame2));
       return -1;
     }
     ApostSi2 = post2[0];

@@ -25,8 +25,11 @@ namespace ann2 {
 // VadDet.Speech.MinTime, VadDet.Silent.MinTime, VadDet.Speech.Prior,
 // VadDet.Silent.Prior.
 //
-// Row numbering: row r of a file (from byte 32768 + 16 r) must carry the frame
-// number r, also after restartat, so one damaged row costs one mismatch only.
+// Frame numbers (checking on): the next row must carry the count of rows accepted
+// since the last start or restartat, so after restartat(r) the row at r carries 0.
+// A mismatch consumes the whole row of each file (they stay in step) but accepts
+// nothing, and the next rows are compared with the same number: a repeated row
+// costs one mismatch, the rows after a lost one keep mismatching.
 class CSpeechNonSpeechANN {
  public:
   // frameTime: frame period in seconds; file: open parameter file, only read.
@@ -49,8 +52,9 @@ class CSpeechNonSpeechANN {
   // 1 on success, -1 after the check's line (or silently when the seek fails).
   int ReadPfileHeader(FILE* fp);
   // Goes back to row `row` (negative counts as 0) of the file(s) and resets the
-  // detection state; the rows from there to the last announced one follow.
-  // Always 1 (no file started: nothing happens).
+  // detection state; the rows from there to the last announced one follow, the
+  // first of them expected to carry frame number 0. Always 1 (no file started:
+  // nothing happens).
   int restartat(int row);
   // Reads the next row of each file and decides its frame (check non-zero: frame
   // numbers checked). INVALID without reading once the announced rows are used
@@ -107,7 +111,7 @@ class CSpeechNonSpeechANN {
   CDurationGraph Graph;
   long CountThres = 0;
   ESpeechFlag LastFlag = P;
-  long FrameCount = 0;  // rows accepted since start / restartat
+  long FrameCount = 0;  // rows accepted since start / restartat: the frame number the next row must carry
   long RowCount = 0;    // rows consumed since start / restartat, accepted or not
   long FirstRow = 0;    // row of the file where reading (re)started
   long NumFrames = 0;   // rows announced (the smaller count of two files)

@@ -271,36 +271,70 @@ TEST(TwoFilePosteriorDetector, FrameNumberChecks) {
   EXPECT_EQ(d->getApostSi(), .8f);
   EXPECT_EQ(d->getApostSi2(), .1f);
   EXPECT_EQ(d->getFrameCount(), 1);
-  // Rows stay in step: the next row carries its own number and is accepted.
-  EXPECT_EQ(d->Read(1), 1);
-  EXPECT_EQ(d->getApostSi(), .7f);
-  EXPECT_EQ(d->getApostSi2(), .3f);
-  EXPECT_EQ(d->getFrameCount(), 2);
-
-  // *BAD* row 2 of the first file: nothing of the row is taken.
-  const std::string c = writeRaw(dir, "c.apost", text, {{0, .9f, .1f}, {1, .8f, .2f}, {9, .7f, .3f}, {3, .6f, .4f}});
-  ASSERT_EQ(d->start(c.c_str(), b.c_str()), 1);
-  std::string flags;
-  err = vadtest::captureStderr([&] { flags = flagsOf(d.Det, 5); });
-  EXPECT_EQ(err,
-            "CSpeechNonSpeechANN::Read: ProbFp2: 1-th frame expected, but 7-th frame read\n"
-            "CSpeechNonSpeechANN::Read: ProbFp: 2-th frame expected, but 9-th frame read\n");
-  EXPECT_EQ(flags.size(), 5u);
-  EXPECT_EQ(flags[4], 'I');
-  EXPECT_EQ(d->getFrameCount(), 2);
-  EXPECT_EQ(d->getRowCount(), 4);
-  EXPECT_EQ(d->getApostSi(), .6f);
+  // The count does not advance: the next rows are compared with the same number,
+  // and row 2 of the first file is refused whole.
+  err = vadtest::captureStderr([&] { EXPECT_EQ(d->Read(1), -1); });
+  EXPECT_EQ(err, "CSpeechNonSpeechANN::Read: ProbFp: 1-th frame expected, but 2-th frame read\n");
+  EXPECT_EQ(d->getApostSi(), .8f);
+  EXPECT_EQ(d->getApostSi2(), .1f);
+  EXPECT_EQ(d->getFrameCount(), 1);
 
   // Checking off: every row is taken, nothing is reported.
-  ASSERT_EQ(d->start(c.c_str(), b.c_str()), 1);
+  ASSERT_EQ(d->start(a.c_str(), b.c_str()), 1);
+  std::string flags;
   err = vadtest::captureStderr([&] { flags = flagsOf(d.Det, 5, 0); });
   EXPECT_EQ(err, "");
+  EXPECT_EQ(flags[4], 'I');
   EXPECT_EQ(d->getFrameCount(), 4);
   EXPECT_EQ(d->getApostSi2(), .4f);
 }
 
+// Whole runs with checking on: the frame numbers of each file's rows, what the
+// detector reports and how many rows it accepts. Every row is consumed, so the
+// run ends after the announced rows whatever the mismatches.
+TEST(TwoFilePosteriorDetector, ResynchronisationAfterAMismatch) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> a, b;  // b empty: one file
+    std::string err;
+    long accepted;
+  };
+  auto fp = [](const char* file, int want, int got) {
+    return std::string("CSpeechNonSpeechANN::Read: ") + file + ": " + std::to_string(want) +
+           "-th frame expected, but " + std::to_string(got) + "-th frame read\n";
+  };
+  const std::vector<Case> cases = {
+      {"numbers in order", {0, 1, 2, 3, 4}, {}, "", 5},
+      {"a repeated row is passed over", {0, 1, 1, 2, 3}, {}, fp("ProbFp", 2, 1), 4},
+      {"repeated in both files", {0, 1, 1, 2, 3}, {0, 1, 1, 2, 3}, fp("ProbFp", 2, 1), 4},
+      {"the first row mismatches", {5, 0, 1, 2, 3}, {}, fp("ProbFp", 0, 5), 4},
+      {"a lost row: the rest keep mismatching", {0, 1, 3, 4, 5}, {},
+       fp("ProbFp", 2, 3) + fp("ProbFp", 2, 4) + fp("ProbFp", 2, 5), 2},
+      {"the second file repeats a row", {0, 1, 2, 2, 3}, {0, 1, 1, 2, 3}, fp("ProbFp2", 2, 1), 4},
+  };
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  const std::string text = pfileHeaderText(5, 2, 0, "2dff");
+  auto rows = [](const std::vector<int32_t>& frames) {
+    std::vector<Row> r;
+    for (int32_t f : frames) r.push_back({f, .9f, .1f});
+    return r;
+  };
+  for (const Case& c : cases) {
+    const std::string a = writeRaw(dir, "a.apost", text, rows(c.a));
+    const std::string b = c.b.empty() ? "" : writeRaw(dir, "b.apost", text, rows(c.b));
+    ASSERT_EQ(d->start(a.c_str(), c.b.empty() ? nullptr : b.c_str()), 1) << c.what;
+    std::string flags;
+    const std::string err = vadtest::captureStderr([&] { flags = flagsOf(d.Det, 6); });
+    EXPECT_EQ(err, c.err) << c.what;
+    EXPECT_EQ(d->getFrameCount(), c.accepted) << c.what;
+    EXPECT_EQ(d->getRowCount(), 5) << c.what;
+    EXPECT_EQ(flags.find('I'), 5u) << c.what;
+  }
+}
+
 // Oracle for a restart at row r: a fresh start on a file that holds rows r.. of
-// the same data, renumbered from 0.
+// the same data.
 TEST(TwoFilePosteriorDetector, RestartAtARow) {
   TempDir dir;
   Two d(dir, Settings(), "d.par");
@@ -322,15 +356,44 @@ TEST(TwoFilePosteriorDetector, RestartAtARow) {
   tail2.Si.assign(post2.Si.begin() + long(r), post2.Si.end());
   tail2.Sp.assign(post2.Sp.begin() + long(r), post2.Sp.end());
   ASSERT_EQ(ref->start(writePost(dir, "ta.apost", tail).c_str(), writePost(dir, "tb.apost", tail2).c_str()), 1);
+  const std::string want = flagsOf(ref.Det, 400 - r + 1);
+  EXPECT_EQ(want.back(), 'I');
+
+  // Checking off, the frame numbers play no part.
   std::string got, err;
   err = vadtest::captureStderr([&] {
     EXPECT_EQ(d->restartat(int(r)), 1);
-    got = flagsOf(d.Det, 400 - r + 1);
+    got = flagsOf(d.Det, 400 - r + 1, 0);
   });
-  EXPECT_EQ(err, "") << "row r carries frame number r";
-  EXPECT_EQ(got, flagsOf(ref.Det, 400 - r + 1));
-  EXPECT_EQ(got.back(), 'I');
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(got, want);
   EXPECT_EQ(d->getFirstRow(), long(r));
+
+  // Checking on, the row at r must carry frame number 0: rows renumbered from 0 at
+  // r are all accepted, ...
+  auto renumbered = [r](const Post& p) {
+    std::vector<Row> rows;
+    for (size_t i = 0; i < p.size(); ++i) rows.push_back({int32_t(i < r ? i : i - r), p.Si[i], p.Sp[i]});
+    return rows;
+  };
+  const std::string text = pfileHeaderText(400, 2, 0, "2dff");
+  Two re(dir, Settings(), "re.par");
+  ASSERT_EQ(re->start(writeRaw(dir, "ra.apost", text, renumbered(post)).c_str(),
+                      writeRaw(dir, "rb.apost", text, renumbered(post2)).c_str()),
+            1);
+  err = vadtest::captureStderr([&] {
+    EXPECT_EQ(re->restartat(int(r)), 1);
+    got = flagsOf(re.Det, 400 - r + 1);
+  });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(re->getFrameCount(), long(400 - r));
+  // ... while the original numbering mismatches at once.
+  err = vadtest::captureStderr([&] {
+    EXPECT_EQ(d->restartat(int(r)), 1);
+    d->detect(1);
+  });
+  EXPECT_EQ(err, "CSpeechNonSpeechANN::Read: ProbFp: 0-th frame expected, but 150-th frame read\n");
 
   // Past the last row: nothing to read.
   EXPECT_EQ(d->restartat(1000), 1);
