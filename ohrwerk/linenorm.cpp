@@ -65,13 +65,27 @@ void CLineNorm::subMean(float* bands, ESpeechFlag flag) {
       tm[i] = b * tm[i] + a * bands[i];
     }
   }
-  for (unsigned i = 0; i < NrChannels; ++i) {
-    // Without a positive long-term variance the weight is undefined (0/0 or
-    // infinite): the short-term mean alone is subtracted then.
-    float w = tv[i] > 0.0f ? aFactor * cv[i] / tv[i] : 0.0f;
-    if (!std::isfinite(w)) w = 0.0f;
-    bands[i] = float(double(bands[i]) - double(w * tm[i] + cm[i]) / (1.0 + double(w)));
+  for (unsigned i = 0; i < NrChannels; ++i)
+    bands[i] = float(double(bands[i]) - LineNormMean(aFactor, cm[i], cv[i], tm[i], tv[i]));
+}
+
+double LineNormMean(float a, float curMean, float curVar, float trainMean, float trainVar) {
+  // Without a positive long-term variance the weight is undefined (0/0, or
+  // infinite from a variance of exactly 0): w = 0 refuses it.
+  const float w = trainVar > 0.0f ? a * curVar / trainVar : 0.0f;
+  const float num = w * trainMean + curMean;
+  if (std::isfinite(w) && std::isfinite(num)) return double(num) / (1.0 + double(w));
+  // Single precision overflowed, but the weight is real: the long-term mean
+  // takes over, as the mixture intends; falling back to the short-term mean
+  // would pick the opposite end.
+  if (trainVar > 0.0f) {
+    const double wd = double(a) * double(curVar) / double(trainVar);
+    if (std::isinf(wd) && wd > 0.0 && std::isfinite(trainMean)) return double(trainMean);
+    const double m = (wd * double(trainMean) + double(curMean)) / (1.0 + wd);
+    if (std::isfinite(m)) return m;
   }
+  // No usable weight: the short-term mean alone, if it is a number at all.
+  return std::isfinite(curMean) ? double(curMean) : 0.0;
 }
 
 int CLineNorm::writePar(FILE* fp) {

@@ -40,6 +40,14 @@ extern const SLineNormGeneration kLineNormGen2001;
 // 1996 (vadlive, vadlivefit): "U, P, PUP, SUP, PUS, SUS, S".
 extern const SLineNormGeneration kLineNormGen1996;
 
+// The mean subtracted from one band: (w trainMean + curMean) / (1 + w) with
+// w = a curVar / trainVar, the weight and numerator in single precision and the
+// division in double. A weight too large for single precision (trainVar tiny or
+// curVar huge, but trainVar above 0) is applied in double, an infinite one giving
+// trainMean. A weight without value (trainVar not above 0, or not a number) is
+// refused: curMean alone. A mean that is not finite gives 0 (the band is kept).
+double LineNormMean(float a, float curMean, float curVar, float trainMean, float trainVar);
+
 class CLineNorm {
  public:
   // nrChannels: band count (20; 25 in the 1996 generation); cfg: open parameter
@@ -56,8 +64,8 @@ class CLineNorm {
 
   // One frame: updates the statistics with bands (NrChannels values) when the
   // switches and flag allow, then subtracts the weighted mean from every band
-  // in place. A band whose long-term variance is not above 0 has no usable
-  // weight; it gets the short-term mean subtracted alone (w = 0).
+  // in place (LineNormMean: a band whose long-term variance is not above 0 has
+  // no usable weight and gets the short-term mean subtracted alone).
   void subMean(float* bands, ESpeechFlag flag);
 
   // Rewrites Current.Mean, Current.Var, Train.Mean and Train.Var in place in

@@ -107,6 +107,58 @@ TEST_F(LineNormTest, ZeroLongTermVarianceSubtractsTheShortTermMeanAlone) {
   EXPECT_EQ(bands[1], 6.0f);
 }
 
+// The subtracted mean where the weight leaves single precision or has no value.
+// Oracle: the mixture (w tm + cm) / (1 + w) written in long double, its limit tm
+// for an infinite weight, and the refused weight (cm) where w has no value.
+TEST(LineNormMean, NonFiniteWeightsNeverPickAWrongMean) {
+  const float a = 0.00995f;
+  const float inf = INFINITY, nan = NAN;
+  auto mix = [a](float cm, float cv, float tm, float tv) {
+    const long double w = (long double)a * cv / tv;
+    return double((w * tm + cm) / (1.0L + w));
+  };
+  struct Case {
+    const char* what;
+    float cm, cv, tm, tv;
+    double want;
+  } cases[] = {
+      {"an ordinary weight", 1.0f, 100.0f, 5.0f, 1.0f, mix(1.0f, 100.0f, 5.0f, 1.0f)},
+      {"w finite, w tm overflows", 1.0f, 1.0f, 5.0f, 1e-40f, mix(1.0f, 1.0f, 5.0f, 1e-40f)},
+      {"w overflows", 1.0f, 1e3f, 5.0f, 1e-45f, mix(1.0f, 1e3f, 5.0f, 1e-45f)},
+      {"huge short-term variance", -2.0f, 3e38f, 7.0f, 1e-3f, mix(-2.0f, 3e38f, 7.0f, 1e-3f)},
+      {"infinite short-term variance", 1.0f, inf, 5.0f, 1.0f, 5.0},
+      {"long-term variance 0: refused", 1.0f, 0.5f, 10.0f, 0.0f, 1.0},
+      {"both variances 0: refused", 1.0f, 0.0f, 10.0f, 0.0f, 1.0},
+      {"negative long-term variance: refused", 1.0f, 0.5f, 10.0f, -1.0f, 1.0},
+      {"short-term variance not a number: refused", 1.0f, nan, 10.0f, 1.0f, 1.0},
+      {"long-term variance not a number: refused", 1.0f, 0.5f, 10.0f, nan, 1.0},
+      {"infinite long-term variance: w 0", 1.0f, 0.5f, 10.0f, inf, 1.0},
+      {"short-term mean not a number: band kept", nan, 0.5f, 10.0f, 0.0f, 0.0},
+      {"long-term mean infinite, weight 0: short-term mean", 1.0f, 0.0f, inf, 1.0f, 1.0},
+  };
+  for (const Case& c : cases) {
+    const double m = LineNormMean(a, c.cm, c.cv, c.tm, c.tv);
+    EXPECT_TRUE(std::isfinite(m)) << c.what;
+    EXPECT_NEAR(m, c.want, 1e-6 * std::fabs(c.want) + 1e-9) << c.what;
+  }
+  // Within single precision the value is exactly the formula's (float weight and
+  // numerator, division in double).
+  const float w = a * 100.0f / 1.0f;
+  EXPECT_EQ(LineNormMean(a, 1.0f, 100.0f, 5.0f, 1.0f), double(w * 5.0f + 1.0f) / (1.0 + double(w)));
+}
+
+TEST_F(LineNormTest, TinyLongTermVarianceLetsTheLongTermMeanTakeOver) {
+  // A variance of 1e-40 makes w about 1e38: the band loses the long-term mean 5,
+  // not the short-term mean 1 and not an overflow.
+  FILE* f = open(settings(false, false, false, "S") +
+                 vectors({1.0f, 1.0f}, {1.0f, 1000.0f}, {5.0f, 5.0f}, {1e-40f, 1e-45f}));
+  CLineNorm ln(2, f, 0.01);
+  float bands[2] = {4.0f, 4.0f};
+  ln.subMean(bands, S);
+  EXPECT_NEAR(bands[0], -1.0f, 1e-6f);
+  EXPECT_NEAR(bands[1], -1.0f, 1e-6f);
+}
+
 TEST_F(LineNormTest, SubtractionMixesBothMeansByTheVarianceRatio) {
   // Updates off: the stored statistics decide alone. Expected values in double.
   std::vector<float> cm = {1.0f, 1.0f, 1.0f}, cv = {0.001f, 100.0f, 1e6f};
