@@ -80,6 +80,9 @@ int WriteNewCfg(FILE* out, CTool& tool, COvlFitSettings& s, const sOvlResultLabe
   w.text("\n// do you want some additional output?\n");
   w.step(s.ControlOutput.appendPar(out));
   w.text("\n// Params for ohrwerk, vocsel, linenorm and gainctrl!\n");
+  // Without it a file handed back to ovlfit or the preprocessor builds the
+  // two-class detector and the overlap mixtures and names are lost.
+  if (three) w.step(CParBool("Ohrwerk.UseVocSelOverlap", 1).appendPar(out));
   w.step(ohrwerk.appendPar(out));
   return w.result();
 }

@@ -46,7 +46,8 @@ std::string OvlLabelListKeyword(const COvlFitSettings& s, const CTool& tool);
 // keyword, the modes and update switches, the label names per mixture, the
 // result labels (an empty one as "NONE"), Tools.Ctrl.Output and every
 // preprocessing and detector parameter (COhrwerk::appendPar), the trained
-// mixtures included; the overlap entries only with the three-class detector.
+// mixtures included; the overlap entries, and "Ohrwerk.UseVocSelOverlap = Yes"
+// before the preprocessor's block, only with the three-class detector.
 // 0, or -1 when any part could not be written.
 int WriteNewCfg(FILE* out, CTool& tool, COvlFitSettings& s, const sOvlResultLabels& labels,
                 const sOvlLabelNames& names, COhrwerk& ohrwerk);

@@ -151,10 +151,13 @@ TEST_F(OvlFitCli, ThreeClassNamedMixturesAreTheAveragesOfTheirFrames) {
                                   {"Tools.Label.SilentName.0 = sil0", "Tools.Label.SpeechName.0 = spk0",
                                    "Tools.Label.SpeechName.1 = spk1", "Tools.Label.OverlapName.0 = ovl0"});
   ASSERT_EQ(text.substr(0, head.size()), head);
-  EXPECT_EQ(text.find("Ohrwerk.UseVocSelOverlap"), std::string::npos);
+  // The three-class switch stands before the preprocessor's block, once.
+  const std::string overlapKey = "Ohrwerk.UseVocSelOverlap = Yes\n";
+  ASSERT_EQ(text.substr(head.size(), overlapKey.size()), overlapKey);
+  EXPECT_EQ(Count(text, "Ohrwerk.UseVocSelOverlap"), 1u);
 
   // The rest is the preprocessor's own append form of what it reads back.
-  const std::string back = file("back.cfg", text + "Ohrwerk.UseVocSelOverlap = Yes\n");
+  const std::string back = file("back.cfg", text);
   FILE* bf = std::fopen(back.c_str(), "r+");
   ASSERT_NE(bf, nullptr);
   FILE* mem = std::tmpfile();
@@ -169,13 +172,55 @@ TEST_F(OvlFitCli, ThreeClassNamedMixturesAreTheAveragesOfTheirFrames) {
   std::rewind(mem);
   for (int c; (c = std::fgetc(mem)) != EOF;) tail.push_back(char(c));
   std::fclose(mem);
-  EXPECT_EQ(text.substr(head.size()), tail);
+  EXPECT_EQ(text.substr(head.size() + overlapKey.size()), tail);
 
   // Handed to ovlfit again with nothing to train, it writes itself.
   const std::string empty = file("empty.list", "");
   vadtest::RunResult again = run({back, empty, Dir.file("again.cfg")});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(vadtest::readFile(Dir.file("again.cfg")), text);
+}
+
+// A new file of a three-class run trains again as three classes: handed back to
+// ovlfit it keeps its overlap names and mixtures, and its overlap frames train.
+TEST_F(OvlFitCli, ThreeClassFileTrainsAgainWithItsOverlapMixtures) {
+  CCfg cfg(1, 1, 1);
+  cfg.set("Tools.Ctrl.Output", "Yes");
+  sPair a = pair("a", 300, 41, {{0, 99, "sil0"}, {100, 199, "spk0"}, {200, 299, "ovl0"}});
+  vadtest::RunResult r = run({file("ovl.cfg", cfg.str()), file("l1", a.Sig + " " + a.Lab + "\n"), Dir.file("new.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string first = vadtest::readFile(Dir.file("new.cfg"));
+
+  // Second round without overlap frames: the overlap mixture is kept as it is.
+  sPair b = pair("b", 200, 42, {{0, 99, "spk0"}, {100, 199, "sil0"}});
+  r = run({Dir.file("new.cfg"), file("l2", b.Sig + " " + b.Lab + "\n"), Dir.file("again.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;  // every key, the overlap names too, found
+  const std::string again = vadtest::readFile(Dir.file("again.cfg"));
+  for (const char* entry : {"Ohrwerk.UseVocSelOverlap = Yes\n", "Tools.VadAutoUpdate.Overlap = No\n",
+                            "Tools.Label.OverlapName.0 = ovl0\n", "Tools.Result.OverlapLabel = OVERLAP\n"})
+    EXPECT_EQ(Count(again, entry), 1u) << entry;
+  {
+    CReadBack once(Dir.file("new.cfg")), twice(Dir.file("again.cfg"));
+    ASSERT_TRUE(once);
+    ASSERT_TRUE(twice);
+    ASSERT_EQ(twice->getNrOfMixOv(), 1);
+    const CProbGaussVar* o1 = once->getMixOv(0);
+    const CProbGaussVar* o2 = twice->getMixOv(0);
+    ASSERT_NE(o2, nullptr);
+    for (unsigned c = 0; c < kRecLen; c++) {
+      EXPECT_EQ(o2->getMean()[c], o1->getMean()[c]) << c;
+      EXPECT_EQ(o2->getVar()[c], o1->getVar()[c]) << c;
+      EXPECT_NE(o1->getMean()[c], 3.0f) << "the first round trained the overlap mixture, value " << c;
+    }
+  }
+
+  // A second round with overlap frames trains them under their name.
+  sPair c = pair("c", 200, 43, {{0, 49, "spk0"}, {50, 149, "ovl0"}, {150, 199, "sil0"}});
+  r = run({Dir.file("new.cfg"), file("l3", c.Sig + " " + c.Lab + "\n"), Dir.file("third.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Count(r.err, ": OVERLAPPED SPEECH (Label 0: ovl0)\n"), 100u);
+  EXPECT_EQ(vadtest::readFile(Dir.file("new.cfg")), first) << "no write-back into the file trained from";
 }
 
 // Speech names are tried first: with "speech" and "nonspeech" every frame is
