@@ -163,7 +163,7 @@ int RefAlignMain(int argc, char** argv) {
 
   // Microphones are started before the channel. A signal too short for its first
   // window just yields none; one that cannot be opened would leave a file of
-  // padding rows that looks like a measurement, so the run fails without it.
+  // padding rows that looks like a measurement, so the run fails and removes it.
   CFramerBuffer framer(unsigned(a.WindowShift), unsigned(W), "FileNIST", 0, 0.0f);
   std::vector<std::unique_ptr<CFramerBuffer>> framerPzm;
   const char* unopened = nullptr;
