@@ -25,8 +25,8 @@ inline bool gaussVarUsable(float v) { return v > 0.0f && v <= 3.4028235e38f; }
 // The variance used in place of one that is not usable when the file gave none
 // either: the features' own unit.
 inline constexpr float kGaussFallbackVar = 1.0f;
-// The variances a density scores with: var[i] where it is usable, else read[i]
-// where that is, else kGaussFallbackVar. Returns true when any value was replaced.
+// var[i] where it is usable, else read[i] where that is, else
+// kGaussFallbackVar, into out. Returns true when any value was replaced.
 bool gaussGuardVar(const float* var, const float* read, unsigned len, float* out);
 // logDet - sum of 0.5 * (x_i - mean_i)^2 / var_i, accumulated in double in index order.
 double gaussLogDensity(const float* x, const float* mean, const float* var, unsigned len,
@@ -56,10 +56,11 @@ class CProbGaussVar {
 
   // Log density of the Len values at x. A variance that is zero, negative or
   // not finite (a missing entry, or the running estimate after its first
-  // adaptation) is never divided by: while any stored variance is not usable
-  // the component is scored as it was read (read mean, read variances, each
-  // read variance that is not usable replaced by kGaussFallbackVar). Usable
-  // variances score exactly by the formula.
+  // adaptation) is never divided by: while any stored variance is not usable,
+  // and while a running mean rests on fewer than runningMinAdapt frames, the
+  // component is scored as it was read (read mean, read variances, each read
+  // variance that is not usable replaced by kGaussFallbackVar). Otherwise the
+  // stored vectors score exactly by the formula.
   double getLogProb(const float* x) const;
   // Adapts mean and variance towards x with the weight Tf and recomputes LogDet.
   // Running mean (shortTime 0): the n-th adaptation uses 1/n, so the first one
@@ -67,8 +68,10 @@ class CProbGaussVar {
   void updateProb(const float* x);
   // Rewrites the Mean entry, then the Var entry, in place in file (ParFile for
   // the form without argument): 0, or -1 as soon as one fails. Both forms that
-  // write Var write the variances getLogProb scores with, so no file gets a
-  // zero, negative or non-finite variance; the stored statistics stay as they are.
+  // write Var write the stored variances with every one that is not usable
+  // replaced as gaussGuardVar does (by the read one, else kGaussFallbackVar),
+  // so no file gets a zero, negative or non-finite variance; the stored
+  // statistics stay as they are.
   int writePar(FILE* file);
   int writePar();
   // Appends the TauUpdate entry: 0 or -1.

@@ -118,13 +118,33 @@ class MixtureChain : public ::testing::Test {
     vadtest::writeFile(Dir->file("fit.cfg"), kFitCfg);
     vadtest::writeFile(Dir->file("chan-init.cfg"), kInitialModel);
     vadtest::writeFile(Dir->file("mix-init.cfg"), kInitialModel);
-    std::vector<std::string> a = {Dir->file("fit.cfg"), Dir->file("chan-init.cfg"), Dir->file("mix-init.cfg")};
+    Fit = new RunResult(RunVadfit(Dir->file("fit.cfg"), Dir->path()));
+  }
+  // vadfit on the meeting from the initial model files, writing its models into cwd.
+  static RunResult RunVadfit(const std::string& cfg, const std::string& cwd) {
+    std::vector<std::string> a = {cfg, Dir->file("chan-init.cfg"), Dir->file("mix-init.cfg")};
     a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
     a.insert(a.end(), M->ChanLabFiles.begin(), M->ChanLabFiles.end());
     a.push_back(M->MixFile);
     a.insert(a.end(), M->PZMFiles.begin(), M->PZMFiles.end());
     a.push_back(std::to_string(M->PZMFiles.size()));
-    Fit = new RunResult(vadtest::runProgram(vadtest::binPath("vadfit"), a, Dir->path()));
+    return vadtest::runProgram(vadtest::binPath("vadfit"), a, cwd);
+  }
+  static std::vector<std::string> OneArgs(const std::string& chan, const std::string& out) {
+    std::vector<std::string> a = {Dir->file("one.cfg"), chan, Dir->file("vocsel-mix.cfg")};
+    a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
+    a.push_back(M->MixFile);
+    a.push_back(out);
+    return a;
+  }
+  static std::vector<std::string> OlderArgs(const std::string& cfg, const std::string& chan, const std::string& out) {
+    std::vector<std::string> a = {cfg, chan, Dir->file("vocsel-chan0.cfg"), Dir->file("vocsel-mix.cfg")};
+    a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
+    a.push_back(M->MixFile);
+    a.push_back(out);
+    a.insert(a.end(), M->PZMFiles.begin(), M->PZMFiles.end());
+    a.push_back(std::to_string(M->PZMFiles.size()));
+    return a;
   }
   static void TearDownTestSuite() {
     delete Fit;
@@ -161,11 +181,7 @@ TEST_F(MixtureChain, VadoneFindsBothSpeakersWithTheModelsAsWritten) {
   ASSERT_EQ(Fit->status, 0) << Fit->err;
   vadtest::writeFile(Dir->file("one.cfg"), kOneCfg);
   const std::string out = Dir->file("one");
-  std::vector<std::string> a = {Dir->file("one.cfg"), chanModel(), mixModel()};
-  a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-  a.push_back(M->MixFile);
-  a.push_back(out);
-  RunResult r = vadtest::runProgram(vadtest::binPath("vadone"), a);
+  RunResult r = vadtest::runProgram(vadtest::binPath("vadone"), OneArgs(chanModel(), out));
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   for (int c = 0; c < 2; c++) {
     sScore s = Score(FrameWiseSpeech(readFile(out + "." + std::to_string(c) + ".fwise"), M->NrFrames),
@@ -194,13 +210,7 @@ TEST_F(MixtureChain, VadscanCFindsBothSpeakersAndClearsTheSeat) {
   // normalisation the seat is the quieter one.
   vadtest::writeFile(Dir->file("older.cfg"), "Tools.NormSpecialFeatChan = No\n" + readFile(M->OhrwerkCfg));
   const std::string out = Dir->file("older");
-  std::vector<std::string> a = {Dir->file("older.cfg"), chanModel(), chanModel(), mixModel()};
-  a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-  a.push_back(M->MixFile);
-  a.push_back(out);
-  a.insert(a.end(), M->PZMFiles.begin(), M->PZMFiles.end());
-  a.push_back(std::to_string(M->PZMFiles.size()));
-  RunResult r = vadtest::runProgram(vadtest::binPath("vadscan-c"), a);
+  RunResult r = vadtest::runProgram(vadtest::binPath("vadscan-c"), OlderArgs(Dir->file("older.cfg"), chanModel(), out));
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   std::vector<long> found;
   for (int c = 0; c < 3; c++) {
@@ -222,27 +232,13 @@ TEST_F(MixtureChain, DetectorsRefuseAModelOfAnotherLength) {
   vadtest::writeFile(Dir->file("fit26.cfg"), std::string(kFitCfg).substr(0, std::string(kFitCfg).find("Tools.UsePZM")));
   const std::string wide = Dir->file("wide");
   ASSERT_EQ(0, system(("mkdir -p " + wide).c_str()));
-  std::vector<std::string> f = {Dir->file("fit26.cfg"), Dir->file("chan-init.cfg"), Dir->file("mix-init.cfg")};
-  f.insert(f.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-  f.insert(f.end(), M->ChanLabFiles.begin(), M->ChanLabFiles.end());
-  f.push_back(M->MixFile);
-  f.insert(f.end(), M->PZMFiles.begin(), M->PZMFiles.end());
-  f.push_back(std::to_string(M->PZMFiles.size()));
-  ASSERT_EQ(vadtest::runProgram(vadtest::binPath("vadfit"), f, wide).status, 0);
+  ASSERT_EQ(RunVadfit(Dir->file("fit26.cfg"), wide).status, 0);
   const std::string chan26 = wide + "/vocsel-chan0.cfg";
   ASSERT_NE(readFile(chan26).find("VadDet.Speech.0.Mean [26]"), std::string::npos);
 
   vadtest::writeFile(Dir->file("one.cfg"), kOneCfg);
-  std::vector<std::string> one = {Dir->file("one.cfg"), chan26, mixModel()};
-  one.insert(one.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-  one.push_back(M->MixFile);
-  one.push_back(Dir->file("refused"));
-  std::vector<std::string> older = {M->OhrwerkCfg, chan26, chanModel(), mixModel()};
-  older.insert(older.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-  older.push_back(M->MixFile);
-  older.push_back(Dir->file("refused"));
-  older.insert(older.end(), M->PZMFiles.begin(), M->PZMFiles.end());
-  older.push_back(std::to_string(M->PZMFiles.size()));
+  const std::vector<std::string> one = OneArgs(chan26, Dir->file("refused"));
+  const std::vector<std::string> older = OlderArgs(M->OhrwerkCfg, chan26, Dir->file("refused"));
   // vadlive's model has keys without index: the mixture model's are not its own.
   vadtest::writeFile(Dir->file("live.cfg"), "Ohrwerk.Device = FileILS\n" + readFile(chanModel()));
   vadtest::writeFile(Dir->file("live.lst"), "");
