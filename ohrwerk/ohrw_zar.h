@@ -163,6 +163,12 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   // Ohrwerk.ReadMode, Ohrwerk.SampleShift, Ohrwerk.Preemphase; 0 or -1.
   int appendOhrwerkPar(FILE* fp);
 
+  // For a program that detects before its detector adapts: VocSelCheckModel on
+  // the detector (ERROR line of module and nr naming fileName and the key). On
+  // -1 the detector's write-back is switched off, so the refused model is not
+  // written into the file.
+  int checkVocSelModel(const char* module, int nr, const char* fileName);
+
   // The components, for inspection.
   const CSpeechNonSpeech& getVocSel() const { return *VocSel; }
   const CLineNorm& getLineNorm() const { return LineNorm; }

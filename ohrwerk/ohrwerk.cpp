@@ -118,6 +118,13 @@ COhrwerkBase<TEntry>::~COhrwerkBase() {
 }
 
 template <class TEntry>
+int COhrwerkBase<TEntry>::checkVocSelModel(const char* module, int nr, const char* fileName) {
+  if (VocSelCheckModel(*VocSel, module, nr, fileName) == 0) return 0;
+  VocSel->getUpdateWrite() = 0;
+  return -1;
+}
+
+template <class TEntry>
 int COhrwerkBase<TEntry>::readVocSelOverlap(FILE* cfg) {
   VocSelOverlap.Par = 0;
   if (!Gen->OverlapKey) return 0;

@@ -3,11 +3,34 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 double gaussLogDet(double twoPiPowerN, const float* var, unsigned len) {
   double prod = 1.0;
   for (unsigned i = 0; i < len; ++i) prod *= var[i];
   return -0.5 * std::log(twoPiPowerN * prod);
+}
+
+bool gaussGuardVar(const float* var, const float* read, unsigned len, float* out) {
+  bool replaced = false;
+  for (unsigned i = 0; i < len; ++i) {
+    if (gaussVarUsable(var[i])) {
+      out[i] = var[i];
+      continue;
+    }
+    out[i] = gaussVarUsable(read[i]) ? read[i] : kGaussFallbackVar;
+    replaced = true;
+  }
+  return replaced;
+}
+
+// The product form under- or overflows for long vectors of very small or very
+// large variances; the sum of the logarithms gives the same value there.
+static double finiteLogDet(double logDet, double twoPiPowerN, const float* var, unsigned len) {
+  if (std::isfinite(logDet)) return logDet;
+  double sum = std::log(twoPiPowerN);
+  for (unsigned i = 0; i < len; ++i) sum += std::log(double(var[i]));
+  return -0.5 * sum;
 }
 
 double gaussLogDensity(const float* x, const float* mean, const float* var, unsigned len,
@@ -68,30 +91,66 @@ CProbGaussVar::CProbGaussVar(unsigned len, double frameTime, FILE* file, const c
   // Each value keeps its default when its entry is missing or unreadable (the
   // value class has reported it); a vector read can fail half way.
   if (TauUpdate.readPar(file) != 0) TauUpdate.Par = 1.0f;
-  if (Mean.readPar(file) != 0)
+  MeanRead = Mean.readPar(file) == 0;
+  if (!MeanRead)
     for (unsigned i = 0; i < Len; ++i) Mean.Vec[i] = 0.0f;
-  if (Var.readPar(file) != 0)
+  VarRead = Var.readPar(file) == 0;
+  if (!VarRead)
     for (unsigned i = 0; i < Len; ++i) Var.Vec[i] = 0.0f;
+  ReadMean.assign(Mean.Vec, Mean.Vec + Len);
+  ReadVar.assign(Var.Vec, Var.Vec + Len);
+  // The model as read, as it is scored while the running estimate is not complete.
+  std::vector<float> unit(Len, kGaussFallbackVar);
+  ReadScoreVar.assign(Len, 0.0f);
+  gaussGuardVar(ReadVar.data(), unit.data(), Len, ReadScoreVar.data());
+  ReadScoreLogDet = finiteLogDet(gaussLogDet(TwoPiPowerN, ReadScoreVar.data(), Len), TwoPiPowerN,
+                                 ReadScoreVar.data(), Len);
 
   if (FlagShortTime) Tf = 1.0 - std::exp(-frameTime / TauUpdate.Par);
+  else MinAdapt = runningMinAdapt(TauUpdate.Par, frameTime);
   recalcLogDet();
 }
 
-void CProbGaussVar::recalcLogDet() { LogDet = gaussLogDet(TwoPiPowerN, Var.Vec, Len); }
+long runningMinAdapt(float tauUpdate, double frameTime) {
+  double n = double(tauUpdate) / frameTime;
+  if (!(n > 2.0)) return 2;  // also NaN
+  if (n > 1e9) return 1000000000L;
+  return long(std::ceil(n - 1e-6));
+}
+
+// Runs after every change of the variances, so the per-frame score only picks
+// the prepared vectors.
+void CProbGaussVar::recalcLogDet() {
+  LogDet = gaussLogDet(TwoPiPowerN, Var.Vec, Len);
+  Guarded = NrAdapt > 0 && NrAdapt < MinAdapt;
+  for (unsigned i = 0; i < Len; ++i) Guarded = Guarded || !gaussVarUsable(Var.Vec[i]);
+  ScoreLogDet = Guarded ? ReadScoreLogDet : finiteLogDet(LogDet, TwoPiPowerN, Var.Vec, Len);
+}
 
 double CProbGaussVar::getLogProb(const float* x) const {
-  return gaussLogDensity(x, Mean.Vec, Var.Vec, Len, LogDet);
+  if (Guarded) return gaussLogDensity(x, ReadMean.data(), ReadScoreVar.data(), Len, ScoreLogDet);
+  return gaussLogDensity(x, Mean.Vec, Var.Vec, Len, ScoreLogDet);
 }
 
 void CProbGaussVar::updateProb(const float* x) {
   gaussAdapt(x, Mean.Vec, Var.Vec, Len, Tf);
+  ++NrAdapt;
   recalcLogDet();
   if (!FlagShortTime) Tf = Tf / (Tf + 1.0);
 }
 
+// Var as getLogProb would score it now: guarded afresh, since a caller may have
+// changed the stored vectors without recalcLogDet. Null when nothing is replaced.
+std::unique_ptr<CParFloatVec> CProbGaussVar::guardedVarEntry() const {
+  std::unique_ptr<CParFloatVec> v(new CParFloatVec(Var));
+  if (!gaussGuardVar(Var.Vec, ReadVar.data(), Len, v->Vec)) return nullptr;
+  return v;
+}
+
 int CProbGaussVar::writePar(FILE* file) {
   if (Mean.writePar(file) != 0) return -1;
-  return Var.writePar(file) != 0 ? -1 : 0;
+  std::unique_ptr<CParFloatVec> g = guardedVarEntry();
+  return (g ? g->writePar(file) : Var.writePar(file)) != 0 ? -1 : 0;
 }
 
 int CProbGaussVar::writePar() { return writePar(ParFile); }
@@ -101,5 +160,6 @@ int CProbGaussVar::appendFixPar(FILE* file) { return TauUpdate.appendPar(file) !
 int CProbGaussVar::appendUpdPar(FILE* file) {
   std::fprintf(stderr, "'CSpeechNonSpeech' appendUPDparameter called");
   if (Mean.appendPar(file) != 0) return -1;
-  return Var.appendPar(file) != 0 ? -1 : 0;
+  std::unique_ptr<CParFloatVec> g = guardedVarEntry();
+  return (g ? g->appendPar(file) : Var.appendPar(file)) != 0 ? -1 : 0;
 }

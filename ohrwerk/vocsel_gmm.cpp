@@ -107,6 +107,27 @@ CSpeechNonSpeech::~CSpeechNonSpeech() {
   delete[] PropLogSi;
 }
 
+const char* unreadVectorKeyOf(CProbGaussVar* const* mix, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!mix[i]->isMeanRead()) return mix[i]->getMeanKey();
+    if (!mix[i]->isVarRead()) return mix[i]->getVarKey();
+  }
+  return nullptr;
+}
+
+const char* CSpeechNonSpeech::unreadVectorKey() const {
+  const char* key = unreadVectorKeyOf(PropLogSp, NrGaussSp.Par);
+  return key ? key : unreadVectorKeyOf(PropLogSi, NrGaussSi.Par);
+}
+
+int VocSelCheckModel(const CSpeechNonSpeech& det, const char* module, int nr, const char* fileName) {
+  const char* key = det.unreadVectorKey();
+  if (!key) return 0;
+  DbgErrorF(module, nr, "can't read model vector from vocsel-cfg-file:", "%s (key %s, %u values)\n", fileName, key,
+            det.getLen());
+  return -1;
+}
+
 void CSpeechNonSpeech::start() {
   if (Graph.isBuilt()) Graph.reset();
   CountThres = 0;

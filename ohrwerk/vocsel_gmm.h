@@ -83,6 +83,11 @@ class CSpeechNonSpeech {
   virtual int updateOneMix(const float* x, ESpeechFlag flag, int mix, short nrUndef = 0,
                            short inUndef = 0);
 
+  // Key of the first component vector the constructor could not take from its
+  // file (missing, or stored with another length): speech components, then
+  // silence, then overlap, each Mean before its Var. Null when all were read.
+  virtual const char* unreadVectorKey() const;
+
   // Before the first frame of every signal: the graph starts in silence, the
   // undecided run is 0 and the last decision P.
   void start();
@@ -154,6 +159,15 @@ class CSpeechNonSpeech {
   double probSp;
   double probSi;
 };
+
+// Key of the first unread vector among n components (Mean before Var), or null.
+const char* unreadVectorKeyOf(CProbGaussVar* const* mix, int n);
+
+// For the programs whose detectors score before they adapt, so that zero
+// defaults are never taken for a model. 0 when every vector of det was read
+// from fileName; else -1 after "ERROR <module> <nr>, can't read model vector
+// from vocsel-cfg-file: <fileName> (key <key>, <len> values)".
+int VocSelCheckModel(const CSpeechNonSpeech& det, const char* module, int nr, const char* fileName);
 
 // The three-class detector derives from this class; the marker lets it wait
 // for this header when vocsel.h was reached from here.

@@ -212,6 +212,11 @@ CSpeechNonSpeechOverlap::~CSpeechNonSpeechOverlap() {
   OvMain = nullptr;
 }
 
+const char* CSpeechNonSpeechOverlap::unreadVectorKey() const {
+  const char* key = CSpeechNonSpeech::unreadVectorKey();
+  return key ? key : unreadVectorKeyOf(PropLogOv, NrGaussOv.Par);
+}
+
 SOverlapCounts CSpeechNonSpeechOverlap::getCounts() const {
   return calcOverlapCounts(MinTimeSp.Par, MinTimeSi.Par, MinTimeOv.Par, FrameTime);
 }

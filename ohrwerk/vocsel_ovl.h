@@ -103,6 +103,9 @@ class CSpeechNonSpeechOverlap : public CSpeechNonSpeech {
   int updateOneMix(const float* x, ESpeechFlag flag, int mix, short nrUndef = 0,
                    short inUndef = 0) override;
 
+  // The base's keys, then the overlap mixtures'.
+  const char* unreadVectorKey() const override;
+
   int getNrOfMixOv() const { return NrGaussOv.Par; }
   // Normalised overlap likelihood of the last detected frame.
   double getProbOv() const { return probOv; }

@@ -43,6 +43,8 @@ struct sVadLiveArgs {
 int RunVadLive(const sVadLiveArgs& a, FILE* cfg, FILE* catalog) {
   CTool tool(cfg);
   gen1996::COhrwerk pre(cfg);
+  // The detector decides from the first frame on: zero defaults are no model.
+  if (pre.checkVocSelModel(kModule, 90, a.ChannelFile) != 0) return -1;
   std::string key = tool.keyWord();
   gen1996::CListOfLabel labels(key.c_str());
   sLiveStats stats;

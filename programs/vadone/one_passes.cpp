@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gen2001.h"
+#include "one_setup.h"
 
 void sSignalStats::add(const gen2001::sPreFeature& rec) {
   if (rec.TotalEnergy < energymin) energymin = rec.TotalEnergy;
@@ -76,11 +77,15 @@ int CountFrames(sVadOneRun& run) {
   return count;
 }
 
+// A maximum of 0 (digital silence has no zero crossings) would turn the values
+// into NaN or infinities; they stay as they are instead.
+static float divideByMax(float v, float max) { return max != 0.0f ? v / max : v; }
+
 void NormaliseRecord(gen2001::sPreFeature& rec, const sVadOneRun& run, int s) {
   rec.TotalEnergy -= run.energymin[size_t(s)];
-  rec.SumLoud /= run.sumloudmax[size_t(s)];
-  rec.ModLoud /= run.modloudmax[size_t(s)];
-  rec.ZCRate /= run.zcratemax[size_t(s)];
+  rec.SumLoud = divideByMax(rec.SumLoud, run.sumloudmax[size_t(s)]);
+  rec.ModLoud = divideByMax(rec.ModLoud, run.modloudmax[size_t(s)]);
+  rec.ZCRate = divideByMax(rec.ZCRate, run.zcratemax[size_t(s)]);
 }
 
 void MakeEnergiesRelative(float* chan, int n, float& mix, float& meanAll, float& meanChan) {
@@ -133,6 +138,7 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
   run.SpeechFlag.assign(size_t(rows) * size_t(cols), U);
   run.Energy.assign(size_t(rows) * size_t(cols), 0.0f);
   if (!restartAll(run)) return -1;
+  StartVocSelAll(run);
 
   std::vector<float> chanEnergy(static_cast<size_t>(n));
   for (int f = 0; f < run.nrframe; ++f) {

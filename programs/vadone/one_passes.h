@@ -35,7 +35,8 @@ void GetMinAndMax(sVadOneRun& run);
 int CountFrames(sVadOneRun& run);
 
 // Normalises one record in place with the statistics of signal s: TotalEnergy
-// less energymin[s]; SumLoud, ModLoud and ZCRate divided by their maxima.
+// less energymin[s]; SumLoud, ModLoud and ZCRate divided by their maxima (a
+// maximum of 0 leaves its value undivided, so silence gives no NaN).
 void NormaliseRecord(gen2001::sPreFeature& rec, const sVadOneRun& run, int s);
 
 // Makes the normalised energies of one frame relative: meanChan = mean of the n
@@ -53,7 +54,7 @@ void SetDecision(std::vector<ESpeechFlag>& table, int cols, int col, int f, ESpe
 void EndFill(std::vector<ESpeechFlag>& table, int cols, int col, int F);
 
 // The detection pass. Allocates SpeechFlag and Energy with nrframe rows, restarts
-// every channel front-end and then the mix, and for every frame normalises the
+// every channel front-end and then the mix, starts every detector, and for every frame normalises the
 // records, makes the energies relative and lets every detector decide and adapt
 // (detectandupdate). A signal ending before nrframe frames is reported and
 // lowers nrframe to the frames completed. Afterwards every entry is P or S.

@@ -66,6 +66,17 @@ void InitOhrwerkAndVocSel(sVadOneRun& run) {
   std::fputs("... DONE\n\n", stderr);
 }
 
+int CheckVocSelModels(const sVadOneRun& run, char** argv) {
+  for (const gen2001::CSpeechNonSpeech* det : run.VocSel)
+    if (VocSelCheckModel(*det, kModule, 1280, argv[2]) != 0) return -1;
+  return VocSelCheckModel(*run.VocSelMixFile, kModule, 1282, argv[3]);
+}
+
+void StartVocSelAll(sVadOneRun& run) {
+  for (gen2001::CSpeechNonSpeech* det : run.VocSel) det->start();
+  run.VocSelMixFile->start();
+}
+
 // One key each, read at once; the parameter classes report a missing key.
 static bool readBool(FILE* f, const char* key, bool def) { return CParBool(key, f, def ? 1 : 0).Par != 0; }
 static int readInt(FILE* f, const char* key, int def) { return CParInt(key, f, def).Par; }

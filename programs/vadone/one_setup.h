@@ -50,10 +50,20 @@ void SplitArguments(int argc, char** argv, sVadOneRun& run);
 // that cannot be built end the process with their FATAL line.
 void InitOhrwerkAndVocSel(sVadOneRun& run);
 
+// The detectors score from the first frame on, before any adaptation: a model
+// whose mean or variance vector was not in its file (or not of 24 values) is
+// refused instead of run on zero defaults. 0, or -1 after ERROR 1280 (channel
+// model, argv[2]) or 1282 (mix model, argv[3]) naming the file and the key.
+int CheckVocSelModels(const sVadOneRun& run, char** argv);
+
 // Reads the program settings from chanfp in table order into run.Set (missing
 // keys: the parameter classes' ERROR line, default kept); a speech or silent
 // label "NONE" becomes "".
 void ReadSettings(sVadOneRun& run);
+
+// start() of every channel detector and then the mix detector: each pass over
+// the signals begins in silence with no undecided run.
+void StartVocSelAll(sVadOneRun& run);
 
 // Starts every channel front-end, then the mix front-end, each from its first
 // sample. 0, or -1 after the line of the first one that cannot be started.

@@ -91,6 +91,8 @@ void GetActiveChannel(sVadOneRun& run) {
         }
       }
     }
+    // No channel energy to go by (all NaN): nobody is found speaking.
+    if (which < 0) run.speechFlag(f, n) = P;
     run.channel(f, 0) = which;
   }
   std::fputs("... DONE\n\n", stderr);

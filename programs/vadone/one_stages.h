@@ -29,7 +29,8 @@ void CorrectVocSelWithEnergyThres(sVadOneRun& run, int count, const float* thres
 
 // Fills Channel (N slots per frame, all -1): when the mix speaks (at least PUS)
 // slot 0 is the one channel that speaks or, when none or several do, the channel
-// of the largest Energy (lowest index of equals); a silent mix gets -1 and P.
+// of the largest Energy (lowest index of equals); a silent mix gets -1 and P,
+// and so does a frame whose channel energies are all NaN.
 void GetActiveChannel(sVadOneRun& run);
 
 // Change count and majority of slot 0 of Channel over a window of L frames

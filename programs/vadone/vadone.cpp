@@ -55,6 +55,7 @@ int VadOneMain(int argc, char** argv) {
   if (OpenParameterFiles(argv, run) != 0) return -1;
   SplitArguments(argc, argv, run);
   InitOhrwerkAndVocSel(run);
+  if (CheckVocSelModels(run, argv) != 0) return -1;
   ReadSettings(run);
   if (StartOhrwerkAll(run) != 0) {
     std::fputs("ERROR: Could not start acoustic preprocessing of all channels!\n", stderr);

@@ -34,6 +34,7 @@ enum { kOlderRecordLen = 25, kOlderVadDetLen = 24 };
 struct SOlderBuild {
   SVadScanSetupForm Setup;  // module, message numbers, usage and PZM texts
   bool ReadsManualMinmax;   // Tools.UseManualMinmax is one of its keys (vadscan-c)
+  int NrModel[3];           // ERROR numbers of an unreadable model: argv[2], argv[3], argv[4]
 };
 
 // The front-end of the older builds: vadscan's CLeanFront on the 25-value form,
@@ -66,6 +67,12 @@ int ReadOlderSettings(sOlderRun& run, const SOlderBuild& build);
 // period 0.01 s) and the window buffers in vadscan's order, then replaces a
 // "NONE" label by "". Components that cannot be built end the process (FATAL).
 void InitOlderComponents(sOlderRun& run);
+
+// The detectors score from the first frame on: a model whose mean or variance
+// vector was not in its file (or not of 24 values) ends the run before the
+// first pass. 0, or -1 after the ERROR line (build.NrModel: first channel
+// model, second channel model, mix model) naming the file and the key.
+int CheckOlderModels(const sOlderRun& run, char** argv, const SOlderBuild& build);
 
 // start() of every detector (first and second of every channel, then the mix)
 // with vadscan's progress lines; the mixture detectors cannot fail.

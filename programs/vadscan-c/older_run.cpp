@@ -217,6 +217,7 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
   GetOlderIdentities(run);
   if (ReadOlderSettings(run, build) != 0) return -1;
   InitOlderComponents(run);
+  if (CheckOlderModels(run, argv, build) != 0) return -1;
   if (StartOhrwerkAll(run) != 0) {
     std::fputs("ERROR: Could not start acoustic preprocessing of all channels!\n", stderr);
     return -1;

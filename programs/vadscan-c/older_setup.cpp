@@ -120,6 +120,15 @@ void InitOlderComponents(sOlderRun& run) {
   if (run.Set.SilentLabel == "NONE") run.Set.SilentLabel.clear();
 }
 
+int CheckOlderModels(const sOlderRun& run, char** argv, const SOlderBuild& build) {
+  const char* module = build.Setup.Module;
+  for (size_t i = 0; i < run.Gmm.size(); ++i) {
+    if (VocSelCheckModel(*run.Gmm[i], module, build.NrModel[0], argv[2]) != 0) return -1;
+    if (VocSelCheckModel(*run.Gmm2[i], module, build.NrModel[1], argv[3]) != 0) return -1;
+  }
+  return VocSelCheckModel(*run.GmmMix, module, build.NrModel[2], argv[4]);
+}
+
 void StartOlderDetectors(sOlderRun& run) {
   const int n = run.nrchanwav;
   std::fprintf(stderr, "Start VocSel of all %d channels ... \n", n);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,15 +120,144 @@ TEST_F(ProbGaussTest, LogDensityAgainstClosedForm) {
   EXPECT_EQ(g0.getLogProb(nullptr), 0.0);
 }
 
-TEST_F(ProbGaussTest, ZeroVarianceIsNotFloored) {
+TEST_F(ProbGaussTest, WithoutVariancesTheUnitVarianceIsScored) {
+  // No entries: zero means and variances. The formula's LogDet is +inf, but the
+  // score divides by 1.0 in every dimension, around the zero mean.
   std::string err = vadtest::captureStderr([&] {
     FILE* f = open("");
-    CProbGaussVar g(2, 0.01, f, "G.", 0, 0);  // no entries: zero means and variances
+    CProbGaussVar g(2, 0.01, f, "G.", 0, 0);
     EXPECT_EQ(g.getVar()[0], 0.0f);
     EXPECT_TRUE(std::isinf(g.getLogDet()) && g.getLogDet() > 0);
+    EXPECT_TRUE(g.isGuarded());
     float x[2] = {1.0f, 0.0f};
-    EXPECT_FALSE(std::isfinite(g.getLogProb(x)));
+    EXPECT_NEAR(g.getLogProb(x), double(naiveLogDensity({1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f})), 1e-12);
   });
+}
+
+// Degenerate stored variances against the finite model they were read as: the
+// component is scored exactly as the untouched model, and a file written from
+// it gets the usable variances of the stored statistics and the read ones elsewhere.
+TEST_F(ProbGaussTest, DegenerateVariancesScoreAsTheModelRead) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> readMean = {1.0f, -2.0f, 0.5f}, readVar = {2.0f, 0.5f, 4.0f};
+  struct Case {
+    const char* what;
+    std::vector<float> var;
+  } cases[] = {
+      {"all zero", {0.0f, 0.0f, 0.0f}},   {"one zero", {3.0f, 0.0f, 1.0f}}, {"negative", {3.0f, -1.0f, 1.0f}},
+      {"NaN", {nan, 0.25f, 1.0f}},         {"infinite", {3.0f, 0.25f, inf}},
+  };
+  const std::string text = vecEntry("G.0.Mean", readMean) + vecEntry("G.0.Var", readVar);
+  const std::vector<std::vector<float>> xs = {{1.0f, -2.0f, 0.5f}, {0.0f, 3.0f, -1.0f}, {10.0f, 0.0f, 2.5f}};
+  for (const Case& c : cases) {
+    FILE* f = open(text, std::string("deg-") + c.what);
+    CProbGaussVar ref(3, 0.01, f, "G.", 1, 0);
+    CProbGaussVar g(3, 0.01, f, "G.", 1, 0);
+    for (int i = 0; i < 3; ++i) {
+      g.getVar()[i] = c.var[size_t(i)];
+      g.getMean()[i] = 7.0f;  // the stored mean is not scored while a variance is unusable
+    }
+    g.recalcLogDet();
+    EXPECT_TRUE(g.isGuarded()) << c.what;
+    for (const auto& x : xs) {
+      const double got = g.getLogProb(x.data());
+      EXPECT_TRUE(std::isfinite(got)) << c.what;
+      EXPECT_EQ(got, ref.getLogProb(x.data())) << c.what;
+      EXPECT_NEAR(got, double(naiveLogDensity(x, readMean, readVar)), 1e-9 * (1 + std::fabs(got))) << c.what;
+    }
+    // In place: usable stored variances stay, the others become the read ones.
+    EXPECT_EQ(g.writePar(), 0) << c.what;
+    std::fflush(f);
+    std::vector<float> want(3);
+    for (size_t i = 0; i < 3; ++i) want[i] = gaussVarUsable(c.var[i]) ? c.var[i] : readVar[i];
+    EXPECT_EQ(vadtest::readFile(Dir.file(std::string("deg-") + c.what)),
+              vecEntry("G.0.Mean", {7.0f, 7.0f, 7.0f}) + vecEntry("G.0.Var", want))
+        << c.what;
+    // The statistics themselves are not touched by the write.
+    EXPECT_EQ(std::memcmp(g.getVar(), c.var.data(), 3 * sizeof(float)), 0) << c.what;
+  }
+}
+
+TEST_F(ProbGaussTest, WrittenVariancesAreNeverDegenerate) {
+  // A component without entries (zero variances), adapted once as a running
+  // mean, written in both forms: every variance written is usable.
+  FILE* in = open("G.UpdateTau = 1.0\n");
+  std::string err = vadtest::captureStderr([&] {
+    CProbGaussVar g(2, 0.01, in, "G.", 0, 0);
+    float x[2] = {4.0f, -1.0f};
+    g.updateProb(x);
+    EXPECT_EQ(g.getVar()[0], 0.0f);
+    FILE* out = open("", "app");
+    EXPECT_EQ(g.appendUpdPar(out), 0);
+    std::fflush(out);
+    EXPECT_EQ(vadtest::readFile(Dir.file("app")),
+              vecEntry("G.0.Mean", {4.0f, -1.0f}) + vecEntry("G.0.Var", {kGaussFallbackVar, kGaussFallbackVar}));
+    CProbGaussVar back(2, 0.01, out, "G.", 0, 0);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(gaussVarUsable(back.getVar()[i]));
+  });
+}
+
+// A running mean replaces the model as read only once it rests on the frames
+// the time constant spans (3 for 0.03 s at 0.01 s); exponential forgetting at once.
+TEST_F(ProbGaussTest, RunningMeanIsScoredOnceItSpansTheTimeConstant) {
+  EXPECT_EQ(runningMinAdapt(1.0f, 0.01), 100);
+  EXPECT_EQ(runningMinAdapt(0.03f, 0.01), 3);
+  EXPECT_EQ(runningMinAdapt(0.0f, 0.01), 2);
+  const std::vector<float> readMean = {0.0f}, readVar = {9.0f};
+  FILE* f = open("G.UpdateTau = 0.03\n" + vecEntry("G.0.Mean", readMean) + vecEntry("G.0.Var", readVar));
+  CProbGaussVar ref(1, 0.01, f, "G.", 0, 0);
+  CProbGaussVar g(1, 0.01, f, "G.", 0, 0);
+  const float y = 2.5f;
+  const float vals[3] = {1.0f, 2.0f, 6.0f};
+  for (int n = 0; n < 3; ++n) {
+    g.updateProb(&vals[n]);
+    if (n < 2) {
+      EXPECT_TRUE(g.isGuarded()) << n;
+      EXPECT_EQ(g.getLogProb(&y), ref.getLogProb(&y)) << n;
+    }
+  }
+  // Mean 3, variance 14/3, scored by the formula.
+  EXPECT_FALSE(g.isGuarded());
+  EXPECT_FLOAT_EQ(g.getMean()[0], 3.0f);
+  EXPECT_FLOAT_EQ(g.getVar()[0], 14.0f / 3.0f);
+  EXPECT_EQ(g.getLogProb(&y), gaussLogDensity(&y, g.getMean(), g.getVar(), 1, g.getLogDet()));
+
+  FILE* fs = open(vecEntry("G.0.Mean", readMean) + vecEntry("G.0.Var", readVar));
+  CProbGaussVar st(1, 0.01, fs, "G.", 1, 0);
+  st.updateProb(&vals[2]);
+  EXPECT_FALSE(st.isGuarded());
+  EXPECT_EQ(st.getLogProb(&y), gaussLogDensity(&y, st.getMean(), st.getVar(), 1, st.getLogDet()));
+}
+
+TEST_F(ProbGaussTest, TellsWhichVectorsWereRead) {
+  struct Case {
+    std::string text;
+    bool mean, var;
+  } cases[] = {
+      {vecEntry("G.0.Mean", {1, 2}) + vecEntry("G.0.Var", {1, 1}), true, true},
+      {vecEntry("G.0.Var", {1, 1}), false, true},
+      {vecEntry("G.0.Mean", {1, 2}) + vecEntry("G.0.Var", {1, 1, 1}), true, false},  // stored length 3
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    FILE* f = open(c.text);
+    vadtest::captureStderr([&] {
+      CProbGaussVar g(2, 0.01, f, "G.", 0, 0);
+      EXPECT_EQ(g.isMeanRead(), c.mean) << c.text;
+      EXPECT_EQ(g.isVarRead(), c.var) << c.text;
+    });
+  }
+}
+
+TEST_F(ProbGaussTest, TinyVariancesOfALongVectorStayFinite) {
+  // The product of 24 variances of 1e-20 underflows; the score does not.
+  std::vector<float> m(24, 0.0f), v(24, 1e-20f), x(24, 1e-10f);
+  FILE* f = open(vecEntry("G.0.Mean", m) + vecEntry("G.0.Var", v));
+  CProbGaussVar g(24, 0.01, f, "G.", 0, 0);
+  EXPECT_TRUE(std::isinf(g.getLogDet()));
+  long double want = naiveLogDensity(x, m, v);
+  EXPECT_NEAR(g.getLogProb(x.data()), double(want), 1e-9 * std::fabs(double(want)));
 }
 
 TEST_F(ProbGaussTest, RunningMeanAndVariance) {

@@ -557,3 +557,41 @@ TEST_F(VocSelGmmTest, WriteBackOnDestructionThroughTheBase) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- model check
+
+// A detector that scores before it adapts must not run on zero defaults: the
+// first vector missing or of another length is named, in the order the
+// components are read.
+TEST_F(VocSelGmmTest, ModelCheckNamesTheFirstUnreadVector) {
+  const std::vector<Comp> sp2 = {{{5.0f}, {1.0f}}, {{6.0f}, {1.0f}}};
+  const std::string good = vectors(sp2, kSi1);
+  struct Case {
+    std::string vecs;
+    const char* key;  // null: complete
+  } cases[] = {
+      {good, nullptr},
+      {vectors({sp2[0]}, kSi1), "VadDet.Speech.1.Mean"},
+      {vecEntry("VadDet.Speech.0.Mean", {5.0f}) + vecEntry("VadDet.Speech.0.Var", {1.0f, 1.0f}) + good,
+       "VadDet.Speech.0.Var"},  // the first entry of the key wins the lookup
+      {vectors(sp2, {}) + vecEntry("VadDet.Silent.0.Var", {1.0f}), "VadDet.Silent.0.Mean"},
+      {"", "VadDet.Speech.0.Mean"},
+  };
+  for (const Case& c : cases) {
+    FILE* f = open(kFixed + std::string("VadDet.Speech.NrGauss = 2\nVadDet.Silent.NrGauss = 1\n") + c.vecs);
+    std::string err;
+    vadtest::captureStderr([&] {
+      CSpeechNonSpeech d(1, 0.01, f);
+      if (c.key)
+        EXPECT_STREQ(d.unreadVectorKey(), c.key);
+      else
+        EXPECT_EQ(d.unreadVectorKey(), nullptr);
+      err = vadtest::captureStderr([&] { EXPECT_EQ(VocSelCheckModel(d, "prog", 77, "chan.cfg"), c.key ? -1 : 0); });
+    });
+    if (c.key)
+      EXPECT_EQ(err, std::string("ERROR prog          77, can't read model vector from vocsel-cfg-file: chan.cfg (key ") +
+                         c.key + ", 1 values)\n");
+    else
+      EXPECT_EQ(err, "");
+  }
+}

@@ -654,3 +654,32 @@ TEST_F(VocSelOvlTest, OverlapMixtureCountBelowOneIsFatal) {
 }
 
 }  // namespace
+
+// The overlap mixtures are part of the model a detector must have read; and a
+// mixture whose running estimate is not complete is scored as it was read, so
+// the strictly-greater search can pick it again after its first adaptation.
+TEST_F(VocSelOvlTest, ModelCheckAndTheFirstAdaptationOfAMixture) {
+  const Mix ov2 = {{{0.0f}, {1.0f}}, {{10.0f}, {1.0f}}};
+  {
+    // Settings come first and win the lookup: two mixtures, the vectors of one.
+    FILE* f = open(model("VadDet.Overlap.NrGauss = 2\n", kSp1, kSi1, {ov2[0]}));
+    vadtest::captureStderr([&] {
+      CSpeechNonSpeechOverlap d(1, 0.01, f);
+      EXPECT_STREQ(d.unreadVectorKey(), "VadDet.Overlap.1.Mean");
+      const CSpeechNonSpeech& base = d;
+      EXPECT_STREQ(base.unreadVectorKey(), "VadDet.Overlap.1.Mean");
+    });
+  }
+  FILE* f = open(model("VadDet.Update.MeansAndVars = Yes\n", kSp1, kSi1, ov2));
+  CSpeechNonSpeechOverlap d(1, 0.01, f);
+  EXPECT_EQ(d.unreadVectorKey(), nullptr);
+  const float a = 9.0f, b = 9.5f, c = 1.0f;
+  d.update(&a, O);
+  ASSERT_EQ(d.getArgMaxOv(), 1);
+  EXPECT_EQ(d.getMixOv(1)->getVar()[0], 0.0f);
+  d.update(&b, O);  // still the nearer mixture, though its variance is 0
+  EXPECT_EQ(d.getArgMaxOv(), 1);
+  d.update(&c, O);
+  EXPECT_EQ(d.getArgMaxOv(), 0);
+  EXPECT_EQ(d.getMixOv(0)->getMean()[0], 1.0f);
+}

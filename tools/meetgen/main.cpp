@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "meetgen: cannot write the meeting into '%s'\n", dir.c_str());
     return 1;
   }
+  // Label files for the trainers (Tools.Label.Keyword = LAB, names speech and sil).
+  if (meetgen::WriteLabels(m, "LAB") != 0) {
+    std::fprintf(stderr, "meetgen: cannot write the label files into '%s'\n", dir.c_str());
+    return 1;
+  }
   // One vadscan argument per line, output name last-but-pzm, for scripts.
   std::string argsPath = dir + "/vadscan.args";
   FILE* f = std::fopen(argsPath.c_str(), "w");

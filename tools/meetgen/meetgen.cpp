@@ -274,6 +274,7 @@ int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out
   for (int i = 0; i < N; i++) {
     std::string name = std::string("chan") + ids[size_t(i)] + ".sph";
     out.ChanFiles.push_back(dir + "/" + name);
+    out.ChanSkewSamples.push_back(SkewBytes(ids[size_t(i)]) / 2);
     if (open(name, SkewBytes(ids[size_t(i)])) != 0) return -1;
   }
   out.MixFile = dir + "/mix.sph";
@@ -366,6 +367,40 @@ int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out
     script += line;
   }
   if (WriteText(dir + "/script.txt", script) != 0) return -1;
+  return 0;
+}
+
+std::vector<int> ChannelSpeechFrames(const sMeeting& m, int c) {
+  std::vector<int> flag(size_t(m.NrFrames), 0);
+  const int nrChannels = int(m.ChanFiles.size());
+  // A channel without turns of its own is the crosstalk seat.
+  bool seat = true;
+  for (const sTurn& t : m.Script) seat = seat && t.Speaker != c;
+  if (c < 0 || c >= nrChannels || seat) return flag;
+  const int skew = c < int(m.ChanSkewSamples.size()) ? m.ChanSkewSamples[size_t(c)] : 0;
+  for (long k = 0; k < m.NrFrames; k++) {
+    double t = double(kFrameShift * k + 128 - skew) / kRate;
+    flag[size_t(k)] = Speaks(m.Script, c, t) ? 1 : 0;
+  }
+  return flag;
+}
+
+int WriteLabels(sMeeting& m, const std::string& tag) {
+  m.ChanLabFiles.clear();
+  for (size_t c = 0; c < m.ChanFiles.size(); c++) {
+    std::vector<int> flag = ChannelSpeechFrames(m, int(c));
+    std::string text = "// labels of " + m.ChanFiles[c] + " in frames\n";
+    for (long b = 0; b < m.NrFrames;) {
+      long e = b;
+      while (e + 1 < m.NrFrames && flag[size_t(e + 1)] == flag[size_t(b)]) e++;
+      text += tag + " " + std::to_string(b) + " " + std::to_string(e) + (flag[size_t(b)] ? " speech;\n" : " sil;\n");
+      b = e + 1;
+    }
+    std::string path = m.ChanFiles[c];
+    path = path.substr(0, path.size() - 4) + ".lab";  // chan<id>.sph -> chan<id>.lab
+    if (WriteText(path, text) != 0) return -1;
+    m.ChanLabFiles.push_back(path);
+  }
   return 0;
 }
 

@@ -38,7 +38,20 @@ struct sMeeting {
   std::string OhrwerkCfg, VocSelChanCfg, VocSelChanCfg2, VocSelMixCfg;
   std::vector<sTurn> Script;
   long NrFrames = 0;  // frames of every signal (and rows of every posterior file)
+  std::vector<int> ChanSkewSamples;  // leading samples of each channel file (its start skew)
+  std::vector<std::string> ChanLabFiles;  // written by WriteLabels, in channel order
 };
+
+// Per frame of channel c's file read from its first sample (no start skew, as
+// vadfit, vadone and the older vadscan builds read it): 1 while the speaker
+// of that channel talks, else 0; a crosstalk seat has no speaker and is all 0.
+// The frame's time is taken at the centre of its window.
+std::vector<int> ChannelSpeechFrames(const sMeeting& m, int c);
+
+// Writes one Zar label file per channel beside the signals ("chan<id>.lab"):
+// lines "<tag> <first frame> <last frame> speech;" and "... sil;" covering
+// every frame of ChannelSpeechFrames. Fills m.ChanLabFiles. 0 or -1.
+int WriteLabels(sMeeting& m, const std::string& tag);
 
 // Identity character of channel i (its file name ends in it before ".sph").
 char ChannelId(int i, int nrChannels);

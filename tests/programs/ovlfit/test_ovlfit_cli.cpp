@@ -353,6 +353,52 @@ TEST_F(OvlFitCli, WriteBackRewritesTheTrainedMixturesIntoTheParameterFile) {
     }
 }
 
+// Automatic training of two speech mixtures from a rough initial model (each
+// mixture near one of two sounds, four times their spread): every frame goes
+// to the mixture nearer to it, also after that mixture's first adaptation, so
+// each ends with the averages of its own frames and usable variances.
+TEST_F(OvlFitCli, AutomaticTrainingWithTwoMixturesTrainsBoth) {
+  CCfg cfg(2, 1, 0);
+  cfg.set("Tools.VadAutoUpdate.Speech", "Yes");
+  // A loud and a quiet (1/20 of the amplitude) sound, both labelled speech.
+  const unsigned frames = 300;
+  std::vector<int16_t> loud = vadtest::makeTestSignal(320 * (frames / 2 + 1), 31), quiet = loud;
+  for (int16_t& v : quiet) v = int16_t(v / 20);
+  const std::string loudSig = Dir.file("loud.nist"), quietSig = Dir.file("quiet.nist");
+  vadtest::writeAudioFile(loudSig, vadtest::AudioFormat::NIST, loud);
+  vadtest::writeAudioFile(quietSig, vadtest::AudioFormat::NIST, quiet);
+  const std::string lab = file("spk.lab", zarLabels({{0, long(frames) - 1, "spk0"}}));
+  sPair pq{quietSig, lab, {{0, long(frames) - 1, "quiet"}}}, pl{loudSig, lab, {{0, long(frames) - 1, "loud"}}};
+  collect(cfg.str(), pq);
+  collect(cfg.str(), pl);
+  const sMoments q = of("quiet"), l = of("loud");
+  ASSERT_GT(l.Mean[0], q.Mean[0] + 20.0);  // energies in dB
+  std::vector<float> m0(kRecLen), v0(kRecLen), m1(kRecLen), v1(kRecLen);
+  for (unsigned c = 0; c < kRecLen; c++) {
+    m0[c] = float(q.Mean[c]);
+    v0[c] = float(4.0 * q.Var[c] + 1e-6);
+    m1[c] = float(l.Mean[c]);
+    v1[c] = float(4.0 * l.Var[c] + 1e-6);
+  }
+  cfg.vec("VadDet.Speech.0.Mean", m0).vec("VadDet.Speech.0.Var", v0);
+  cfg.vec("VadDet.Speech.1.Mean", m1).vec("VadDet.Speech.1.Var", v1);
+  cfg.set("VadDet.Update.Write", "Yes");
+  const std::string cfgPath = file("two.cfg", cfg.str());
+  // The loud file first: mixture 1 adapts first and must still win its frames.
+  vadtest::RunResult r = run({cfgPath, file("l", loudSig + " " + lab + "\n" + quietSig + " " + lab + "\n"),
+                              Dir.file("new.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& path : {Dir.file("new.cfg"), cfgPath}) {
+    CReadBack det(path);
+    ASSERT_TRUE(det);
+    ASSERT_EQ(det->getNrOfMixSp(), 2);
+    expectMixture(det->getMixSp(0), q, "quiet mixture from " + path);
+    expectMixture(det->getMixSp(1), l, "loud mixture from " + path);
+    for (int i = 0; i < 2; i++)
+      for (unsigned c = 0; c < kRecLen; c++) EXPECT_TRUE(gaussVarUsable(det->getMixSp(i)->getVar()[c])) << i << " " << c;
+  }
+}
+
 TEST_F(OvlFitCli, CommandLineAndOpenErrors) {
   const std::string cfgPath = file("c.cfg", CCfg(1, 1, 0).str());
   const std::string list = file("l", "");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "gen2001.h"
@@ -101,6 +102,31 @@ TEST(VadOneEnergies, RecordsAreNormalisedWithTheirOwnSignalsStatistics) {
   EXPECT_FLOAT_EQ(mix.SumLoud, 0.75f);
   EXPECT_FLOAT_EQ(mix.ModLoud, -0.125f);
   EXPECT_FLOAT_EQ(mix.ZCRate, 0.5f);
+}
+
+// Digital silence: no zero crossings and, with it, maxima of 0. The values stay
+// finite instead of turning into 0/0.
+TEST(VadOneEnergies, AMaximumOfZeroLeavesItsValue) {
+  sVadOneRun run = makeRun(1, 0);
+  run.energymin = {0.0f, 0.0f};
+  run.sumloudmax = {0.0f, 2.0f};
+  run.modloudmax = {0.0f, 0.0f};
+  run.zcratemax = {0.0f, 10.0f};
+  gen2001::sPreFeature rec{};
+  rec.ModLoud = -0.5f;
+  gen2001::sPreFeature mix = rec;
+  mix.ZCRate = 5.0f;
+  mix.SumLoud = 1.0f;
+  NormaliseRecord(rec, run, 0);
+  NormaliseRecord(mix, run, 1);
+  const float* v = reinterpret_cast<const float*>(&rec);
+  for (unsigned i = 0; i < gen2001::kVadDetFeatureLen; ++i) EXPECT_TRUE(std::isfinite(v[i])) << i;
+  EXPECT_EQ(rec.ZCRate, 0.0f);
+  EXPECT_EQ(rec.SumLoud, 0.0f);
+  EXPECT_EQ(rec.ModLoud, -0.5f);
+  EXPECT_EQ(mix.ModLoud, -0.5f);
+  EXPECT_FLOAT_EQ(mix.ZCRate, 0.5f);  // maxima that are not 0 divide as before
+  EXPECT_FLOAT_EQ(mix.SumLoud, 0.5f);
 }
 
 TEST(VadOneStatistics, MinimumAndMaximaUseStrictComparisons) {

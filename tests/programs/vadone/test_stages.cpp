@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,6 +132,8 @@ TEST(VadOneEnergyCorrection, AnyOtherCountIsRefusedAndChangesNothing) {
   EXPECT_EQ(run.SpeechFlag, before);
 }
 
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 TEST(VadOneActiveChannel, TheOneSpeakerOrTheLoudestChannel) {
   // Columns: three channels and the mix; energies per channel.
   struct Case {
@@ -147,6 +150,9 @@ TEST(VadOneActiveChannel, TheOneSpeakerOrTheLoudestChannel) {
       {S, P, P, P, 1, 2, 3, -1, P},      // a silent mix has no active channel
       {S, P, P, O, 1, 2, 3, -1, P},      // O lies below PUS: silent, set to P
       {P, P, P, PUS, 0, 0, 0, 0, PUS},
+      {P, P, P, S, kNaN, kNaN, kNaN, -1, P},  // no usable energy: nobody, and the mix pauses
+      {S, S, P, S, kNaN, kNaN, kNaN, -1, P},
+      {P, P, P, S, kNaN, -3, kNaN, 1, S},     // the one usable energy
   };
   for (const Case& c : cases) {
     sVadOneRun run = makeRun(3, 1);

@@ -36,7 +36,8 @@ const int kFrames = 2 * (kSeconds * 16000 / 320) - 2;
 
 // Low seeded noise everywhere; loud test signal in the speaker's turns; each
 // channel hears the other speaker at a tenth of the amplitude (crosstalk).
-std::vector<std::vector<int16_t>> makeChannels(int seconds) {
+// burst: channel 0 (and the mix) also carry the loud signal in frames 0 to 2.
+std::vector<std::vector<int16_t>> makeChannels(int seconds, bool burst = false) {
   const size_t n = size_t(seconds) * 16000;
   std::vector<int16_t> loud = vadtest::makeTestSignal(n, 5);
   std::vector<std::vector<double>> x(2, std::vector<double>(n, 0.0));
@@ -46,6 +47,8 @@ std::vector<std::vector<int16_t>> makeChannels(int seconds) {
       state = state * 1664525u + 1013904223u;
       x[size_t(c)][i] = double(int(state >> 16) % 101 - 50);
     }
+  if (burst)
+    for (size_t i = 0; i < 3 * 160; ++i) x[0][i] += loud[i];
   for (const Turn& t : kScript)
     for (size_t i = size_t(t.beg) * 160; i < size_t(t.end) * 160 && i < n; ++i) {
       x[size_t(t.chan)][i] += loud[i];
@@ -111,9 +114,10 @@ struct Meeting {
   std::vector<std::string> Chan;
   std::string Mix, Out;
 
-  // shortChan1: channel 1 lasts only 2 s.
-  explicit Meeting(const std::string& mode, const std::string& extra = "", bool shortChan1 = false) {
-    std::vector<std::vector<int16_t>> s = makeChannels(kSeconds);
+  // shortChan1: channel 1 lasts only 2 s; burst: see makeChannels.
+  explicit Meeting(const std::string& mode, const std::string& extra = "", bool shortChan1 = false,
+                   bool burst = false) {
+    std::vector<std::vector<int16_t>> s = makeChannels(kSeconds, burst);
     if (shortChan1) s[1].resize(2 * 16000);
     for (int c = 0; c < 2; ++c) {
       Chan.push_back(Dir.file("chan" + std::to_string(c) + ".sph"));
@@ -350,6 +354,67 @@ TEST(VadOneCli, RefusedStartsEndWithTheirLinesAndStatus) {
                        "ERROR: Could not start acoustic preprocessing of all channels!\n"),
             std::string::npos)
       << r.err;
+}
+
+// Every detector starts in silence: a burst shorter than the minimum speech
+// duration (0.1 s) at the very start of a file is no speech.
+TEST(VadOneCli, ABurstInTheFirstFramesIsNoSpeech) {
+  Meeting m("FrameWise", "", false, true);
+  RunResult r = m.run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<int>> flags = flagDump(r.err, "SPEECHFLAGS before energy thresholding\n", 3);
+  ASSERT_EQ(int(flags.size()), kFrames);
+  for (int f = 0; f < 40; ++f)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(flags[size_t(f)][size_t(c)], 1) << "frame " << f << " column " << c;
+}
+
+// The detectors score from the first frame on: a model whose vectors are
+// missing or of another length than 24 is refused before any pass.
+TEST(VadOneCli, AModelThatCannotBeReadEndsTheRunBeforeTheFirstPass) {
+  Meeting m("FrameWise");
+  // A model of 26 values, as vadfit writes by default.
+  const std::string wide = m.Dir.file("wide.cfg");
+  {
+    const std::string base = m.Dir.file("wide.base");
+    vadtest::writeFile(base, "VadDet.Update.MeansAndVars = Yes\n");
+    FILE* f = std::fopen(base.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    vadtest::captureStderr([&] {
+      CSpeechNonSpeech d(26, 0.01, f);
+      for (int k = 0; k < 26; ++k) d.getMixSp(0)->getVar()[k] = d.getMixSi(0)->getVar()[k] = 1.0f;
+      FILE* out = std::fopen(wide.c_str(), "w");
+      ASSERT_NE(out, nullptr);
+      EXPECT_EQ(d.appendPar(out), 0);
+      std::fclose(out);
+    });
+    std::fclose(f);
+  }
+  // The mix model without its silence variance.
+  const std::string mixModel = readFile(m.Dir.file("mix.cfg"));
+  const size_t at = mixModel.find("VadDet.Silent.0.Var");
+  ASSERT_NE(at, std::string::npos);
+  const std::string noVar = m.Dir.file("novar.cfg");
+  vadtest::writeFile(noVar, mixModel.substr(0, at));
+
+  const struct {
+    size_t arg;
+    std::string file, line;
+  } cases[] = {
+      {1, wide, " 1280, can't read model vector from vocsel-cfg-file: " + wide + " (key VadDet.Speech.0.Mean, 24 values)\n"},
+      {2, wide, " 1282, can't read model vector from vocsel-cfg-file: " + wide + " (key VadDet.Speech.0.Mean, 24 values)\n"},
+      {2, noVar, " 1282, can't read model vector from vocsel-cfg-file: " + noVar + " (key VadDet.Silent.0.Var, 24 values)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> a = m.args();
+    a[c.arg] = c.file;
+    const std::string before = readFile(c.file);
+    RunResult r = m.run(a);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + c.line), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Start Ohrwerk"), std::string::npos);
+    EXPECT_FALSE(vadtest::fileExists(m.Out));
+    EXPECT_EQ(readFile(c.file), before);
+  }
 }
 
 TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
