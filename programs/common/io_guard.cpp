@@ -53,12 +53,27 @@ std::string DirOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A link whose target does not exist yet: writing through it creates the
+// target, so the target is the file meant. Bounded like the system's own lookup.
+std::string FollowDanglingLink(std::string path) {
+  for (int hop = 0; hop < 40; hop++) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0 || size_t(n) >= buf.size()) break;
+    std::string target(buf.data(), size_t(n));
+    path = target[0] == '/' ? target : DirOf(path) + "/" + target;
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string ResolvePath(const std::string& path) {
   std::string whole = RealPath(path);
   if (!whole.empty()) return whole;
-  std::string abs = path;
+  std::string abs = FollowDanglingLink(path);
   if (abs.empty() || abs[0] != '/') {
     std::string cwd = RealPath(".");
     abs = (cwd.empty() ? std::string(".") : cwd) + "/" + abs;
@@ -149,14 +164,37 @@ FILE* OpenInputFile(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }
 
+namespace {
+
+// The first failed flush of each open result stream and its errno.
+std::map<FILE*, int>& flushErrors() {
+  static std::map<FILE*, int>* const errors = new std::map<FILE*, int>;
+  return *errors;
+}
+
+}  // namespace
+
+int FlushResult(FILE* f) {
+  errno = 0;
+  int r = std::fflush(f);
+  if (r != 0) flushErrors().emplace(f, errno ? errno : EIO);
+  return r;
+}
+
 int CloseResult(FILE* f, const std::string& name, const char* module, int nr) {
   if (!f) return 0;
   bool bad = std::ferror(f) != 0;
-  int err = bad ? EIO : 0;  // the failed write's own reason is gone unless the flush meets it again
+  int err = bad ? EIO : 0;  // the failed write's own reason is gone unless a flush met it
+  auto noted = flushErrors().find(f);
+  if (noted != flushErrors().end()) {
+    bad = true;
+    err = noted->second;
+    flushErrors().erase(noted);
+  }
   errno = 0;
   if (std::fflush(f) != 0) {
+    if (!bad || err == EIO) err = errno ? errno : EIO;
     bad = true;
-    err = errno ? errno : EIO;
   }
   if (f != stdout && f != stderr) {
     errno = 0;

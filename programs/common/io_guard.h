@@ -43,6 +43,11 @@ bool IsDirectory(const std::string& path);
 // modes and an error on others.
 FILE* OpenInputFile(const std::string& path, const char* mode);
 
+// std::fflush for a result stream that stays open: 0 or EOF as fflush. The
+// system's reason of a failure is kept for CloseResult, since the stream drops
+// what it could not write and a later flush no longer meets the fault.
+int FlushResult(FILE* f);
+
 // Flushes and closes a result stream f written under name (standard error or
 // output are flushed and left open): 0, or -1 after
 // "ERROR <module> <nr>, can't write result file; <name>: <system's reason>\n"

@@ -37,6 +37,7 @@ TEST(progcommon_IoGuard, CollisionsAmongOutputsAndWithInputs) {
   ASSERT_EQ(0, ::symlink(b.c_str(), dir.file("soft").c_str()));
   ASSERT_EQ(0, ::link(b.c_str(), dir.file("hard").c_str()));
   ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0755));
+  ASSERT_EQ(0, ::symlink("sub/later", dir.file("dangling").c_str()));  // writing through it creates sub/later
   struct {
     std::vector<std::string> outs, ins;
     long bad;
@@ -48,6 +49,7 @@ TEST(progcommon_IoGuard, CollisionsAmongOutputsAndWithInputs) {
       {{dir.file("./a.wav")}, {a, b}, 0, a},                                // "."
       {{dir.file("soft")}, {a, b}, 0, b},                                   // a link to an input
       {{dir.file("hard")}, {a, b}, 0, b},                                   // a second name of an input
+      {{dir.file("sub/later"), dir.file("dangling")}, {a}, 1, dir.file("sub/later")},  // a link to an output
       {{dir.file("o")}, {a, dir.file("./a.wav")}, -1, ""},                  // one input named twice
       {{"/dev/null", "/dev/null"}, {a}, -1, ""},                            // no regular file, never truncated
   };

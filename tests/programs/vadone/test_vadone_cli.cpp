@@ -358,12 +358,21 @@ TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
   a[6] = m.Dir.file("no/such/dir/out");
   RunResult r = m.run(a);
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1304, can't open 0-th outfile " + a[6] +
-                       ".0.fwise!\n"),
-            std::string::npos)
-      << r.err;
+  // The global file is checked before any per-channel file is tried or created.
+  EXPECT_EQ(r.err.find(" 1304, "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + a[6] + "\n"),
             std::string::npos);
+
+  // Its directory exists but the global file cannot be made there: no empty
+  // per-channel files are left behind.
+  Meeting g("FrameWise");
+  ASSERT_EQ(system(("mkdir " + g.Out).c_str()), 0);
+  r = g.run();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + g.Out + "\n"),
+            std::string::npos)
+      << r.err;
+  for (const char* end : {".0.fwise", ".1.fwise"}) EXPECT_FALSE(vadtest::fileExists(g.Out + end)) << end;
   EXPECT_EQ(r.err.find("Determine minima"), std::string::npos);
 
   // Only the channel files fail (a directory stands in their way): their lines
