@@ -131,3 +131,26 @@ TEST(NetCheckCli, FailuresPrintNoDecisions) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
 }
+
+// Decisions that cannot be written fail the run with the system's reason.
+TEST(NetCheckCli, FullStandardOutputIsAnError) {
+  TempDir dir;
+  const std::string par = dir.file("vad.cfg");
+  vadtest::writeFile(par, kSettings);
+  std::vector<float> si, sp;
+  makePosteriors(250, &si, &sp);
+  const std::string apost = dir.file("chan1.wav.apost");
+  ASSERT_EQ(pfileWritePosteriors(apost.c_str(), si.data(), sp.data(), 250), 0);
+  const RunResult r = vadtest::runProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", vadtest::binPath("netcheck"), par, apost});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "ERROR netcheck      45, can't write result file; standard output: No space left on device\n");
+}
+
+TEST(NetCheckCli, DirectoryAsSettingsIsRefused) {
+  TempDir dir;
+  const RunResult r = netcheck({dir.path(), dir.file("x.apost")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "ERROR netcheck      41, can't open vadcfg-file; " + dir.path() + ": Is a directory\n");
+  EXPECT_EQ(r.out, "");
+}
