@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "chan_labels.h"
 #include "io_guard.h"
 #include "out_names.h"
 #include "testsupport.h"
@@ -125,4 +126,13 @@ TEST(progcommon_IoGuard, FailedWritesAreReportedWithTheReason) {
   EXPECT_EQ("", err);
   EXPECT_EQ("fine\n", vadtest::readFile(dir.file("g")));
   EXPECT_EQ(0, CloseResult(nullptr, "none", "mod", 9));
+}
+
+// framedump and vadfit open their label files through this: a directory among
+// them counts as a file that cannot be opened.
+TEST(progcommon_IoGuard, LabelFilesThatAreDirectories) {
+  vadtest::TempDir dir;
+  vadtest::writeFile(dir.file("a.lab"), "??? 0 9 sil;\n");
+  CChannelLabels labels;
+  EXPECT_EQ(1, labels.openFiles({dir.file("a.lab"), dir.path()}));
 }
