@@ -7,6 +7,7 @@
 #include <new>
 
 #include "dbg_mess.h"
+#include "file_bound.h"
 
 static const char* const kModule = "lab_list";
 
@@ -24,12 +25,13 @@ static void copyCut(char* dst, const char* src, unsigned n) {
 
 // Reads one line into buf (room for kLabLineMax + 1) without its line end; the
 // part of a longer line beyond kLabLineMax characters is read and dropped so it
-// never poses as a line of its own. false at the end of the file.
+// never poses as a line of its own. false at the end of the file. No line reads
+// past the file's size, so a device such as /dev/zero ends the reading at once.
 static bool readLine(FILE* f, char* buf) {
   size_t n = 0;
   int c;
   bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
+  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
     any = true;
     if (c == '\n') break;
     if (n < kLabLineMax) buf[n++] = static_cast<char>(c);

@@ -1,5 +1,7 @@
 #include "chan_labels.h"
 
+#include "io_guard.h"
+
 CChannelLabels::~CChannelLabels() {
   for (FILE* f : labfp)
     if (f) std::fclose(f);
@@ -11,7 +13,7 @@ void CChannelLabels::makeLists(int n, const std::string& keyword) {
 
 long CChannelLabels::openFiles(const std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size(); i++) {
-    FILE* f = std::fopen(names[i].c_str(), "r");
+    FILE* f = OpenInputFile(names[i], "r");
     if (!f) return long(i);
     labfp.push_back(f);
   }

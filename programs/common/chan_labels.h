@@ -22,8 +22,9 @@ class CChannelLabels {
   void makeLists(int n, const std::string& keyword);
 
   // Opens every file of names for reading, in channel order. -1 when all are
-  // open; else the index of the first that could not be opened (nothing
-  // reported; the files before it stay open until read or destroyed).
+  // open; else the index of the first that could not be opened, a directory
+  // counted as one (nothing reported; the files before it stay open until read
+  // or destroyed).
   long openFiles(const std::vector<std::string>& names);
 
   // Reads channel i's open label file into its list and closes it. -1 when the

@@ -1,6 +1,8 @@
 // trs_head: heads and feet of the result files.
 #include "trs_head.h"
 
+#include "io_guard.h"
+
 const char kTrsAudioName[] = "dummy.wav";
 
 bool TrsIsXml(int mode) { return mode == kTrsXml || mode == kTrsXmlMult; }
@@ -23,9 +25,9 @@ void TrsWriteFoot(FILE* fp, int mode, double endTime) {
   if (!fp) return;
   std::fputs("</Turn>\n</Section>\n</Episode>\n</Trans>\n", fp);
   if (fp == stderr || fp == stdout) return;
-  if (std::fflush(fp) != 0 || std::ftell(fp) < 0 || std::fseek(fp, 0L, SEEK_SET) != 0) return;
+  if (FlushResult(fp) != 0 || std::ftell(fp) < 0 || std::fseek(fp, 0L, SEEK_SET) != 0) return;
   TrsWriteHead(fp, mode, endTime);
-  std::fflush(fp);
+  FlushResult(fp);
 }
 
 double TrsFinalEndTime(int nrframe) { return nrframe > 1 ? double(nrframe - 1) / 100.0 : 0.0; }

@@ -14,6 +14,7 @@
 #include "feature.h"
 #include "frame_signals.h"
 #include "lab_runs.h"
+#include "io_guard.h"
 #include "out_names.h"
 #include "pfile.h"
 #include "pfile_out.h"
@@ -115,15 +116,9 @@ int OpenOutfiles(sFrameDumpRun& r) {
   for (const std::string& n : r.Args.LabFile) ins.push_back(n);
   ins.push_back(r.Args.MixFile);
   for (const std::string& n : r.Args.PzmFile) ins.push_back(n);
-  std::string other;
-  long bad = FindOutputCollision(outs, ins, &other);
-  if (bad >= 0) {
-    DbgErrorF(kModule, 361, "two files would be one:", "'%s' and '%s'\n", outs[size_t(bad)].c_str(),
-              other.c_str());
-    return -1;
-  }
+  if (RefuseSharedFiles(kModule, 361, outs, ins) != 0) return -1;
 
-  bad = OpenOutFiles(wanted);
+  long bad = OpenOutFiles(wanted);
   if (bad >= 0) {
     DbgErrorSys(kModule, 368, "can't open outfile", wanted[size_t(bad)]->Name.c_str());
     return -1;

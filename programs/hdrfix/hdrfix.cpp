@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "byteorder.h"
+#include "file_bound.h"
+#include "io_guard.h"
 
 const char* const kHdrFixUsage = "usage: hdrfix <Catalog File>\n";
 
@@ -30,10 +32,11 @@ constexpr int16_t kAdcBits = 4;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
+// No line reads past the file's size: a device such as /dev/zero ends at once.
 int readLine(FILE* f, std::string* line) {
   line->clear();
   int c;
-  while ((c = std::fgetc(f)) != EOF) {
+  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
     if (c == '\n') return 1;
     line->push_back(char(c));
   }
@@ -85,7 +88,7 @@ int CopySamplePairs(FILE* in, FILE* out) {
 }
 
 int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize]) {
-  FILE* in = std::fopen(path.c_str(), "rb");
+  FILE* in = OpenInputFile(path, "rb");
   if (!in) {
     std::fprintf(stderr, "Can't open input file!\n");
     return -1;
@@ -113,25 +116,36 @@ int HdrFixMain(int argc, char** argv) {
   }
   unsigned char hdr[kILSHeaderSize];
   BuildHdrFixHeader(hdr);
-  FILE* cat = std::fopen(argv[1], "r");
+  FILE* cat = OpenInputFile(argv[1], "r");
   if (!cat) {
     std::fprintf(stderr, "Can't open catalog file!\n");
     return -1;
   }
-  int rc = 0;
+  // The paths up to the first wrong line are read first: no output may be one of
+  // the inputs or another output, and that is known only from the whole list.
+  std::vector<std::string> inputs{argv[1]}, outputs;
+  bool wrongLine = false;
   std::string line, path;
-  while (rc == 0 && readLine(cat, &line) > 0) {
+  while (readLine(cat, &line) > 0) {
     if (!CatalogPath(line, &path)) {
-      std::fprintf(stderr, "wrong line in catalog file\n");
-      rc = -1;
-    } else {
-      rc = FixOneFile(path, hdr);
+      wrongLine = true;
+      break;
     }
+    inputs.push_back(path);
+    outputs.push_back(path + "16");
   }
-  if (rc == 0 && std::ferror(cat)) {
+  const bool unread = std::ferror(cat) != 0;
+  std::fclose(cat);
+  if (RefuseSharedFiles("hdrfix", 1, outputs, inputs) != 0) return -1;
+  int rc = 0;
+  for (size_t k = 1; rc == 0 && k < inputs.size(); ++k) rc = FixOneFile(inputs[k], hdr);
+  if (rc == 0 && wrongLine) {
+    std::fprintf(stderr, "wrong line in catalog file\n");
+    rc = -1;
+  }
+  if (rc == 0 && unread) {
     std::fprintf(stderr, "Can't open catalog file!\n");
     rc = -1;
   }
-  std::fclose(cat);
   return rc;
 }

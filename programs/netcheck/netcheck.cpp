@@ -2,6 +2,7 @@
 #include "netcheck.h"
 
 #include "dbg_mess.h"
+#include "io_guard.h"
 #include "pfile.h"
 #include "vocsel.h"
 
@@ -48,12 +49,13 @@ int NetCheckMain(int argc, char** argv) {
     std::fputs(kNetCheckUsage, stderr);
     return kStatusFailed;
   }
-  FILE* par = std::fopen(argv[1], "r");
+  FILE* par = OpenInputFile(argv[1], "r");
   if (!par) {
     DbgErrorSys(kModule, 41, "can't open vadcfg-file", argv[1]);
     return kStatusFailed;
   }
   const long n = NetCheckRun(par, argv[2], stdout);
   std::fclose(par);
+  if (CloseResult(stdout, "standard output", kModule, 45) != 0) return kStatusFailed;
   return n < 0 ? kStatusFailed : kStatusDone;
 }

@@ -1,10 +1,12 @@
 #include "ovl_list.h"
 
+#include "file_bound.h"
+
 bool ReadListLine(FILE* f, std::string& line) {
   line.clear();
   int c;
   bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
+  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
     any = true;
     if (c == '\n') return true;
     line.push_back(char(c));

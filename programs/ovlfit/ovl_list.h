@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// Reads the next line of f, of any length, into line without its line end.
+// Reads the next line of f, of any length, into line without its line end; no
+// line reads past the file's size (a device such as /dev/zero gives none).
 // false at the end of the file (nothing read).
 bool ReadListLine(FILE* f, std::string& line);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbg_mess.h"
+#include "io_guard.h"
 #include "ovl_list.h"
 #include "vocsel.h"
 
@@ -66,7 +67,7 @@ void TrainFrame(sOvlTrainer& t, sPreFeature* pre, long n, const sOvlMatch& m) {
 
 // Reads the labels of name into the trainer's list: 0, or -1 after a message.
 int ReadPairLabels(sOvlTrainer& t, const std::string& name) {
-  FILE* lf = std::fopen(name.c_str(), "r");
+  FILE* lf = OpenInputFile(name, "r");
   if (!lf) {
     DbgError(kModule, 170, "can't open label-file:", name.c_str());
     return -1;
@@ -116,7 +117,8 @@ long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& lab
   return used;
 }
 
-void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nrBad) {
+void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nrBad,
+               std::vector<std::string>* files) {
   nrBad = 0;
   std::string line;
   long lineNo = 0;
@@ -141,6 +143,7 @@ void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nr
       }
       return;
     }
+    if (files) files->insert(files->end(), {w[0], w[1]});
     if (TrainPair(t, w[0], w[1]) < 0) nrBad++;
   }
 }
@@ -161,12 +164,13 @@ void Abandon(std::unique_ptr<COhrwerk>& o) {
 int OvlFitMain(int argc, char** argv) {
   sOvlFitArgs a;
   if (ParseOvlFitArgs(argc, argv, a) != 0) return -1;
+  if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, {a.Cfg, a.List}) != 0) return -1;
   FILE* cfg = std::fopen(a.Cfg.c_str(), "r+");
   if (!cfg) {
     DbgError(kModule, 72, "can't open channel-file:", a.Cfg.c_str());
     return -1;
   }
-  FILE* list = std::fopen(a.List.c_str(), "r");
+  FILE* list = OpenInputFile(a.List, "r");
   if (!list) {
     DbgError(kModule, 74, "can't open catalog-file:", a.List.c_str());
     std::fclose(cfg);
@@ -189,17 +193,22 @@ int OvlFitMain(int argc, char** argv) {
 
   sOvlTrainer t{ohrwerk.get(), set.get(), labels.get(), &names};
   long nrBad = 0;
-  TrainList(t, list, a.List, nrBad);
+  std::vector<std::string> listed;
+  TrainList(t, list, a.List, nrBad, &listed);
 
   int status = nrBad > 0 ? -1 : 0;
-  FILE* out = std::fopen(a.NewCfg.c_str(), "w");
-  if (!out) {
+  // The listed files are known only now; none of them may be truncated.
+  FILE* out = nullptr;
+  if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, listed) != 0)
+    status = -1;
+  else if (!(out = std::fopen(a.NewCfg.c_str(), "w"))) {
     std::fprintf(stderr, "Can't open new-cfgfile: %s\n", a.NewCfg.c_str());
     status = -1;
   } else {
     int w = WriteNewCfg(out, *tool, *set, result, names, *ohrwerk);
-    if (std::fclose(out) != 0) w = -1;
-    if (w != 0) {
+    if (CloseResult(out, a.NewCfg, kModule, 229) != 0)
+      status = -1;
+    else if (w != 0) {
       DbgError(kModule, 225, "can't write new-cfgfile:", a.NewCfg.c_str());
       status = -1;
     }

@@ -51,8 +51,10 @@ long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& lab
 // receives the number of lines that could not be used (pairs TrainPair
 // refused and a line holding one word); later lines after an ending empty
 // line are reported as not used (a warning, not counted). listName names the
-// list in messages.
-void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nrBad);
+// list in messages. With files, the signal and label names of every line tried
+// are appended to it.
+void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nrBad,
+               std::vector<std::string>* files = nullptr);
 
 // The whole run: 0 after a completed run; -1 after a refused command line, a
 // file that cannot be opened, a missing label name (the preprocessor is then

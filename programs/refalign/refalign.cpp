@@ -9,6 +9,7 @@
 #include "chanid.h"
 #include "dbg_mess.h"
 #include "framer.h"
+#include "io_guard.h"
 #include "out_names.h"
 #include "pfile.h"
 #include "refalign_args.h"
@@ -149,12 +150,7 @@ int RefAlignMain(int argc, char** argv) {
   }
 
   const std::string outName = FitOutName(a.ChanFile, "correl");
-  std::string other;
-  if (FindOutputCollision({outName}, names, &other) >= 0) {
-    DbgErrorF(kModule, 71, "outfile would overwrite an input:", "'%s' and '%s'\n", outName.c_str(),
-              other.c_str());
-    return kStatusFailed;
-  }
+  if (RefuseSharedFiles(kModule, 71, {outName}, names) != 0) return kStatusFailed;
   FILE* out = std::fopen(outName.c_str(), "wb");
   if (!out) {
     std::fprintf(stderr, "Can't open outfile '%s'\n", outName.c_str());

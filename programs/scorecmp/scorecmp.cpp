@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_bound.h"
+#include "io_guard.h"
+
 const char* const kScoreCmpUsage =
     "%s <ref-file.lst> <hyp-file.lst> <refchan> <hypchan> [s=startframe] [e=endframe]\n";
 
@@ -53,10 +56,11 @@ bool parseDecimal(const char* s, long long* v) {
   return true;
 }
 
+// No line reads past the file's size: a device such as /dev/zero ends at once.
 int readLine(FILE* f, std::string* line) {
   line->clear();
   int c;
-  while ((c = std::fgetc(f)) != EOF) {
+  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
     if (c == '\n') return 1;
     line->push_back(char(c));
   }
@@ -168,12 +172,12 @@ int ScoreCmpMain(int argc, char** argv) {
     std::fprintf(stderr, kScoreCmpUsage, prog);
     return -1;
   }
-  FILE* ref = std::fopen(a.RefFile.c_str(), "r");
+  FILE* ref = OpenInputFile(a.RefFile, "r");
   if (!ref) {
     std::fprintf(stderr, "%s: can't open ref-file '%s'\n", prog, a.RefFile.c_str());
     return -1;
   }
-  FILE* hyp = std::fopen(a.HypFile.c_str(), "r");
+  FILE* hyp = OpenInputFile(a.HypFile, "r");
   if (!hyp) {
     std::fprintf(stderr, "%s: can't open hyp-file '%s'\n", prog, a.HypFile.c_str());
     std::fclose(ref);
@@ -195,5 +199,5 @@ int ScoreCmpMain(int argc, char** argv) {
   sScore s = ScoreRuns(MergeRuns(refList.Runs), MergeRuns(hypList.Runs), a.StartFrame,
                        RangeEnd(a, refList, hypList));
   std::printf("%4.2f\t%4.2f\t%lld\n", s.Precision * 100.0f, s.Recall * 100.0f, s.NrRef);
-  return std::fflush(stdout) == 0 ? 0 : -1;
+  return CloseResult(stdout, "standard output", "scorecmp", 1);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "dbg_mess.h"
+#include "io_guard.h"
 #include "pfile.h"
 
 static const char* const kModule = "segconv";
@@ -69,8 +70,9 @@ int writeRows(FILE* f, const sSegConvArgs& a, const std::vector<std::pair<long, 
 
 // One channel: reads the whole segment file, then writes the label file.
 int convertChannel(const sSegConvArgs& a, int chan) {
-  std::ifstream stm(a.StmFile, std::ios::binary);
-  if (!stm) {
+  std::ifstream stm;
+  if (!IsDirectory(a.StmFile)) stm.open(a.StmFile, std::ios::binary);
+  if (!stm.is_open()) {
     std::fprintf(stderr, "Can't open file '%s' for reading\n", a.StmFile.c_str());
     return -1;
   }
@@ -195,6 +197,9 @@ int SegConvMain(int argc, char** argv) {
   }
   std::fprintf(stderr, "start: %ld, end: %ld, nrframe: %ld\n", a.StartFrame, a.EndFrame,
                a.nrFrame());
+  std::vector<std::string> outs;
+  for (int c = 0; c < a.NrChan; ++c) outs.push_back(SegConvOutName(a.OutFile, c));
+  if (RefuseSharedFiles("segconv", 1, outs, {a.StmFile}) != 0) return -1;
   for (int c = 0; c < a.NrChan; ++c)
     if (convertChannel(a, c) != 0) return -1;
   return 0;

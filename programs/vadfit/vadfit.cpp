@@ -14,6 +14,7 @@
 #include "fit_train.h"
 #include "frame_signals.h"
 #include "lab_runs.h"
+#include "io_guard.h"
 #include "out_names.h"
 #include "pfile.h"
 #include "pfile_out.h"
@@ -126,29 +127,19 @@ int OpenPfiles(sVadFitRun& r) {
 
   // note: the model files may be the parameter files named on the command line
   // (training again from the last models): those are read before being rewritten
-  std::vector<std::string> outs, ins;
+  std::vector<std::string> outs, signals;
   for (int i = 0; i < r.nrchanwav; i++) outs.push_back(ModelFileName(i));
   outs.push_back(kMixModelFile);
   for (sOutFile* o : wanted) outs.push_back(o->Name);
-  std::string other;
-  long bad = FindOutputCollision(outs, {}, &other);
-  if (bad < 0) {
-    size_t models = size_t(r.nrchanwav) + 1;
-    std::vector<std::string> pfiles(outs.begin() + long(models), outs.end());
-    ins = {r.Args.OhrwerkCfg, r.Args.ChanCfg, r.Args.MixCfg, r.Args.MixFile};
-    for (const std::string& n : r.Args.ChanFile) ins.push_back(n);
-    for (const std::string& n : r.Args.LabFile) ins.push_back(n);
-    for (const std::string& n : r.Args.PzmFile) ins.push_back(n);
-    bad = FindOutputCollision(pfiles, ins, &other);
-    if (bad >= 0) bad += long(models);
-  }
-  if (bad >= 0) {
-    DbgErrorF(kModule, 213, "two files would be one:", "'%s' and '%s'\n", outs[size_t(bad)].c_str(),
-              other.c_str());
-    return -1;
-  }
+  signals.push_back(r.Args.MixFile);
+  for (const std::string& n : r.Args.ChanFile) signals.push_back(n);
+  for (const std::string& n : r.Args.LabFile) signals.push_back(n);
+  for (const std::string& n : r.Args.PzmFile) signals.push_back(n);
+  if (RefuseSharedFiles(kModule, 213, outs, signals) != 0) return -1;
+  std::vector<std::string> pfiles(outs.begin() + long(r.nrchanwav) + 1, outs.end());
+  if (RefuseSharedFiles(kModule, 213, pfiles, {r.Args.OhrwerkCfg, r.Args.ChanCfg, r.Args.MixCfg}) != 0) return -1;
 
-  bad = OpenOutFiles(wanted);
+  long bad = OpenOutFiles(wanted);
   if (bad >= 0) {
     DbgErrorSys(kModule, 222, "can't open outfile", wanted[size_t(bad)]->Name.c_str());
     return -1;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "file_bound.h"
+
 namespace {
 
 const char* const kSeparators = " ,\t\r\n";
@@ -13,7 +15,8 @@ bool GetLine(FILE* f, std::string& text, bool& tooLong) {
   tooLong = false;
   int c;
   bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
+  // no line reads past the file's size: a device such as /dev/zero ends at once
+  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
     any = true;
     if (c == '\n') break;
     if (text.size() < kCatalogLineMax)

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "io_guard.h"
+
 ELabelSpan ReadLabelSpan(CListOfLabel& list, const char* path, const CTool& tool, long& start, long& stop) {
-  FILE* f = std::fopen(path, "r");
+  FILE* f = OpenInputFile(path, "r");
   if (!f) return kSpanNoFile;
   std::string beg = tool.silentNameBeg();
   std::string end = tool.silentNameEnd();

@@ -5,6 +5,7 @@
 
 #include "dbg_mess.h"
 #include "gen1996.h"
+#include "io_guard.h"
 
 // The program keeps the module name of the detector it grew from.
 static const char* const kModule = "vadscan";
@@ -70,7 +71,7 @@ int VadLiveMain(int argc, char** argv) {
     DbgError(kModule, 73, "can't open channel-file:", a.ChannelFile);
     return -1;
   }
-  FILE* catalog = std::fopen(a.CatalogFile, "r");
+  FILE* catalog = OpenInputFile(a.CatalogFile, "r");
   if (!catalog) {
     DbgError(kModule, 75, "can't open catalog-file:", a.CatalogFile);
     std::fclose(cfg);

@@ -5,6 +5,7 @@
 
 #include "dbg_mess.h"
 #include "gen1996.h"
+#include "io_guard.h"
 
 // The program keeps the module name of the trainer it grew from.
 static const char* const kModule = "vadfit";
@@ -48,7 +49,9 @@ int RunVadLiveFit(const sVadLiveFitArgs& a, FILE* cfg, FILE* catalog) {
   gen1996::COhrwerk pre(cfg);
   std::string key = tool.keyWord();
   gen1996::CListOfLabel labels(key.c_str());
-  return RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile);
+  int status = RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile);
+  if (CloseResult(stdout, "standard output", kModule, 79) != 0) status = -1;
+  return status;
 }
 
 }  // namespace
@@ -64,7 +67,7 @@ int VadLiveFitMain(int argc, char** argv) {
     DbgError(kModule, 69, "can't open channel-file:", a.ChannelFile);
     return -1;
   }
-  FILE* catalog = std::fopen(a.CatalogFile, "r");
+  FILE* catalog = OpenInputFile(a.CatalogFile, "r");
   if (!catalog) {
     DbgError(kModule, 71, "can't open catalog-file:", a.CatalogFile);
     std::fclose(cfg);

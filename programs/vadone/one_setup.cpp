@@ -2,9 +2,11 @@
 #include "one_setup.h"
 
 #include <string>
+#include <vector>
 
 #include "dbg_mess.h"
 #include "gen2001.h"
+#include "io_guard.h"
 
 const char kVadOneModule[] = "vadscan-multiwav-withmix-withnorm-simple";
 static const char* const kModule = kVadOneModule;
@@ -27,6 +29,7 @@ int OpenParameterFiles(char** argv, sVadOneRun& run) {
       {&run.vocselchancfgfp, 1254, "can't open vocsel-cfg-file:"},
       {&run.vocselmixcfgfp, 1256, "can't open vocsel-cfg-file:"},
   };
+  run.ParFile.assign(argv + 1, argv + 4);
   for (int k = 0; k < 3; ++k) {
     *files[k].fp = std::fopen(argv[k + 1], "r+");
     if (!*files[k].fp) {
@@ -126,6 +129,17 @@ std::string ChannelResultName(const std::string& out, int i, int mode) {
 }
 
 int OpenResultFiles(sVadOneRun& run) {
+  std::vector<std::string> outs, ins = run.ParFile;
+  for (int i = 0; i < run.nrchanwav; ++i) outs.push_back(ChannelResultName(run.OutName, i, run.Set.OutputMode));
+  outs.push_back(run.OutName);
+  ins.insert(ins.end(), run.ChanFile.begin(), run.ChanFile.end());
+  ins.push_back(run.MixFile);
+  if (RefuseSharedFiles(kModule, 1302, outs, ins) != 0) return -1;
+  // A run refused for its global file must not leave empty per-channel files behind.
+  if (FindUncreatable({run.OutName}) >= 0) {
+    DbgError(kModule, 1306, "can't open global outfile:", run.OutName.c_str());
+    return -1;
+  }
   run.outfp.assign(size_t(run.nrchanwav), nullptr);
   for (int i = 0; i < run.nrchanwav; ++i) {
     std::string name = ChannelResultName(run.OutName, i, run.Set.OutputMode);
@@ -145,13 +159,19 @@ int OpenResultFiles(sVadOneRun& run) {
   return 0;
 }
 
-void EndOfRun(sVadOneRun& run) {
+int EndOfRun(sVadOneRun& run) {
   std::fputs("Free memory ...\n", stderr);
-  for (FILE*& fp : run.outfp) {
+  int status = 0;
+  for (size_t i = 0; i < run.outfp.size(); ++i) {
     // A channel whose file could not be created writes to standard error, which stays open.
-    if (fp && fp != stderr && fp != stdout) std::fclose(fp);
-    fp = nullptr;
+    FILE* fp = run.outfp[i];
+    const std::string name =
+        fp == stderr ? "standard error" : ChannelResultName(run.OutName, int(i), run.Set.OutputMode);
+    if (CloseResult(fp, name, kModule, 1308) != 0) status = -1;
+    run.outfp[i] = nullptr;
   }
+  if (CloseResult(run.globoutfp, run.OutName, kModule, 1308) != 0) status = -1;
+  run.globoutfp = nullptr;
   for (gen2001::CLeanFront*& fe : run.Ohrwerk) {
     if (!fe) continue;
     fe->clearOhrwerk();
@@ -171,4 +191,5 @@ void EndOfRun(sVadOneRun& run) {
   std::vector<int>().swap(run.Overlap);
   std::vector<int>().swap(run.ChanCount);
   std::fputs("Done\n", stderr);
+  return status;
 }

@@ -74,13 +74,16 @@ int StartOhrwerkAll(sVadOneRun& run);
 std::string ChannelResultName(const std::string& out, int i, int mode);
 
 // Creates the per-channel result files (one that cannot be created: ERROR 1304,
-// standard error in its place) and the global result file. 0, or -1 after ERROR
-// 1306 when the global file cannot be created.
+// standard error in its place) and the global result file. Before anything is
+// created, an output named as a parameter file, a signal or another output is
+// refused (ERROR 1302) and the global file is checked (ERROR 1306 when it cannot
+// be created). 0, or -1 after the ERROR line with no file left behind.
 int OpenResultFiles(sVadOneRun& run);
 
-// End of a run: closes the per-channel result files (never standard error),
-// clears and destroys the channel and then the mix front-ends, releases the
-// tables, printing "Free memory ..." and "Done". The detectors stay.
-void EndOfRun(sVadOneRun& run);
+// End of a run: closes the per-channel result files (never standard error) and
+// the global file, clears and destroys the channel and then the mix front-ends,
+// releases the tables, printing "Free memory ..." and "Done". The detectors
+// stay. 0, or -1 after ERROR 1308 for each result that could not be written.
+int EndOfRun(sVadOneRun& run);
 
 #endif  // ONE_SETUP_H

@@ -70,6 +70,5 @@ int VadOneMain(int argc, char** argv) {
   // Stages over unfilled tables would report silence as a result.
   if (GetVocSelAndEnergy(run) != 0) return -1;
   RunStagesAndResults(run);
-  EndOfRun(run);
-  return 0;
+  return EndOfRun(run);
 }

@@ -52,6 +52,7 @@ struct sVadOneRun {
   std::vector<std::string> ChanFile;  // N
   std::string MixFile;
   std::string OutName;
+  std::vector<std::string> ParFile;  // the three parameter file names, in argument order
 
   sVadOneSettings Set;
 

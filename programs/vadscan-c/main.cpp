@@ -10,7 +10,7 @@ template class CCorCoeff<float>;
 
 static const SOlderBuild kBuild = {
     {"vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple", {2204, 2206, 2208, 2210}, {2440, 2442, 2444},
-     kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
+     {2436, 2446}, kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
     true,
     {2220, 2222, 2224}};
 

@@ -7,6 +7,7 @@
 #include "correl.h"
 #include "detect.h"
 #include "framer.h"
+#include "io_guard.h"
 #include "older.h"
 #include "stages.h"
 #include "stats.h"
@@ -33,7 +34,7 @@ void GetOlderMinAndMax(sOlderRun& run) {
   std::fputs("... DONE\n\n", stderr);
   if (run.logfp) {
     WriteMinMaxReport(run, run.logfp);
-    std::fflush(run.logfp);
+    FlushResult(run.logfp);
   }
 }
 
@@ -246,6 +247,5 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
                          s.UseMaxToNormLoud, makeStep(run)) != 0)
     return -1;
   runOlderStages(run);
-  EndOfRun(run);
-  return 0;
+  return EndOfRun(run, build.Setup);
 }

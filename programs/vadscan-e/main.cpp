@@ -8,7 +8,7 @@
 
 static const SOlderBuild kBuild = {
     {"vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple-withdelta", {2149, 2151, 2153, 2155},
-     {2385, 2387, 2389}, kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
+     {2385, 2387, 2389}, {2381, 2391}, kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
     false,
     {2165, 2167, 2169}};
 

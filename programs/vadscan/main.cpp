@@ -41,9 +41,10 @@ static int RunVadScan(int argc, char** argv) {
   if (GetVocSelAndEnergy(run, s.NormSpecialFeatChan, s.NormSpecialFeatMix, s.NormSpecialFeatChanPerc,
                          s.UseMaxToNormLoud) != 0)
     return -1;
-  if (RunTableStagesAndResults(run) != 0) return -1;
-  EndOfRun(run);
-  return 0;
+  // A transcript that could not be written fails the run, after the others are finished.
+  const int staged = RunTableStagesAndResults(run);
+  const int ended = EndOfRun(run);
+  return staged != 0 || ended != 0 ? -1 : 0;
 }
 
 int main(int argc, char** argv) {

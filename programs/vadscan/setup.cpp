@@ -9,7 +9,9 @@
 #include "chanid.h"
 #include "dbg_mess.h"
 #include "framer.h"
+#include "io_guard.h"
 #include "leanfront.h"
+#include "transcript.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
@@ -22,7 +24,7 @@ const char kVadScanUsage[] =
 const char kOutputModeNames[] = "FrameWise, ZAR, XML, ZAR_OLD, XML_MULT";
 
 const SVadScanSetupForm kVadScanSetupForm = {
-    kModule, {3492, 3494, 3496, 3498}, {3736, 3738, 3740}, kVadScanUsage,
+    kModule, {3492, 3494, 3496, 3498}, {3736, 3738, 3740}, {3732, 3748}, kVadScanUsage,
     "ERROR: at least one PZM-file is required for this version\n", true};
 
 // Window buffers step by one frame.
@@ -40,6 +42,7 @@ int OpenParameterFiles(char** argv, sVadScanRun& run, const SVadScanSetupForm& f
       {&run.vocselchancfgfp2, "can't open second channel-specific vocsel-cfg-file:"},
       {&run.vocselmixcfgfp, "can't open vocsel-cfg-file:"},
   };
+  run.ParFile.assign(argv + 1, argv + 5);
   for (int k = 0; k < 4; ++k) {
     *files[k].fp = std::fopen(argv[k + 1], "r+");
     if (!*files[k].fp) {
@@ -298,9 +301,39 @@ std::string ChannelResultName(const std::string& out, int i, int mode) {
   return out + "." + std::to_string(i) + (mode == FrameWise ? ".fwise" : ".trs");
 }
 
-int OpenResultFiles(sVadScanRun& run) { return OpenResultFiles(run, kVadScanSetupForm); }
+std::vector<std::string> RunInputNames(const sVadScanRun& run, bool posteriors) {
+  std::vector<std::string> ins = run.ParFile;
+  ins.insert(ins.end(), run.ChanFile.begin(), run.ChanFile.end());
+  ins.push_back(run.MixFile);
+  ins.insert(ins.end(), run.PZMFile.begin(), run.PZMFile.end());
+  if (posteriors) {
+    for (const std::string& c : run.ChanFile) ins.push_back(c + ".apost");
+    ins.push_back(run.MixFile + ".apost");
+  }
+  return ins;
+}
 
-int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form) {
+namespace {
+
+// The checks of OpenResultFiles before anything is created: 0 or -1 after the line.
+int checkResultNames(const sVadScanRun& run, const SVadScanSetupForm& form, bool own) {
+  std::vector<std::string> outs;
+  for (int i = 0; i < run.nrchanwav; ++i) outs.push_back(ChannelResultName(run.OutName, i, run.Set.OutputMode));
+  const std::string logName = run.OutName + ".log";
+  outs.push_back(run.OutName);
+  outs.push_back(logName);
+  if (own)
+    for (const char* suffix : kIntermediateSuffix) outs.push_back(run.OutName + suffix);
+  if (RefuseSharedFiles(form.Module, form.NrFiles[0], outs, RunInputNames(run, own)) != 0) return -1;
+  // A run refused here must not leave empty per-channel files behind.
+  long bad = FindUncreatable({run.OutName, logName});
+  if (bad == 0) DbgError(form.Module, form.NrResult[1], "can't open global outfile:", run.OutName.c_str());
+  if (bad == 1) DbgError(form.Module, form.NrResult[2], "can't open min/max report:", logName.c_str());
+  return bad < 0 ? 0 : -1;
+}
+
+int openResultFiles(sVadScanRun& run, const SVadScanSetupForm& form, bool own) {
+  if (checkResultNames(run, form, own) != 0) return -1;
   run.outfp.assign(size_t(run.nrchanwav), nullptr);
   for (int i = 0; i < run.nrchanwav; ++i) {
     std::string name = ChannelResultName(run.OutName, i, run.Set.OutputMode);
@@ -326,13 +359,28 @@ int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form) {
   return 0;
 }
 
-void EndOfRun(sVadScanRun& run) {
+}  // namespace
+
+int OpenResultFiles(sVadScanRun& run) { return openResultFiles(run, kVadScanSetupForm, true); }
+
+int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form) { return openResultFiles(run, form, false); }
+
+int EndOfRun(sVadScanRun& run) { return EndOfRun(run, kVadScanSetupForm); }
+
+int EndOfRun(sVadScanRun& run, const SVadScanSetupForm& form) {
   std::fputs("Free memory ...\n", stderr);
-  for (FILE*& fp : run.outfp) {
+  int status = 0;
+  for (size_t i = 0; i < run.outfp.size(); ++i) {
     // A channel whose file could not be created writes to standard error, which stays open.
-    if (fp && fp != stderr && fp != stdout) std::fclose(fp);
-    fp = nullptr;
+    const std::string name = ChannelResultName(run.OutName, int(i), run.Set.OutputMode);
+    if (CloseResult(run.outfp[i], run.outfp[i] == stderr ? "standard error" : name, form.Module,
+                    form.NrFiles[1]) != 0)
+      status = -1;
+    run.outfp[i] = nullptr;
   }
+  if (CloseResult(run.globoutfp, run.OutName, form.Module, form.NrFiles[1]) != 0) status = -1;
+  if (CloseResult(run.logfp, run.OutName + ".log", form.Module, form.NrFiles[1]) != 0) status = -1;
+  run.globoutfp = run.logfp = nullptr;
   for (size_t i = 0; i < run.Ohrwerk.size(); ++i) {
     if (run.Ohrwerk[i]) {
       run.Ohrwerk[i]->clearOhrwerk();
@@ -350,4 +398,5 @@ void EndOfRun(sVadScanRun& run) {
   run.energymin.clear();
   run.prefp.clear();
   std::fputs("Done\n", stderr);
+  return status;
 }

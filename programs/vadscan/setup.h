@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "paramet.h"
 #include "vadscan_data.h"
@@ -27,6 +28,7 @@ struct SVadScanSetupForm {
   const char* Module;
   int NrOpen[4];       // the four parameter files, in argument order
   int NrResult[3];     // a per-channel result file, the global file, the report
+  int NrFiles[2];      // an output named as another file of the run; a result not written
   const char* Usage;
   const char* NoPZMText;
   bool AcceptSkip;
@@ -83,15 +85,25 @@ int StartVocSelAll(sVadScanRun& run);
 // "<out>.<i>.trs".
 std::string ChannelResultName(const std::string& out, int i, int mode);
 
+// Every file the run reads: the parameter files, the signals and, with
+// posteriors, the posterior file of each channel and of the mix.
+std::vector<std::string> RunInputNames(const sVadScanRun& run, bool posteriors);
+
 // Opens the per-channel result files (one that cannot be created: ERROR 3736 and
 // standard error in its place), the global result file and the min/max report
-// "<out>.log". 0, or -1 after an ERROR line when the global file or the report
-// cannot be created.
+// "<out>.log". Before anything is created, every output (with vadscan's own
+// form the intermediate transcripts too) is checked against the inputs and the
+// other outputs (ERROR NrFiles[0]), and the global file and the report against
+// what can be created (their ERROR lines). 0, or -1 after an ERROR line; -1
+// leaves no file behind.
 int OpenResultFiles(sVadScanRun& run);
 int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form);
 
-// End of a run: closes the per-channel result files (never standard error),
-// clears and destroys the channel and mix front-ends, prints its two lines.
-void EndOfRun(sVadScanRun& run);
+// End of a run: closes the per-channel result files (never standard error), the
+// global file and the report, clears and destroys the channel and mix
+// front-ends, prints its two lines. 0, or -1 after an ERROR line (NrFiles[1])
+// for each result that could not be written.
+int EndOfRun(sVadScanRun& run);
+int EndOfRun(sVadScanRun& run, const SVadScanSetupForm& form);
 
 #endif  // VADSCAN_SETUP_H

@@ -234,7 +234,7 @@ int RunTableStagesAndResults(sVadScanRun& run) {
     std::fputs("Active OVERLAPFLAG before smoothing\n", stderr);
     PrintOverlapFlagArray(run, stderr);
   }
-  WriteIntermediateTranscript(run, "-BeforeMLThres.trs");
+  int status = WriteIntermediateTranscript(run, kIntermediateSuffix[0]);
 
   ReviseOverlapFlagsWithModLoudThres(run, s.ModLoudMaxThres, s.ModLoudThresMinLen, s.ModLoudThresSaturationLen);
   if (s.CtrlOutput) {
@@ -245,7 +245,7 @@ int RunTableStagesAndResults(sVadScanRun& run) {
     std::fputs("Active OVERLAPFLAG after smoothing\n", stderr);
     PrintOverlapFlagArray(run, stderr);
   }
-  WriteIntermediateTranscript(run, "-AfterMLThresBeforeCorrel.trs");
+  if (WriteIntermediateTranscript(run, kIntermediateSuffix[1]) != 0) status = -1;
 
   std::fprintf(stderr, "CorrelThres: %f, CorrelPzmMin: %f\n", s.CorrelationThres, s.CorrelationToPZMMin);
   const bool crosstalkWanted = s.CorrelationThres < 1.0f;
@@ -266,17 +266,17 @@ int RunTableStagesAndResults(sVadScanRun& run) {
     else if (s.UseCorrelPerFrame)
       UseCorrelationsWithPZMPerFrame(run, s.CorrelationToPZMMin, s.CorrelationSmoothLen);
   }
-  WriteIntermediateTranscript(run, "-AfterPZMCorrel.trs");
+  if (WriteIntermediateTranscript(run, kIntermediateSuffix[2]) != 0) status = -1;
   if (crosstalkWanted) {
     if (s.UseCorrelPerSpurt)
       UseCorrelations(run, s.CorrelationThres, s.CorrelThresMinLen);
     else if (s.UseCorrelPerFrame)
       UseCorrelationsPerFrame(run, s.CorrelationThres, s.CorrelationSmoothLen);
   }
-  WriteIntermediateTranscript(run, "-AfterCorrelAndPZMCorrel.trs");
+  if (WriteIntermediateTranscript(run, kIntermediateSuffix[3]) != 0) status = -1;
 
   SmoothOverlapInfo(run, s.SmoothWindowLen);
   PrintResults(run, s.OverlapWanted, s.OutputMode, s.SpeechLabel, s.SilentLabel, s.SpeechOffset);
   PrintFooter(run, s.OutputMode);
-  return 0;
+  return status;
 }

@@ -52,7 +52,8 @@ void SmoothAndCorrectEnergies(sVadScanRun& run, void (*printFlags)(sVadScanRun&,
 // revision, correlation measurement and rejections as the settings ask, the four
 // intermediate transcripts "<OutName>-*.trs", median smoothing, results and footers,
 // with the Tools.Ctrl.Output dumps between the steps. Reads run.Set, the tables and
-// run.Framer; leaves every stream open (the caller closes them). Returns 0.
+// run.Framer; leaves every stream open (the caller closes them). 0, or -1 when an
+// intermediate transcript could not be written (after its ERROR line; the run goes on).
 int RunTableStagesAndResults(sVadScanRun& run);
 
 #endif  // VADSCAN_STAGES_H

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "feature.h"
+#include "io_guard.h"
 #include "leanfront.h"
 
 // Frame period of the loudness envelope, seconds.
@@ -174,7 +175,7 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   std::fputs("... DONE\n\n", stderr);
   if (run.logfp) {
     WriteMinMaxReport(run, run.logfp);
-    std::fflush(run.logfp);
+    FlushResult(run.logfp);
   }
 }
 

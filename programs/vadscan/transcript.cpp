@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dbg_mess.h"
+#include "io_guard.h"
 #include "trs_head.h"
 #include "vocsel.h"
 
@@ -153,6 +154,9 @@ void PrintIntermediateFooter(sVadScanRun& run, int mode, FILE* fp) {
   if (mode == XML_MULT) TrsWriteFoot(fp, mode, TrsFinalEndTime(run.nrframe));
 }
 
+const char* const kIntermediateSuffix[4] = {"-BeforeMLThres.trs", "-AfterMLThresBeforeCorrel.trs",
+                                             "-AfterPZMCorrel.trs", "-AfterCorrelAndPZMCorrel.trs"};
+
 int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {
   const std::string name = run.OutName + suffix;
   errno = 0;
@@ -165,8 +169,7 @@ int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {
   PrintIntermediateHeader(s.OutputMode, fp);
   PrintIntermediateResults(run, s.OverlapWanted, s.OutputMode, s.SpeechLabel, s.SilentLabel, s.SpeechOffset, fp);
   PrintIntermediateFooter(run, s.OutputMode, fp);
-  std::fclose(fp);
-  return 0;
+  return CloseResult(fp, name, kModule, 3748);
 }
 
 void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) {

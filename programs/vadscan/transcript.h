@@ -41,9 +41,12 @@ void PrintFooter(sVadScanRun& run, int mode);
 // The same for one intermediate transcript; writes only in XML_MULT.
 void PrintIntermediateFooter(sVadScanRun& run, int mode, FILE* fp);
 
+// Name endings of the four intermediate transcripts, in the order of the run.
+extern const char* const kIntermediateSuffix[4];
+
 // Creates "<OutName><suffix>" (suffix e.g. "-BeforeMLThres.trs"), writes head, global
 // body and foot from the tables as they stand (empty outside XML_MULT) and closes it.
-// A file that cannot be created gets an ERROR line; returns 0 or -1 then.
+// 0, or -1 after an ERROR line when the file cannot be created or written.
 int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix);
 
 // Dumps of one table, one line per frame (nothing for F < 1).

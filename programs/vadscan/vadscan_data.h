@@ -116,6 +116,7 @@ struct sVadScanRun {
   int mixfileindex = 0;  // N + 5
   int outfileindex = 0;  // N + 6
   int pzmfileindex = 0;  // N + 7
+  std::vector<std::string> ParFile;  // the four parameter file names, in argument order
   FILE* chanfp = nullptr;
   FILE* vocselchancfgfp = nullptr;
   FILE* vocselchancfgfp2 = nullptr;

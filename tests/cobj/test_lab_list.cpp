@@ -434,3 +434,14 @@ TEST(LabelObjects, ConstructAndCompare) {
 }
 
 }  // namespace
+
+// The reading stops at the size of the file: a device without one (endless
+// zero bytes, no line end) gives no labels instead of reading forever.
+TEST(LabList, ReadingEndsAtTheFileSize) {
+  FILE* f = std::fopen("/dev/zero", "r");
+  ASSERT_NE(f, nullptr);
+  CListOfLabel l("???");
+  std::string err = vadtest::captureStderr([&] { EXPECT_EQ(l.readLabels(f), -1); });
+  std::fclose(f);
+  EXPECT_EQ(err, "ERROR lab_list     297, 'CListOfLabel' can't find labels in file\n");
+}

@@ -96,4 +96,39 @@ TEST_F(HdrFixCli, Errors) {
   }
 }
 
+// An output that would be one of the listed inputs, the catalogue or another
+// output is refused before any file is written; the inputs keep their bytes.
+TEST_F(HdrFixCli, OutputsNamedAsInputsAreRefused) {
+  vadtest::writeFile(dir.file("a.raw"), "abcd");
+  vadtest::writeFile(dir.file("a.raw16"), "keep");
+  ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0755));
+  struct Case {
+    const char* catalogue;
+    std::string err;
+  } cases[] = {
+      {"x a.raw\nx a.raw16\n", "ERROR hdrfix         1, two files would be one: 'a.raw16' and 'a.raw16'\n"},
+      {"x a.raw\nx sub/../a.raw\n", "ERROR hdrfix         1, two files would be one: 'sub/../a.raw16' and 'a.raw16'\n"},
+      {"x cat\n", "ERROR hdrfix         1, two files would be one: 'cat16' and 'cat16'\n"},
+  };
+  for (const Case& c : cases) {
+    const char* cat = std::string(c.catalogue) == "x cat\n" ? "cat16" : "cat.txt";
+    vadtest::writeFile(dir.file(cat), c.catalogue);
+    vadtest::RunResult r = Run({cat});
+    EXPECT_EQ(255, r.status) << c.catalogue;
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ("abcd", vadtest::readFile(dir.file("a.raw")));
+    EXPECT_EQ("keep", vadtest::readFile(dir.file("a.raw16")));
+    EXPECT_EQ(c.catalogue, vadtest::readFile(dir.file(cat)));
+  }
+  // directories are no catalogue and no input
+  vadtest::RunResult r = Run({"sub"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("Can't open catalog file!\n", r.err);
+  vadtest::writeFile(dir.file("cat.txt"), "x sub\n");
+  r = Run({"cat.txt"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("Can't open input file!\n", r.err);
+  EXPECT_FALSE(vadtest::fileExists(dir.file("sub16")));
+}
+
 }  // namespace

@@ -114,3 +114,14 @@ TEST(LagEstimCli, Failures) {
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("missing.sph"), std::string::npos) << r.err;
 }
+
+// A histogram that cannot be written fails the run with the system's reason.
+TEST(LagEstimCli, FullStandardOutputIsAnError) {
+  TempDir dir;
+  const std::string a = dir.file("a.sph");
+  vadtest::writeAudioFile(a, vadtest::AudioFormat::NIST, vadtest::makeTestSignal(16000, 4));
+  const RunResult r = vadtest::runProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$1\" 400 160 20 > /dev/full", vadtest::binPath("lagestim"), a});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "ERROR lagestim      65, can't write result file; standard output: No space left on device\n");
+}

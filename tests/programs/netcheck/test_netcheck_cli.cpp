@@ -41,6 +41,14 @@ void makePosteriors(long n, std::vector<float>* si, std::vector<float>* sp) {
   }
 }
 
+// The settings and a posterior file of 250 seeded frames.
+void writeInputs(const std::string& par, const std::string& apost) {
+  vadtest::writeFile(par, kSettings);
+  std::vector<float> si, sp;
+  makePosteriors(250, &si, &sp);
+  ASSERT_EQ(pfileWritePosteriors(apost.c_str(), si.data(), sp.data(), 250), 0);
+}
+
 // The header of a posterior file announcing nrow rows, with one row of data.
 std::string writeAnnouncing(const TempDir& dir, const std::string& name, long nrow) {
   vadtest::Bytes b;
@@ -55,12 +63,8 @@ std::string writeAnnouncing(const TempDir& dir, const std::string& name, long nr
 // period 0.01 s) over the same file.
 TEST(NetCheckCli, PrintsOneDecisionPerFrame) {
   TempDir dir;
-  const std::string par = dir.file("vad.cfg");
-  vadtest::writeFile(par, kSettings);
-  std::vector<float> si, sp;
-  makePosteriors(250, &si, &sp);
-  const std::string apost = dir.file("chan1.wav.apost");
-  ASSERT_EQ(pfileWritePosteriors(apost.c_str(), si.data(), sp.data(), 250), 0);
+  const std::string par = dir.file("vad.cfg"), apost = dir.file("chan1.wav.apost");
+  ASSERT_NO_FATAL_FAILURE(writeInputs(par, apost));
 
   std::string want;
   {
@@ -137,4 +141,23 @@ TEST(NetCheckCli, FailuresAndEmptyFilesPrintNoDecisions) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
+}
+
+// Decisions that cannot be written fail the run with the system's reason.
+TEST(NetCheckCli, FullStandardOutputIsAnError) {
+  TempDir dir;
+  const std::string par = dir.file("vad.cfg"), apost = dir.file("chan1.wav.apost");
+  ASSERT_NO_FATAL_FAILURE(writeInputs(par, apost));
+  const RunResult r = vadtest::runProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", vadtest::binPath("netcheck"), par, apost});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "ERROR netcheck      45, can't write result file; standard output: No space left on device\n");
+}
+
+TEST(NetCheckCli, DirectoryAsSettingsIsRefused) {
+  TempDir dir;
+  const RunResult r = netcheck({dir.path(), dir.file("x.apost")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "ERROR netcheck      41, can't open vadcfg-file; " + dir.path() + ": Is a directory\n");
+  EXPECT_EQ(r.out, "");
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "ovl_fixture.h"
 
 using namespace ovltest;
@@ -492,3 +494,46 @@ TEST_F(OvlFitCli, NewFileThatCannotBeOpened) {
 }
 
 }  // namespace
+
+// The new file named as a file the run reads is refused before it is created;
+// the file it names keeps its bytes. A listed file is known only after the
+// training, so the refusal comes then.
+TEST_F(OvlFitCli, NewFileNamedAsAnInputIsRefused) {
+  const std::string cfgText = CCfg(1, 1, 0).str();
+  const std::string cfgPath = file("c.cfg", cfgText);
+  sPair p = pair("p", 200, 81, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string list = file("l", p.Sig + " " + p.Lab + "\n");
+  ASSERT_EQ(::mkdir(Dir.file("sub").c_str(), 0755), 0);
+  struct {
+    std::string out, other;
+  } cases[] = {{cfgPath, cfgPath}, {Dir.file("sub/../l"), list}, {Dir.file("./p.nist"), p.Sig}, {p.Lab, p.Lab}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const std::string sig = vadtest::readFile(p.Sig), lab = vadtest::readFile(p.Lab);
+    vadtest::RunResult r = run({cfgPath, list, c.out});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(std::string(kErr) + "227, two files would be one: '" + c.out + "' and '" + c.other + "'\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(vadtest::readFile(cfgPath), cfgText);
+    EXPECT_EQ(vadtest::readFile(list), p.Sig + " " + p.Lab + "\n");
+    EXPECT_EQ(vadtest::readFile(p.Sig), sig);
+    EXPECT_EQ(vadtest::readFile(p.Lab), lab);
+  }
+  // a directory is no list, not an empty one
+  vadtest::RunResult r = run({cfgPath, Dir.path(), Dir.file("n")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, std::string(kErr) + " 74, can't open catalog-file: " + Dir.path() + "\n");
+  EXPECT_FALSE(vadtest::fileExists(Dir.file("n")));
+}
+
+// A new file that cannot be written (a full disk) fails the run with the reason.
+TEST_F(OvlFitCli, NewFileOnAFullDisk) {
+  const std::string cfgPath = file("c.cfg", CCfg(1, 1, 0).str());
+  sPair p = pair("p", 200, 81, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  vadtest::RunResult r = run({cfgPath, file("l", p.Sig + " " + p.Lab + "\n"), "/dev/full"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find(std::string(kErr) + "229, can't write result file; /dev/full: No space left on device\n"),
+            std::string::npos)
+      << r.err;
+}

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "audiofiles.h"
 #include "pfile.h"
@@ -173,7 +175,7 @@ TEST(RefAlignCli, Failures) {
        "chan: 0, Id: F, skew: 0\nchan: 1, Id: F, skew: 0\nCan't open outfile 'nodir/c.correl'\n"},
       {{"c.F.sph", "400", "160", "40", "0.5", "c.correl", "1"},
        "chan: 0, Id: F, skew: 0\nchan: 1, Id: c, skew: 0\n"
-       "ERROR refalign      71, outfile would overwrite an input: 'c.correl' and 'c.correl'\n"},
+       "ERROR refalign      71, two files would be one: 'c.correl' and 'c.correl'\n"},
   };
   for (const Case& c : cases) {
     const RunResult r = refalign(dir, c.args);
@@ -220,4 +222,39 @@ TEST(RefAlignCli, Failures) {
     EXPECT_EQ(rowValue(bytes, 0, 0), 0.0f);
     EXPECT_EQ(rowValue(bytes, 0, 1), 0.0f);
   }
+}
+
+// The output name keeps the channel's directory, dots and all; channels of two
+// such directories no longer share one file.
+TEST(RefAlignCli, OutputBesideTheChannelInDottedDirectories) {
+  TempDir dir;
+  for (const char* d : {"d.x", "run.v1", "run.v2"}) ASSERT_EQ(0, ::mkdir(dir.file(d).c_str(), 0755));
+  vadtest::writeAudioFile(dir.file("p.F.sph"), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(8000, 2));
+  struct Case {
+    std::string chan, out;
+    uint32_t seed;
+  } cases[] = {{"d.x/rec.8.sph", "d.x/rec.correl", 3}, {"run.v1/rec.F.sph", "run.v1/rec.correl", 4},
+               {"run.v2/rec.F.sph", "run.v2/rec.correl", 5}};
+  for (const Case& c : cases) {
+    vadtest::writeAudioFile(dir.file(c.chan), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(8000, c.seed));
+    const RunResult r = refalign(dir, {c.chan, "400", "160", "40", "0.5", "p.F.sph", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+  }
+  for (const Case& c : cases) EXPECT_GT(headerRows(vadtest::readFile(dir.file(c.out))), 1) << c.out;
+  // the two runs measured different channels, so their files differ
+  EXPECT_NE(vadtest::readFile(dir.file("run.v1/rec.correl")), vadtest::readFile(dir.file("run.v2/rec.correl")));
+  for (const char* stray : {"d.correl", "run.correl"}) EXPECT_FALSE(vadtest::fileExists(dir.file(stray))) << stray;
+}
+
+// A result that cannot be written ends the run with the system's reason.
+TEST(RefAlignCli, FullDiskIsAnError) {
+  TempDir dir;
+  vadtest::writeAudioFile(dir.file("c.F.sph"), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(8000, 2));
+  vadtest::writeAudioFile(dir.file("p.F.sph"), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(8000, 3));
+  ASSERT_EQ(0, ::symlink("/dev/full", dir.file("c.correl").c_str()));
+  const RunResult r = refalign(dir, {"c.F.sph", "400", "160", "40", "0.5", "p.F.sph", "1"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("ERROR refalign      98, can't write outfile; c.correl: No space left on device\n"),
+            std::string::npos)
+      << r.err;
 }

@@ -100,6 +100,16 @@ TEST_F(ScoreCmpCli, Errors) {
   EXPECT_EQ(255, r.status);
   EXPECT_EQ(bin + ": wrong line in hyp-file 'bad.lst'\n", r.err);
   EXPECT_EQ("", r.out);
+
+  // a directory is no segment file, not an empty one
+  r = Run({dir.path(), "hyp.lst", "spk1", "chan1"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(bin + ": can't open ref-file '" + dir.path() + "'\n", r.err);
+
+  // the result line cannot be written
+  r = vadtest::runProgram("/bin/sh", {"-c", "exec \"$0\" ref.lst hyp.lst spk1 chan1 > /dev/full", bin}, dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR scorecmp       1, can't write result file; standard output: No space left on device\n", r.err);
 }
 
 }  // namespace

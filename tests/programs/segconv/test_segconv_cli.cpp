@@ -128,6 +128,23 @@ TEST_F(SegConvCli, OutputCannotBeCreated) {
   EXPECT_EQ(oracle::LabelFileBytes(Labels(0, 9, {{1, 5}})), vadtest::readFile(dir.file("o0.lab")));
 }
 
+// An output named as the segment file is refused before any file is written.
+TEST_F(SegConvCli, OutputNamedAsTheSegmentFileIsRefused) {
+  const std::string text = "rec 1 s 0.01 0.05 t a\n";
+  vadtest::writeFile(dir.file("o1.lab"), text);
+  vadtest::RunResult r = Run({"o1.lab", "o", "2", "0", "9"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(StartLine(0, 9) + "ERROR segconv        1, two files would be one: 'o1.lab' and 'o1.lab'\n", r.err);
+  EXPECT_EQ(text, vadtest::readFile(dir.file("o1.lab")));
+  EXPECT_FALSE(vadtest::fileExists(dir.file("o0.lab")));
+  // a directory is no segment file
+  ASSERT_EQ(0, ::mkdir(dir.file("d").c_str(), 0755));
+  r = Run({"d", "o", "1", "0", "9"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(StartLine(0, 9) + "Can't open file 'd' for reading\n", r.err);
+  EXPECT_FALSE(vadtest::fileExists(dir.file("o0.lab")));
+}
+
 // A line without its tag field, or with a channel or time that is not a number,
 // ends the run, also when it belongs to another channel.
 TEST_F(SegConvCli, BadLines) {

@@ -160,6 +160,13 @@ TEST_F(VadLiveCli, CommandLineAndOpeningErrors) {
   r = vadtest::runProgram(vadtest::binPath("vadlive"), {F("plain.cfg"), F("nocat")}, Dir.path());
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("ERROR vadscan       75, can't open catalog-file: " + F("nocat") + "\n", r.err);
+  // a directory is no catalogue, not an empty one
+  r = vadtest::runProgram(vadtest::binPath("vadlive"), {F("plain.cfg"), Dir.path()}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadscan       75, can't open catalog-file: " + Dir.path() + "\n", r.err);
+  // /dev/zero has no size to read: no line, so nothing to do, and no endless reading
+  r = vadtest::runProgram(vadtest::binPath("vadlive"), {F("plain.cfg"), "/dev/zero"}, Dir.path());
+  EXPECT_EQ(0, r.status) << r.err;
 }
 
 TEST_F(VadLiveCli, ResultsThatCannotBeWrittenFailTheRun) {

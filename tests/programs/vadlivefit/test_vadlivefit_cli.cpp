@@ -110,6 +110,23 @@ TEST_F(VadLiveFitCli, CommandLineAndOpeningErrors) {
   r = vadtest::runProgram(vadtest::binPath("vadlivefit"), {F("plain.cfg"), F("nocat")}, Dir.path());
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("ERROR vadfit        71, can't open catalog-file: " + F("nocat") + "\n", r.err);
+  // a directory is no catalogue, not an empty one
+  r = vadtest::runProgram(vadtest::binPath("vadlivefit"), {F("plain.cfg"), Dir.path()}, Dir.path());
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadfit        71, can't open catalog-file: " + Dir.path() + "\n", r.err);
+}
+
+// Label files that are no files are reported like missing ones and train nothing;
+// /dev/zero has no size to read, so it ends at once.
+TEST_F(VadLiveFitCli, LabelFilesThatAreNoFiles) {
+  std::string cfg = livetest::ChannelCfg(sModel{}, "Yes", "Yes");
+  vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Dir.path() + "\n" + Sig(kB) + " /dev/zero\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("ERROR vadfit        93, can't open label-file: " + Dir.path() + "\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("ERROR vadfit       102, can't read start and stop in label-file: /dev/zero\n"))
+      << r.err;
+  EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "audiofiles.h"
 #include "testsupport.h"
 #include "vocsel.h"
@@ -423,12 +425,21 @@ TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
   a[6] = m.Dir.file("no/such/dir/out");
   RunResult r = m.run(a);
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1304, can't open 0-th outfile " + a[6] +
-                       ".0.fwise!\n"),
-            std::string::npos)
-      << r.err;
+  // The global file is checked before any per-channel file is tried or created.
+  EXPECT_EQ(r.err.find(" 1304, "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + a[6] + "\n"),
             std::string::npos);
+
+  // Its directory exists but the global file cannot be made there: no empty
+  // per-channel files are left behind.
+  Meeting g("FrameWise");
+  ASSERT_EQ(system(("mkdir " + g.Out).c_str()), 0);
+  r = g.run();
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + g.Out + "\n"),
+            std::string::npos)
+      << r.err;
+  for (const char* end : {".0.fwise", ".1.fwise"}) EXPECT_FALSE(vadtest::fileExists(g.Out + end)) << end;
   EXPECT_EQ(r.err.find("Determine minima"), std::string::npos);
 
   // Only the channel files fail (a directory stands in their way): their lines
@@ -441,6 +452,59 @@ TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
                         ".1.fwise!\nFILENAME: dummy.wav\n"),
             std::string::npos);
   EXPECT_NE(ok.err.find("\n100: "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VadOneCli, OutputsNamedAsInputsAreRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* what;
+    std::string (*out)(const Meeting&);  // the output name
+    std::string (*other)(const Meeting&);  // the file it is
+  };
+  const Case cases[] = {
+      {"the mix", [](const Meeting& m) { return m.Mix; }, [](const Meeting& m) { return m.Mix; }},
+      {"a channel through \"..\"", [](const Meeting& m) { return m.Dir.file("x/../chan1.sph"); },
+       [](const Meeting& m) { return m.Chan[1]; }},
+      {"the parameter file", [](const Meeting& m) { return m.Dir.file("./ohrwerk.cfg"); },
+       [](const Meeting& m) { return m.Dir.file("ohrwerk.cfg"); }},
+      {"a model file", [](const Meeting& m) { return m.Dir.file("chan.cfg"); },
+       [](const Meeting& m) { return m.Dir.file("chan.cfg"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Meeting m("FrameWise");
+    ASSERT_EQ(system(("mkdir " + m.Dir.file("x")).c_str()), 0);
+    std::vector<std::string> a = m.args();
+    a[6] = c.out(m);
+    std::vector<std::string> before;
+    for (size_t k = 0; k < 6; ++k) before.push_back(readFile(a[k]));
+    RunResult r = m.run(a);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1302, two files would be one: '" + a[6] + "' and '" +
+                         c.other(m) + "'\n"),
+              std::string::npos)
+        << r.err;
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(readFile(a[k]), before[k]) << a[k];
+    EXPECT_FALSE(vadtest::fileExists(a[6] + ".0.fwise"));
+  }
+}
+
+TEST(VadOneCli, ResultsOnAFullDiskFailTheRun) {
+  for (const char* end : {"", ".1.trs"}) {
+    SCOPED_TRACE(end);
+    Meeting m("XML");
+    const std::string full = m.Out + end;
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    RunResult r = m.run();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1308, can't write result file; " + full +
+                         ": No space left on device\n"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ std::string readStream(FILE* fp) {
   return s;
 }
 
-const SOlderBuild kBuildC = {{"mod-c", {1, 2, 3, 4}, {5, 6, 7}, kOlderUsage, "pzm\n", false}, true, {8, 9, 10}};
-const SOlderBuild kBuildE = {{"mod-e", {1, 2, 3, 4}, {5, 6, 7}, kOlderUsage, "pzm\n", false}, false, {8, 9, 10}};
+const SOlderBuild kBuildC = {{"mod-c", {1, 2, 3, 4}, {5, 6, 7}, {11, 12}, kOlderUsage, "pzm\n", false}, true, {8, 9, 10}};
+const SOlderBuild kBuildE = {{"mod-e", {1, 2, 3, 4}, {5, 6, 7}, {11, 12}, kOlderUsage, "pzm\n", false}, false, {8, 9, 10}};
 
 // Keys reported missing, in the order of their ERROR lines (the key ends each line).
 std::vector<std::string> missingKeys(const std::string& err) {

@@ -2,6 +2,8 @@
 // command lines and settings, a complete run and the files it leaves).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -225,6 +227,40 @@ TEST(VadScanCCli, DumpsInTheOlderOrderWithFlagsNumberedFromU) {
   }
   EXPECT_EQ(rows, int(o.Meet.NrFrames));
   EXPECT_TRUE(speech);
+}
+
+}  // namespace
+
+namespace {
+
+// The older builds share vadscan's check of the run's files, with their own numbers.
+TEST(VadScanCCli, OutputsNamedAsInputsAndFullDisks) {
+  {
+    vadtest::TempDir dir;
+    olderfix::sOlderMeeting o = olderfix::writeMeeting(dir, true, 2.0);
+    for (const std::string& in : {o.Meet.MixFile, o.VocChan2}) {
+      SCOPED_TRACE(in);
+      const std::string bytes = vadtest::readFile(in);
+      o.Out = in;
+      vadtest::RunResult r = run(o.args());
+      EXPECT_EQ(r.status, 255);
+      EXPECT_NE(r.err.find("ERROR " + kMod + " 2436, two files would be one: '" + in + "' and '" + in + "'\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(vadtest::readFile(in), bytes);
+    }
+  }
+  {
+    vadtest::TempDir dir;
+    olderfix::sOlderMeeting o = olderfix::writeMeeting(dir, true, 2.0);
+    ASSERT_EQ(0, ::symlink("/dev/full", (o.Out + ".log").c_str()));
+    vadtest::RunResult r = run(o.args());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("ERROR " + kMod + " 2446, can't write result file; " + o.Out +
+                         ".log: No space left on device\n"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace

@@ -319,14 +319,17 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     EXPECT_TRUE(vadtest::fileExists(dir.file("out")));
     EXPECT_TRUE(vadtest::fileExists(dir.file("out.log")));
     std::fputs("written through ", run.outfp[0]);
-    err = vadtest::captureStderr([&] { EndOfRun(run); });
+    std::fputs("global", run.globoutfp);
+    std::fputs("report", run.logfp);
+    err = vadtest::captureStderr([&] { ret = EndOfRun(run); });
+    EXPECT_EQ(ret, 0);
     EXPECT_EQ(err, "Free memory ...\nDone\n");
     // *BAD* standard error must survive the end of the run
     err = vadtest::captureStderr([] { std::fputs("still open\n", stderr); });
     EXPECT_EQ(err, "still open\n");
     EXPECT_EQ(vadtest::readFile(dir.file("out.0.trs")), "written through ");
-    std::fclose(run.globoutfp);
-    std::fclose(run.logfp);
+    EXPECT_EQ(vadtest::readFile(dir.file("out")), "global");
+    EXPECT_EQ(vadtest::readFile(dir.file("out.log")), "report");
   }
   {
     // *BAD* the global result file cannot be created
@@ -336,7 +339,9 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     std::string err = vadtest::captureStderr([&] { ret = OpenResultFiles(run); });
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(err, "ERROR " + kMod + " 3738, can't open global outfile: " + dir.file("g") + "\n");
-    for (FILE* fp : run.outfp) std::fclose(fp);
+    // checked before anything is created: no empty per-channel files are left
+    EXPECT_TRUE(run.outfp.empty());
+    EXPECT_FALSE(vadtest::fileExists(dir.file("g.0.trs")));
   }
   {
     // *BAD* the min/max report cannot be created
@@ -346,8 +351,9 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     std::string err = vadtest::captureStderr([&] { ret = OpenResultFiles(run); });
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(err, "ERROR " + kMod + " 3740, can't open min/max report: " + dir.file("r.log") + "\n");
-    for (FILE* fp : run.outfp) std::fclose(fp);
-    std::fclose(run.globoutfp);
+    EXPECT_TRUE(run.outfp.empty());
+    EXPECT_FALSE(vadtest::fileExists(dir.file("r")));
+    EXPECT_FALSE(vadtest::fileExists(dir.file("r.0.trs")));
   }
 }
 
