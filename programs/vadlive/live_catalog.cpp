@@ -6,20 +6,15 @@ namespace {
 
 const char* const kSeparators = " ,\t\r\n";
 
-// One whole line without its line end; false at the end of the file. long is
-// set when the line holds more than kCatalogLineMax characters (text is then cut).
-bool GetLine(FILE* f, std::string& text, bool& tooLong) {
+// One whole line without its line end; false at the end of the file.
+bool GetLine(FILE* f, std::string& text) {
   text.clear();
-  tooLong = false;
   int c;
   bool any = false;
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') break;
-    if (text.size() < kCatalogLineMax)
-      text.push_back(char(c));
-    else
-      tooLong = true;
+    text.push_back(char(c));
   }
   return any;
 }
@@ -43,10 +38,8 @@ ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line) {
   line.Signal.clear();
   line.Label.clear();
   std::string text;
-  bool tooLong = false;
-  if (!GetLine(f, text, tooLong)) return kCatalogEnd;
+  if (!GetLine(f, text)) return kCatalogEnd;
   line.LineNr++;
-  if (tooLong) return kCatalogTooLong;
   size_t pos = 0;
   std::string sig = Token(text, pos);
   if (sig.empty()) return kCatalogEnd;
@@ -59,9 +52,8 @@ ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line) {
 
 long NextCatalogTokenLine(FILE* f, long lineNr) {
   std::string text;
-  bool tooLong = false;
   long found = 0;
-  while (GetLine(f, text, tooLong)) {
+  while (GetLine(f, text)) {
     lineNr++;
     size_t pos = 0;
     if (!found && !Token(text, pos).empty()) found = lineNr;

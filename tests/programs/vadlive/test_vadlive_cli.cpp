@@ -140,13 +140,38 @@ TEST_F(VadLiveCli, ReadModeUReportsEveryUndecidedFrame) {
   EXPECT_EQ(size_t(undecided), Count(r.err, "ERROR vadscan      127, wrong cfg-file use: Ohrwerk.ReadMode = P\n"));
 }
 
-TEST_F(VadLiveCli, BadCatalogueLineEndsWithAnError) {
+TEST_F(VadLiveCli, OneTokenLineEndsTheCatalogue) {
   std::string cfg = livetest::ChannelCfg(Model);
   vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + "\n" + Sig(kB) + " " + Lab(kB) + "\n");
-  EXPECT_EQ(255, r.status);
-  EXPECT_EQ("ERROR vadscan       81, can't read catalog-file: " + F("cat") + ", line 2: no label-file\n", r.err);
-  EXPECT_EQ(1u, Count(r.out, "vadscan > signal: "));  // the report of the lines before it is still printed
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("!Warn vadscan       83, catalog-file ends at its line without label-file: " + F("cat") +
+                ", line 2; line 3 and after are not read\n",
+            r.err);
+  EXPECT_EQ(1u, Count(r.out, "vadscan > signal: "));
   EXPECT_EQ(1u, Count(r.out, "\nvadscan > delta start / stop histogram, catalog-file: "));
+}
+
+// Read mode PUS: the first gap ends a signal's loop, so the second loud
+// stretch is never read and the stop is that of the first.
+TEST_F(VadLiveCli, FirstGapEndsTheSignal) {
+  const sSig two{"two", 400, 100, 149, 3};
+  std::vector<int16_t> s = livetest::SpeechSignal(two.Frames, two.From, two.To, two.Seed);
+  std::vector<int16_t> second = livetest::SpeechSignal(two.Frames, 250, 299, two.Seed + 1);
+  for (size_t i = 250 * livetest::kFrameShift; i < 300 * livetest::kFrameShift; i++) s[i] = second[i];
+  vadtest::writeAudioFile(Sig(two), vadtest::AudioFormat::ILS, s);
+  vadtest::writeFile(Lab(two), livetest::ZarLabels(100, 299, 399));
+  std::string cfgP = livetest::ChannelCfg(Model);
+  std::string cfgPUS = livetest::ChannelCfg(Model, "No", "No", "FileILS", "PUS");
+  // Read mode P reads the whole signal: both stretches are found.
+  sVadSpan whole = Detected(cfgP, Sig(two));
+  EXPECT_NEAR(100.0, double(whole.Start), 5.0);
+  EXPECT_NEAR(299.0, double(whole.Stop), 5.0);
+  vadtest::RunResult r = Run(cfgPUS, Sig(two) + " " + Lab(two) + "\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  sVadSpan first = Detected(cfgPUS, Sig(two));
+  EXPECT_NEAR(100.0, double(first.Start), 5.0);
+  EXPECT_NEAR(149.0, double(first.Stop), 5.0);
+  EXPECT_EQ(0u, r.out.find(SignalLine(Sig(two), 100, 299, first))) << r.out;
 }
 
 TEST_F(VadLiveCli, CommandLineAndOpeningErrors) {
