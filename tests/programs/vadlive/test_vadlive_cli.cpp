@@ -8,6 +8,7 @@
 
 #include "gen1996.h"
 #include "live_fixture.h"
+#include "recorder_fixture.h"
 #include "testsupport.h"
 #include "vadlive.h"
 
@@ -200,23 +201,57 @@ TEST_F(VadLiveCli, ResultsThatCannotBeWrittenFailTheRun) {
 // Ohrwerk.Device = recpump: the samples come from the stand-in recorder (here
 // playing a.sig), whatever the catalogue names; every line starts it afresh.
 TEST_F(VadLiveCli, SamplesFromTheRecorder) {
-  std::string recorder = vadtest::binPath("recpump");
-  if (!vadtest::fileExists(recorder)) GTEST_SKIP() << "no recorder stand-in at " << recorder;
-  std::string bin = recorder.substr(0, recorder.rfind('/'));
-  const char* oldPath = std::getenv("PATH");
-  std::string path = bin + ":" + (oldPath ? oldPath : "/usr/bin:/bin");
-  std::string savedPath = oldPath ? oldPath : "";
-  setenv("PATH", path.c_str(), 1);
-  setenv("RECPUMP_SOURCE", Sig(kA).c_str(), 1);
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  livetest::CRecorderEnv env;
+  env.set("RECPUMP_SOURCE", Sig(kA));
   std::string cfg = livetest::ChannelCfg(Model, "No", "No", "recpump");
   vadtest::RunResult r = Run(cfg, "live1 " + Lab(kA) + "\nlive2 " + Lab(kA) + "\n");
-  setenv("PATH", savedPath.c_str(), 1);
-  unsetenv("RECPUMP_SOURCE");
   EXPECT_EQ(0, r.status) << r.err;
 
   sVadSpan a = Detected(livetest::ChannelCfg(Model), Sig(kA));  // the same samples from the file
   EXPECT_EQ(0u, r.out.find(SignalLine("live1", kA.From, kA.To, a) + SignalLine("live2", kA.From, kA.To, a)))
       << r.out;
+}
+
+// A recording too short to start (one request), lines after it, a label file
+// missing: the live run gives what the run on the same samples from files
+// gives, byte for byte, with the recorder writing every request in pieces and
+// taking its signals late.
+TEST_F(VadLiveCli, LiveRunEqualsTheFileRun) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeAudioFile(F("short.sig"), vadtest::AudioFormat::ILS, livetest::SpeechSignal(2, 5, 5, 7));
+  std::string cat = F("short.sig") + " " + Lab(kA) + "\n" + Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + " " +
+                    F("missing.lab") + "\n" + Sig(kB) + " " + Lab(kB) + "\n";
+  vadtest::RunResult file = Run(livetest::ChannelCfg(Model), cat);
+  EXPECT_EQ(0, file.status) << file.err;
+  EXPECT_EQ(3u, Count(file.out, "vadscan > signal: "));
+  EXPECT_EQ(1u, Count(file.err, "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n"));
+
+  livetest::CRecorderEnv env;
+  env.set("RECPUMP_SOURCE", F("short.sig") + ":" + Sig(kA) + ":" + Sig(kB) + ":" + Sig(kB));
+  env.set("RECPUMP_PIECES", "100,300");
+  env.set("RECPUMP_PIECE_MS", "1");
+  env.set("RECPUMP_SIGNAL_MS", "2");
+  vadtest::RunResult live = Run(livetest::ChannelCfg(Model, "No", "No", "recpump"), cat);
+  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ(file.out, live.out);
+  EXPECT_EQ(file.err, live.err);
+}
+
+// SIGTERM or SIGINT while the program waits for its recorder: the recorder is
+// killed and reaped, and the program ends by the signal.
+TEST_F(VadLiveCli, SignalsEndTheRecorderAndTheProgram) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeFile(F("chan.cfg"), livetest::ChannelCfg(Model, "No", "No", "recpump"));
+  vadtest::writeFile(F("cat"), "live " + Lab(kA) + "\n");
+  livetest::CSubreaper reaper;
+  for (int sig : {SIGTERM, SIGINT}) {
+    std::pair<int, pid_t> r =
+        livetest::SignalDuringPause(vadtest::binPath("vadlive"), Dir.path(), F("chan.cfg"), F("cat"), sig);
+    ASSERT_GT(r.second, 0) << sig;
+    EXPECT_TRUE(WIFSIGNALED(r.first) && WTERMSIG(r.first) == sig) << sig << " status " << r.first;
+    EXPECT_TRUE(livetest::Gone(r.second)) << sig;
+  }
 }
 
 }  // namespace

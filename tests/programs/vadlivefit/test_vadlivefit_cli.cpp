@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../vadlive/live_fixture.h"
+#include "../vadlive/recorder_fixture.h"
 #include "testsupport.h"
 
 using livetest::sModel;
@@ -127,6 +128,51 @@ TEST_F(VadLiveFitCli, LongCatalogueLinesAreProcessed) {
   Oracle({&kA}, sp, si);
   ExpectNear(sp.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Mean"), 1e-4, "speech mean");
   ExpectNear(si.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Silent.Mean"), 1e-4, "silence mean");
+}
+
+// The live run trains what the run on the same samples from files trains,
+// byte for byte in the channel file: a recording too short to start, a label
+// file missing (the clear then cuts a request short) and lines after both,
+// with the recorder writing every request in pieces and taking its signals
+// late.
+TEST_F(VadLiveFitCli, LiveRunTrainsAsTheFileRun) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeAudioFile(F("short.sig"), vadtest::AudioFormat::ILS, livetest::SpeechSignal(2, 5, 5, 7));
+  std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + " " + F("missing.lab") + "\n" + F("short.sig") +
+                    " " + Lab(kA) + "\n" + Sig(kB) + " " + Lab(kB) + "\n" + Sig(kA) + " " + Lab(kA) + "\n";
+  vadtest::RunResult file = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), cat);
+  EXPECT_EQ(0, file.status) << file.err;
+  std::string trained = vadtest::readFile(F("chan.cfg"));
+  EXPECT_NE(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), trained);
+
+  livetest::CRecorderEnv env;
+  env.set("RECPUMP_SOURCE", Sig(kA) + ":" + Sig(kB) + ":" + F("short.sig") + ":" + Sig(kB) + ":" + Sig(kA));
+  env.set("RECPUMP_PIECES", "100,300");
+  env.set("RECPUMP_PIECE_MS", "1");
+  env.set("RECPUMP_SIGNAL_MS", "3");
+  vadtest::RunResult live = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes", "recpump"), cat);
+  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ(file.err, live.err);
+  std::string want = trained;
+  const std::string dev = "Ohrwerk.Device = ";
+  want.replace(want.find(dev + "FileILS"), dev.size() + 7, dev + "recpump");
+  EXPECT_EQ(want, vadtest::readFile(F("chan.cfg")));
+}
+
+// SIGTERM or SIGINT while the program waits for its recorder: the recorder is
+// killed and reaped, and the program ends by the signal.
+TEST_F(VadLiveFitCli, SignalsEndTheRecorderAndTheProgram) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeFile(F("chan.cfg"), livetest::ChannelCfg(sModel{}, "Yes", "Yes", "recpump"));
+  vadtest::writeFile(F("cat"), "live " + Lab(kA) + "\n");
+  livetest::CSubreaper reaper;
+  for (int sig : {SIGTERM, SIGINT}) {
+    std::pair<int, pid_t> r =
+        livetest::SignalDuringPause(vadtest::binPath("vadlivefit"), Dir.path(), F("chan.cfg"), F("cat"), sig);
+    ASSERT_GT(r.second, 0) << sig;
+    EXPECT_TRUE(WIFSIGNALED(r.first) && WTERMSIG(r.first) == sig) << sig << " status " << r.first;
+    EXPECT_TRUE(livetest::Gone(r.second)) << sig;
+  }
 }
 
 TEST_F(VadLiveFitCli, CommandLineAndOpeningErrors) {
