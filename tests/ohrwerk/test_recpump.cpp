@@ -83,6 +83,12 @@ class RecpumpTest : public ::testing::Test {
     return all;
   }
   std::string log() const { return vadtest::readFile(Log); }
+  // A channel file of the 1996 generation naming device, read mode P, open "r+".
+  FILE* cfgFile(const char* name, const char* device) {
+    std::string path = Dir.file(name);
+    vadtest::writeFile(path, std::string("Ohrwerk.Device = ") + device + "\nOhrwerk.ReadMode = P\n");
+    return std::fopen(path.c_str(), "r+");
+  }
   // Waits (at most 5 s) until the log holds line at least n times.
   std::string waitLog(const std::string& line, int n = 1) const {
     std::string text;
@@ -251,6 +257,23 @@ TEST_F(RecpumpTest, ClearDropsTheRequestInFlightAndRestartsTheSource) {
   EXPECT_TRUE(std::equal(buf.begin(), buf.end(), src.begin()));  // not the stale third
   EXPECT_EQ(in.getSampleAnz(), static_cast<unsigned long>(kRequest));
   EXPECT_EQ(countLines(waitLog("INT"), "INT"), 1);
+}
+
+// Reads both started preprocessors' raw paths to their end, record against
+// record (frame number and flag too); the number of records.
+unsigned compareRawPaths(gen1996::COhrwerk& file, gen1996::COhrwerk& live) {
+  unsigned frames = 0;
+  for (;;) {
+    gen1996::sPreFeature* a = file.getNextPre();
+    gen1996::sPreFeature* b = live.getNextPre();
+    EXPECT_EQ(a == nullptr, b == nullptr) << frames;
+    if (!a || !b) break;
+    EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << frames;
+    EXPECT_EQ(file.getRdNum(), live.getRdNum());
+    EXPECT_EQ(file.getRdFlag(), live.getRdFlag());
+    ++frames;
+  }
+  return frames;
 }
 
 // Request r (from 0) of src.
@@ -452,11 +475,6 @@ TEST_F(RecpumpTest, FailedStartLeavesTheInputIdleForTheNext) {
   vadtest::writeAudioFile(sig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(20 * kRequest, 4));
   set("RECPUMP_SOURCE", shortSig + ":" + sig);
   set("RECPUMP_DEVICE", "FileILS");
-  auto cfgFile = [&](const char* name, const char* device) {
-    std::string path = Dir.file(name);
-    vadtest::writeFile(path, std::string("Ohrwerk.Device = ") + device + "\nOhrwerk.ReadMode = P\n");
-    return std::fopen(path.c_str(), "r+");
-  };
   FILE* fileCfg = cfgFile("file.cfg", "FileILS");
   FILE* liveCfg = cfgFile("live.cfg", "recpump");
   ASSERT_TRUE(fileCfg && liveCfg);
@@ -473,16 +491,7 @@ TEST_F(RecpumpTest, FailedStartLeavesTheInputIdleForTheNext) {
       std::string none = vadtest::captureStderr([&] { ASSERT_EQ(live->startOhrwerk("next"), 0); });
       EXPECT_EQ(none, "");  // no "already started"
       ASSERT_EQ(file->startOhrwerk(sig.c_str()), 0);
-      unsigned frames = 0;
-      for (;;) {
-        gen1996::sPreFeature* a = file->getNextPre();
-        gen1996::sPreFeature* b = live->getNextPre();
-        ASSERT_EQ(a == nullptr, b == nullptr) << frames;
-        if (!a) break;
-        EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << frames;
-        ++frames;
-      }
-      EXPECT_EQ(frames, 2u * 20u - 2u + 5u);
+      EXPECT_EQ(compareRawPaths(*file, *live), 2u * 20u - 2u + 5u);  // 2R-2 frames and the end fill
       file->clearOhrwerk();
       live->clearOhrwerk();
     }
@@ -498,11 +507,6 @@ TEST_F(RecpumpTest, LivePreprocessorReadsTheFileFrameForFrame) {
   vadtest::writeAudioFile(sig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(reads * kRequest + 77, 9));
   set("RECPUMP_SOURCE", sig);
   set("RECPUMP_DEVICE", "FileILS");
-  auto cfgFile = [&](const char* name, const char* device) {
-    std::string path = Dir.file(name);
-    vadtest::writeFile(path, std::string("Ohrwerk.Device = ") + device + "\nOhrwerk.ReadMode = P\n");
-    return std::fopen(path.c_str(), "r+");
-  };
   FILE* fileCfg = cfgFile("file.cfg", "FileILS");
   FILE* liveCfg = cfgFile("live.cfg", "recpump");
   ASSERT_TRUE(fileCfg && liveCfg);
@@ -512,18 +516,7 @@ TEST_F(RecpumpTest, LivePreprocessorReadsTheFileFrameForFrame) {
     for (int pass = 0; pass < 2; ++pass) {
       ASSERT_EQ(file.startOhrwerk(sig.c_str()), 0);
       ASSERT_EQ(live.startOhrwerk("ignored"), 0);
-      unsigned frames = 0;
-      for (;;) {
-        gen1996::sPreFeature* a = file.getNextPre();
-        gen1996::sPreFeature* b = live.getNextPre();
-        ASSERT_EQ(a == nullptr, b == nullptr) << pass << " " << frames;
-        if (!a) break;
-        EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << pass << " " << frames;
-        EXPECT_EQ(file.getRdNum(), live.getRdNum());
-        EXPECT_EQ(file.getRdFlag(), live.getRdFlag());
-        ++frames;
-      }
-      EXPECT_EQ(frames, 2 * reads - 2 + 5) << pass;  // 2R-2 frames and the end fill
+      EXPECT_EQ(compareRawPaths(file, live), 2 * reads - 2 + 5) << pass;  // 2R-2 frames and the end fill
       file.clearOhrwerk();
       live.clearOhrwerk();
     }

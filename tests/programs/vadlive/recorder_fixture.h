@@ -1,11 +1,10 @@
 // recorder_fixture.h: what the live end-to-end tests of vadlive and vadlivefit
 // share: the stand-in recorder put on the PATH with its settings in the
-// environment, a program started without waiting for it (to signal it while it
-// reads), and the check that a recorder is gone.
+// environment, a program signalled while it waits for its recorder, and the
+// check that a recorder is gone.
 #ifndef RECORDER_FIXTURE_H
 #define RECORDER_FIXTURE_H
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -19,6 +18,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testsupport.h"
 
@@ -104,30 +105,6 @@ class CSubreaper {
   CSubreaper& operator=(const CSubreaper&) = delete;
 };
 
-// program with args, started in cwd with standard input /dev/null and its
-// output into the files out and err; its process id.
-inline pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& out, const std::string& err) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (::chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 // Runs program on the channel file and catalogue with a recorder that pauses
 // before its third request, sends sig once the pause has begun and waits for
 // the program. Its wait status and the recorder's process id.
@@ -139,12 +116,25 @@ inline std::pair<int, pid_t> SignalDuringPause(const std::string& program, const
   env.set("RECPUMP_LOG", log);
   env.set("RECPUMP_PAUSE_AT", "3");
   env.set("RECPUMP_PAUSE_MS", "60000");
-  pid_t pid = Spawn(program, {cfg, catalog}, dir, dir + "/sig.out", dir + "/sig.err");
+  pid_t pid = vadtest::spawnProgram(program, {cfg, catalog}, dir, "/dev/null", dir + "/sig.out", dir + "/sig.err");
   std::string text = WaitForLine(log, "pause");
   kill(pid, sig);
   int st = 0;
   waitpid(pid, &st, 0);
   return {st, RecorderPid(text)};
+}
+
+// SIGTERM and SIGINT to program while it waits for its recorder: the recorder
+// is killed and reaped, and the program ends by the signal.
+inline void ExpectSignalsEndTheRecorder(const std::string& program, const std::string& dir, const std::string& cfg,
+                                        const std::string& catalog) {
+  CSubreaper reaper;
+  for (int sig : {SIGTERM, SIGINT}) {
+    std::pair<int, pid_t> r = SignalDuringPause(program, dir, cfg, catalog, sig);
+    ASSERT_GT(r.second, 0) << sig;
+    EXPECT_TRUE(WIFSIGNALED(r.first) && WTERMSIG(r.first) == sig) << sig << " status " << r.first;
+    EXPECT_TRUE(Gone(r.second)) << sig;
+  }
 }
 
 }  // namespace livetest

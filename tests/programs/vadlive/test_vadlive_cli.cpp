@@ -244,14 +244,7 @@ TEST_F(VadLiveCli, SignalsEndTheRecorderAndTheProgram) {
   if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
   vadtest::writeFile(F("chan.cfg"), livetest::ChannelCfg(Model, "No", "No", "recpump"));
   vadtest::writeFile(F("cat"), "live " + Lab(kA) + "\n");
-  livetest::CSubreaper reaper;
-  for (int sig : {SIGTERM, SIGINT}) {
-    std::pair<int, pid_t> r =
-        livetest::SignalDuringPause(vadtest::binPath("vadlive"), Dir.path(), F("chan.cfg"), F("cat"), sig);
-    ASSERT_GT(r.second, 0) << sig;
-    EXPECT_TRUE(WIFSIGNALED(r.first) && WTERMSIG(r.first) == sig) << sig << " status " << r.first;
-    EXPECT_TRUE(livetest::Gone(r.second)) << sig;
-  }
+  livetest::ExpectSignalsEndTheRecorder(vadtest::binPath("vadlive"), Dir.path(), F("chan.cfg"), F("cat"));
 }
 
 }  // namespace

@@ -165,14 +165,7 @@ TEST_F(VadLiveFitCli, SignalsEndTheRecorderAndTheProgram) {
   if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
   vadtest::writeFile(F("chan.cfg"), livetest::ChannelCfg(sModel{}, "Yes", "Yes", "recpump"));
   vadtest::writeFile(F("cat"), "live " + Lab(kA) + "\n");
-  livetest::CSubreaper reaper;
-  for (int sig : {SIGTERM, SIGINT}) {
-    std::pair<int, pid_t> r =
-        livetest::SignalDuringPause(vadtest::binPath("vadlivefit"), Dir.path(), F("chan.cfg"), F("cat"), sig);
-    ASSERT_GT(r.second, 0) << sig;
-    EXPECT_TRUE(WIFSIGNALED(r.first) && WTERMSIG(r.first) == sig) << sig << " status " << r.first;
-    EXPECT_TRUE(livetest::Gone(r.second)) << sig;
-  }
+  livetest::ExpectSignalsEndTheRecorder(vadtest::binPath("vadlivefit"), Dir.path(), F("chan.cfg"), F("cat"));
 }
 
 TEST_F(VadLiveFitCli, CommandLineAndOpeningErrors) {
