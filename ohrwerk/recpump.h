@@ -101,8 +101,8 @@ class CSigInputRecpump : public CSigInput {
   ~CSigInputRecpump() override;
 
   // Starts delivery (name and offset are not used: the samples come from the
-  // recorder): SIGUSR1 to the recorder, SampleAnz 0. 0; -1 with !Warn 368
-  // when already started (nothing is sent).
+  // recorder): SIGUSR1 to the recorder, SampleAnz 0. 0; -1 with !Warn 368 when
+  // already started (nothing is sent).
   int startRead(const char* name, int offset) override;
   int startRead(const char* name) { return startRead(name, 0); }
   // Stop: the request in flight is read and dropped, then SIGUSR2 to the
