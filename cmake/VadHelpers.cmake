@@ -9,23 +9,32 @@ function(vad_add_child_dirs)
   endforeach()
 endfunction()
 
-# vad_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>])
-# One GoogleTest executable, registered in ctest test by test.
+# vad_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
+# One GoogleTest executable, registered in ctest test by test; TIMEOUT gives
+# each of its tests that ctest timeout.
 function(vad_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vad_testsupport GTest::gtest_main vad_warnings)
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}."
-                       PROPERTIES ENVIRONMENT "VAD_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+  set(props ENVIRONMENT "VAD_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+  if(T_TIMEOUT)
+    list(APPEND props TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}." PROPERTIES ${props})
 endfunction()
 
-# One test executable per test_*.cpp file of the current directory, each linking LIBS.
+# One test executable per test_*.cpp file of the current directory, each linking
+# LIBS; the files named in TIMEOUT_TESTS (stems) get the ctest timeout TIMEOUT.
 function(vad_add_tests_in_dir prefix)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;TIMEOUT_TESTS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(t IN LISTS tests)
     get_filename_component(stem "${t}" NAME_WE)
-    vad_add_test(NAME ${prefix}_${stem} SOURCES "${t}" LIBS ${T_LIBS})
+    set(timeout "")
+    if(stem IN_LIST T_TIMEOUT_TESTS)
+      set(timeout TIMEOUT ${T_TIMEOUT})
+    endif()
+    vad_add_test(NAME ${prefix}_${stem} SOURCES "${t}" LIBS ${T_LIBS} ${timeout})
   endforeach()
 endfunction()
 

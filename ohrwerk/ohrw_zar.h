@@ -8,7 +8,11 @@
 // - getNext (normalised): only frames whose flag is at least Ohrwerk.ReadMode,
 //   each delivered after detector adaptation, channel compensation (CLineNorm),
 //   loudness post-processing, gain normalisation (CGainControl) and delta /
-//   delta-delta features over +-2 frames (CDeltaFeature);
+//   delta-delta features over +-2 frames (CDeltaFeature). The four copies of
+//   the first frame placed before it and the end-fill copies of the last frame
+//   (flag P) are post-processed as frames too: the compensation and the gain
+//   control learn from all of them, the detector from the end-fill copies
+//   that come four ahead of a read (the copies before frame 0 are never ahead);
 // - getNextPre (raw): the plain record of every frame in order, then five
 //   copies of the last frame (the end fill), no post-processing.
 //
@@ -113,7 +117,8 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   // Opens signalFile (from its first sample) and primes the ring with five
   // frames. 0; -1 when it cannot be started (ERROR 148), is not sampled at
   // 16000 Hz (ERROR 150 with the name) or holds no frame (ERROR 161 with the
-  // name). The object may be started again afterwards.
+  // name). A failed start is cleared (clearOhrwerk): the input is closed again
+  // (a live recorder idle again), so the object can be started on the next file.
   int startOhrwerk(const char* signalFile);
   // Closes the input (warns when it is already closed).
   void stopOhrwerk() { SpecRun.stopAnl(); }
@@ -190,6 +195,8 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   TFeature* readDummy();
   ERdFlag getRd() const;
   void resetBuf();
+  // Clears after a failed start; -1.
+  int failStart();
   // Post-processing of the read path, each done at most once per written entry.
   void updateEntry(TEntry* e);
   void normEntry(TEntry* e);

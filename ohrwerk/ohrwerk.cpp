@@ -12,7 +12,7 @@ static const char* const kModule = "ohrwerk";
 static const double kFramePeriod = double(kLeanFrameShift) / double(kLeanFrqSamp);  // seconds
 
 // Post-processing steps an entry has had since it was written.
-enum { kDoneUpdate = 1, kDoneNorm = 2, kCopy = 4 };
+enum { kDoneUpdate = 1, kDoneNorm = 2 };
 
 // The detector's class likelihoods, kept by entries that have room for them.
 template <class TEntry>
@@ -153,11 +153,11 @@ int COhrwerkBase<TEntry>::startOhrwerk(const char* signalFile) {
   resetBuf();
   if (SpecRun.startAnl(signalFile, 0) != 0) {
     DbgError(kModule, 148, "'COhrwerk' startOhrwerk failed");
-    return -1;
+    return failStart();
   }
   if (SpecRun.getFrqSamp() != FrqSamp) {
     DbgError(kModule, 150, "'COhrwerk' startOhrwerk: sampling frq. of", signalFile ? signalFile : "");
-    return -1;
+    return failStart();
   }
   VocSel->start();
   WrState = Started;
@@ -169,8 +169,9 @@ int COhrwerkBase<TEntry>::startOhrwerk(const char* signalFile) {
       for (int i = 1; i < PastHold; ++i, e = e->Last) {
         e->Vec.Pre = RPtr->Vec.Pre;
         e->Num = -i;
+        e->Flag = P;
         e->NrUndef = e->InUndef = 0;
-        Done[slot(e)] = kCopy;
+        Done[slot(e)] = 0;
       }
       RdState = Started;
       // A signal shorter than the priming has had its end fill already: the
@@ -181,9 +182,17 @@ int COhrwerkBase<TEntry>::startOhrwerk(const char* signalFile) {
     if (!writeEntry()) {
       DbgError(kModule, 161, "'COhrwerk' startOhrwerk: can't fill delta-buffer from:",
                signalFile ? signalFile : "");
-      return -1;
+      return failStart();
     }
   }
+}
+
+template <class TEntry>
+int COhrwerkBase<TEntry>::failStart() {
+  // A half-started input (a file left open, a recorder left started) would
+  // refuse the next start: it goes back to where it was before this one.
+  clearOhrwerk();
+  return -1;
 }
 
 template <class TEntry>
@@ -263,7 +272,7 @@ TEntry* COhrwerkBase<TEntry>::writeEntry() {
     f->Flag = P;
     setProbs(f, -1.0, -1.0, 0);
     f->NrUndef = f->InUndef = 0;
-    Done[slot(f)] = kCopy;
+    Done[slot(f)] = 0;
     WPtr = WPtr->Next;
     ++BufFill;
     if (BufFill + PastHold >= BufLen) dropOldest();
@@ -284,8 +293,9 @@ typename COhrwerkBase<TEntry>::ERdFlag COhrwerkBase<TEntry>::getRd() const {
 template <class TEntry>
 void COhrwerkBase<TEntry>::updateEntry(TEntry* e) {
   unsigned char& d = Done[slot(e)];
-  // Copies are no frames, and a normalised record is no detector vector.
-  if (d & (kDoneUpdate | kDoneNorm | kCopy)) return;
+  // A normalised record is no detector vector. The copies around the signal
+  // adapt like the frames they copy (deliberate: they stand for them).
+  if (d & (kDoneUpdate | kDoneNorm)) return;
   VocSel->update(rec(e), e->Flag, e->NrUndef, e->InUndef);
   d |= kDoneUpdate;
 }
@@ -294,13 +304,12 @@ template <class TEntry>
 void COhrwerkBase<TEntry>::normEntry(TEntry* e) {
   unsigned char& d = Done[slot(e)];
   if (d & kDoneNorm) return;
-  // Copies are compensated and normalised like their frame but teach nothing:
-  // INVALID lies below every flag of the settings.
-  const ESpeechFlag flag = (d & kCopy) ? INVALID : e->Flag;
+  // The copies around the signal carry P and adapt the compensation and the
+  // gain control under it like any frame.
   float* r = rec(e);
-  LineNorm.subMean(r + kFeatSpec, flag);
+  LineNorm.subMean(r + kFeatSpec, e->Flag);
   PreFeature.postPreSpecVec(r);
-  GainControl.normVec(r, &e->Vec.Norm.TotalEnergy, flag);
+  GainControl.normVec(r, &e->Vec.Norm.TotalEnergy, e->Flag);
   d |= kDoneNorm;
 }
 

@@ -16,6 +16,18 @@
 // The recorder's two signals only set flags (CSigRecpumpReady, CSigRecpumpEnd)
 // that the reader polls; there is no thread.
 //
+// The reader keeps count of the bytes it has asked for and not yet read. Before
+// it sends SIGINT (clear) or SIGUSR2 (stop) it reads them to their end and drops
+// them, so the recorder has answered every SIGUSR1 before it hears the other
+// signal: nothing of the request in flight is left in the pipe, and no SIGUSR1
+// taken after the clear makes the recorder start the next recording early.
+//
+// While a recorder lives, SIGHUP, SIGINT, SIGPIPE and SIGTERM to this process
+// (each unless it was ignored when the reader was made) first kill and reap
+// every recorder the process runs, then end the process as the signal's default
+// does. Exiting through exit() (a FATAL report among them) kills and reaps them
+// too, and on Linux a recorder is killed when its parent dies.
+//
 // Module name in diagnostics: "siginput".
 #ifndef RECPUMP_H
 #define RECPUMP_H
@@ -57,12 +69,21 @@ class CSigRecpumpEnd : public Interrupt_handler {
 // already; false after tests sleeps. The live input passes 11 and ::sleep.
 bool recpumpWaitReady(const CSigRecpumpReady& ready, int tests, unsigned (*sleeper)(unsigned));
 
+// A terminating signal while recorders live: every recorder of this process
+// is killed and reaped, then the process ends as the signal's default does
+// (its status tells the signal). Not registered for a signal that is ignored
+// when it is made (a program started in the background keeps ignoring SIGINT).
+class CSigRecpumpTerm : public Interrupt_handler {
+ public:
+  explicit CSigRecpumpTerm(int signo);
+  void interrupt() override;
+};
+
 class CSigInputRecpump : public CSigInput {
  public:
   enum {
     kReadyTests = 11,      // tests of the ready flag, one second apart
-    kMaxEmptyReads = 101,  // empty reads in a row that end a request
-    kEmptyWaitMs = 100     // a read waits this long for bytes, then counts as empty
+    kMaxEmptyReads = 101   // empty reads in a row that end a request
   };
 
   // blockSize: samples per block (the window buffer passes 160); frqSample: Hz,
@@ -84,36 +105,45 @@ class CSigInputRecpump : public CSigInput {
   // already started (nothing is sent).
   int startRead(const char* name, int offset) override;
   int startRead(const char* name) { return startRead(name, 0); }
-  // Stop: SIGUSR2 to the recorder, not started; 0, or -1 with !Warn 393 when not
-  // started. Clear: when started, SIGINT to the recorder, the request it may
-  // still be writing is read and dropped, not started; when not started
-  // nothing. 0. The pipe stays open in both cases (the recorder lives on).
+  // Stop: the request in flight is read and dropped, then SIGUSR2 to the
+  // recorder, not started; 0, or -1 with !Warn 393 when not started. Clear:
+  // when started, the request in flight is read to its end and dropped, then
+  // SIGINT to the recorder, not started; when not started nothing. 0. The
+  // pipe stays open in both cases (the recorder lives on).
   int stopRead(EStopMode mode) override;
   // One request (BlockSize x 2 samples, host order) into buf. 0 when it arrived
   // and the recorder's data goes on (the next request is then asked for with
   // SIGUSR1). -1 when the recorder has signalled its end during or before the
   // request (the request is read to completion but not delivered, nothing is
-  // asked for), after 101 empty reads in a row (!Warn 427; a read that waits
-  // 100 ms without bytes, ends the file or is interrupted is empty), and at
-  // once while not started. SampleAnz grows by the samples read.
+  // asked for), after 101 empty reads in a row (!Warn 427; a read that ends
+  // the file or is interrupted by a signal is empty; a recorder that pauses
+  // is waited for however long it pauses), and at once while not started.
+  // SampleAnz grows by the samples read.
   int sigReadBlock(short* buf) override;
 
   pid_t getChildPid() const { return ChildPid; }
   int isStarted() const { return Started; }
   int testEnd() const { return End.testADC(); }
+  // Bytes asked for with SIGUSR1 and not yet read.
+  unsigned long getPending() const { return Pending; }
 
  private:
   void launch(const char* program);
-  // Reads up to n bytes, waiting at most waitMs for the first: bytes read, 0 when
-  // none came (timeout, end of file, interrupted, error).
-  long readSome(char* p, unsigned long n, int waitMs);
+  // One read of up to n bytes, blocking until some arrive: bytes read, 0 for
+  // an empty read (end of file, interrupted, error).
+  long readSome(char* p, unsigned long n);
+  // Reads and drops the bytes still owed (at most until 101 empty reads in a
+  // row show the recorder gone); Pending is 0 afterwards.
+  void dropPending();
   // Sends sig to the recorder when there is one.
   void signalChild(int sig) const;
 
   CSigRecpumpReady Ready;
   CSigRecpumpEnd End;
+  CSigRecpumpTerm TermHup, TermInt, TermPipe, TermTerm;
   pid_t ChildPid;  // -1 when there is none
   int Started;
+  unsigned long Pending;  // bytes
 };
 
 // Maker for the 1996 window buffer's device table ("recpump"): rate 16000.

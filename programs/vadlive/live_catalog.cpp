@@ -8,21 +8,16 @@ namespace {
 
 const char* const kSeparators = " ,\t\r\n";
 
-// One whole line without its line end; false at the end of the file. long is
-// set when the line holds more than kCatalogLineMax characters (text is then cut).
-bool GetLine(FILE* f, std::string& text, bool& tooLong) {
+// One whole line without its line end; false at the end of the file.
+bool GetLine(FILE* f, std::string& text) {
   text.clear();
-  tooLong = false;
   int c;
   bool any = false;
   // no line reads past the file's size: a device such as /dev/zero ends at once
   for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
     any = true;
     if (c == '\n') break;
-    if (text.size() < kCatalogLineMax)
-      text.push_back(char(c));
-    else
-      tooLong = true;
+    text.push_back(char(c));
   }
   return any;
 }
@@ -46,10 +41,8 @@ ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line) {
   line.Signal.clear();
   line.Label.clear();
   std::string text;
-  bool tooLong = false;
-  if (!GetLine(f, text, tooLong)) return kCatalogEnd;
+  if (!GetLine(f, text)) return kCatalogEnd;
   line.LineNr++;
-  if (tooLong) return kCatalogTooLong;
   size_t pos = 0;
   std::string sig = Token(text, pos);
   if (sig.empty()) return kCatalogEnd;
@@ -62,9 +55,8 @@ ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line) {
 
 long NextCatalogTokenLine(FILE* f, long lineNr) {
   std::string text;
-  bool tooLong = false;
   long found = 0;
-  while (GetLine(f, text, tooLong)) {
+  while (GetLine(f, text)) {
     lineNr++;
     size_t pos = 0;
     if (!found && !Token(text, pos).empty()) found = lineNr;

@@ -7,13 +7,10 @@
 #include <cstdio>
 #include <string>
 
-enum { kCatalogLineMax = 255 };  // characters of a line, its line end not counted
-
 enum ECatalogLine {
-  kCatalogEntry = 0,    // a signal and a label file
-  kCatalogEnd = 1,      // end of the file, or a line without any token
-  kCatalogNoLabel = 2,  // a line of one token
-  kCatalogTooLong = 3   // a line longer than kCatalogLineMax characters
+  kCatalogEntry = 0,   // a signal and a label file
+  kCatalogEnd = 1,     // end of the file, or a line without any token
+  kCatalogNoLabel = 2  // a line of one token: the catalogue ends there as well
 };
 
 struct sCatalogLine {
@@ -22,12 +19,12 @@ struct sCatalogLine {
   long LineNr = 0;  // of the line just read, from 1
 };
 
-// Reads the next line of f (not owned) into line. Returns the kind of the
-// line; Signal and Label are set for kCatalogEntry only. A line that is too
-// long is consumed whole, so the reader never splits one line into two.
+// Reads the next line of f (not owned) into line, whole whatever its length.
+// Returns the kind of the line; Signal and Label are set for kCatalogEntry
+// only.
 ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line);
 
-// After kCatalogEnd at an empty line: the number of the next line of f that
+// After a line that ended the catalogue: the number of the next line of f that
 // holds a token (it and the lines after it are not read as catalogue lines),
 // or 0 when none does. Reads f to its end.
 long NextCatalogTokenLine(FILE* f, long lineNr);

@@ -18,17 +18,13 @@ void ReportLabelOpen(const char* path) { DbgError(kModule, 102, "can't open labe
 
 void ReportLabelRead(const char* path) { DbgError(kModule, 109, "can't read start and stop in label-file:", path); }
 
-void ReportCatalogLine(ECatalogLine kind, const char* catalog, long lineNr) {
-  if (kind == kCatalogTooLong)
-    DbgErrorF(kModule, 80, "can't read catalog-file:", "%s, line %ld: longer than %d characters\n", catalog, lineNr,
-              int(kCatalogLineMax));
+void ReportCatalogRest(ECatalogLine kind, const char* catalog, long endLineNr, long nextLineNr) {
+  if (kind == kCatalogNoLabel)
+    DbgWarnF(kModule, 83, "catalog-file ends at its line without label-file:",
+             "%s, line %ld; line %ld and after are not read\n", catalog, endLineNr, nextLineNr);
   else
-    DbgErrorF(kModule, 81, "can't read catalog-file:", "%s, line %ld: no label-file\n", catalog, lineNr);
-}
-
-void ReportCatalogRest(const char* catalog, long emptyLineNr, long nextLineNr) {
-  DbgWarnF(kModule, 82, "catalog-file ends at its empty line:", "%s, line %ld; line %ld and after are not read\n",
-           catalog, emptyLineNr, nextLineNr);
+    DbgWarnF(kModule, 82, "catalog-file ends at its empty line:", "%s, line %ld; line %ld and after are not read\n",
+             catalog, endLineNr, nextLineNr);
 }
 
 namespace {

@@ -19,10 +19,9 @@
 #include "vocsel.h"
 
 // The whole run: vadlive <channel-file> <catalog-file>. 0 after a complete
-// run; -1 after a refused command line, a file that cannot be opened, a
-// catalogue line without a label file or longer than 255 characters (the
-// catalogue ends there, the report is still printed), or a channel file whose
-// write-back cannot be completed.
+// run (the catalogue ends at its end, an empty line or a line of one token);
+// -1 after a refused command line, a file that cannot be opened, or a channel
+// file whose write-back cannot be completed.
 int VadLiveMain(int argc, char** argv);
 
 // First and last frame read out as speech (flag at least PUS); -1 when none.
@@ -35,29 +34,23 @@ struct sVadSpan {
 void ReportReadModeU();                                        // 127
 void ReportLabelOpen(const char* path);                        // 102
 void ReportLabelRead(const char* path);                        // 109
-// A catalogue line that ends the run (kCatalogNoLabel or kCatalogTooLong).
-void ReportCatalogLine(ECatalogLine kind, const char* catalog, long lineNr);
-// Lines with tokens after the empty line that ended the catalogue.
-void ReportCatalogRest(const char* catalog, long emptyLineNr, long nextLineNr);
+// Lines with tokens after the line that ended the catalogue (kind
+// kCatalogEnd: an empty line, !Warn 82; kCatalogNoLabel: a line of one token,
+// !Warn 83).
+void ReportCatalogRest(ECatalogLine kind, const char* catalog, long endLineNr, long nextLineNr);
 
-// Reads the started preprocessor to the end of its signal through its
-// normalised path (getNext, getRdFlag, getRdNum). A frame still undecided (U:
-// Ohrwerk.ReadMode is not P) gives ERROR 127 and counts for nothing. A gap (a
-// frame below the read mode skipped) does not end the signal: reading goes on
-// until the reader stops.
+// Reads the started preprocessor through its normalised path (getNext,
+// getRdFlag, getRdNum) up to the first NULL: with Ohrwerk.ReadMode P that is
+// the end of the signal; under a higher read mode the first gap (a frame below
+// the read mode skipped) ends the loop as well, on purpose: the span is that of
+// the first stretch read out. A frame still undecided (U: Ohrwerk.ReadMode is
+// not P) gives ERROR 127 and counts for nothing.
 template <class TOhrwerk>
 sVadSpan DetectSpeechSpan(TOhrwerk& pre) {
   sVadSpan span;
   bool any = false;
-  int nulls = 0;
   while (pre.testRdIsRun()) {
-    // A gap or the end (testRdIsRun tells). A gap is always followed by a
-    // frame or the end, so a second NULL in a row means a stuck reader.
-    if (!pre.getNext()) {
-      if (++nulls > 1) break;
-      continue;
-    }
-    nulls = 0;
+    if (!pre.getNext()) break;
     ESpeechFlag flag = pre.getRdFlag();
     if (flag == U) {
       ReportReadModeU();
@@ -76,22 +69,18 @@ sVadSpan DetectSpeechSpan(TOhrwerk& pre) {
 // labelled span, detected span, clear, result line on out, histogram entries
 // in stats. A signal that does not start is skipped (the preprocessor reports
 // why); a label file that does not open or read is reported and the detected
-// span stands for the labelled one. 0 when the catalogue ended at its end or
-// at an empty line, -1 at a bad line.
+// span stands for the labelled one. 0 when the catalogue ended (at its end,
+// an empty line or a line of one token).
 template <class TOhrwerk>
 int RunVadLiveCatalog(TOhrwerk& pre, CListOfLabel& labels, const CTool& tool, FILE* catalog,
                       const char* catalogPath, FILE* out, sLiveStats& stats) {
   sCatalogLine line;
   for (;;) {
     ECatalogLine kind = ReadCatalogLine(catalog, line);
-    if (kind == kCatalogEnd) {
-      long next = NextCatalogTokenLine(catalog, line.LineNr);
-      if (next > 0) ReportCatalogRest(catalogPath, line.LineNr, next);
-      return 0;
-    }
     if (kind != kCatalogEntry) {
-      ReportCatalogLine(kind, catalogPath, line.LineNr);
-      return -1;
+      long next = NextCatalogTokenLine(catalog, line.LineNr);
+      if (next > 0) ReportCatalogRest(kind, catalogPath, line.LineNr, next);
+      return 0;
     }
     const char* sig = line.Signal.c_str();
     const char* lab = line.Label.c_str();

@@ -20,17 +20,13 @@ void ReportFitLabelRead(const char* path) {
   DbgError(kModule, 102, "can't read start and stop in label-file:", path);
 }
 
-void ReportFitCatalogLine(ECatalogLine kind, const char* catalog, long lineNr) {
-  if (kind == kCatalogTooLong)
-    DbgErrorF(kModule, 76, "can't read catalog-file:", "%s, line %ld: longer than %d characters\n", catalog, lineNr,
-              int(kCatalogLineMax));
+void ReportFitCatalogRest(ECatalogLine kind, const char* catalog, long endLineNr, long nextLineNr) {
+  if (kind == kCatalogNoLabel)
+    DbgWarnF(kModule, 79, "catalog-file ends at its line without label-file:",
+             "%s, line %ld; line %ld and after are not read\n", catalog, endLineNr, nextLineNr);
   else
-    DbgErrorF(kModule, 77, "can't read catalog-file:", "%s, line %ld: no label-file\n", catalog, lineNr);
-}
-
-void ReportFitCatalogRest(const char* catalog, long emptyLineNr, long nextLineNr) {
-  DbgWarnF(kModule, 78, "catalog-file ends at its empty line:", "%s, line %ld; line %ld and after are not read\n",
-           catalog, emptyLineNr, nextLineNr);
+    DbgWarnF(kModule, 78, "catalog-file ends at its empty line:", "%s, line %ld; line %ld and after are not read\n",
+             catalog, endLineNr, nextLineNr);
 }
 
 namespace {

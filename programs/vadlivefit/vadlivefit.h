@@ -17,30 +17,30 @@
 #include "vocsel.h"
 
 // The whole run: vadlivefit <channel-file> <catalog-file>. 0 after a complete
-// run; -1 after a refused command line, a file that cannot be opened, a
-// catalogue line without a label file or longer than 255 characters (the
-// catalogue ends there; what was trained is still written back), or a
-// channel file whose write-back cannot be completed.
+// run (the catalogue ends at its end, an empty line or a line of one token);
+// -1 after a refused command line, a file that cannot be opened, or a channel
+// file whose write-back cannot be completed.
 int VadLiveFitMain(int argc, char** argv);
 
 // The reports of the run; module "vadfit".
 void ReportFitStart(const char* signal);     // "Can't start ohrwerk with signalfile %s\n"
 void ReportFitLabelOpen(const char* path);   // 93
 void ReportFitLabelRead(const char* path);   // 102
-void ReportFitCatalogLine(ECatalogLine kind, const char* catalog, long lineNr);
-void ReportFitCatalogRest(const char* catalog, long emptyLineNr, long nextLineNr);
+// Lines with tokens after the line that ended the catalogue: !Warn 78 after
+// an empty line (kCatalogEnd), 79 after a line of one token (kCatalogNoLabel).
+void ReportFitCatalogRest(ECatalogLine kind, const char* catalog, long endLineNr, long nextLineNr);
 
 // Reads the started preprocessor's raw path to its end and adapts the
-// detector with every real frame: S for the frames start to stop (both
-// included), P for all others. The end fill (copies of the last frame numbered
-// on past the frames written) is not data and trains nothing. Returns the
-// number of frames trained.
+// detector with every record by its frame number: S for the frames start to
+// stop (both included), P for all others. The end fill (copies of the last
+// frame numbered on past the frames written) trains by its numbers too, as
+// silence unless the labelled span reaches that far. Returns the number of
+// records trained.
 template <class TOhrwerk>
 long TrainSignal(TOhrwerk& pre, long start, long stop) {
   long n = 0;
   while (auto* rec = pre.getNextPre()) {
     long num = pre.getRdNum();
-    if (num >= long(pre.getWrTotal())) continue;
     pre.updateVocSel(rec, num >= start && num <= stop ? S : P);
     n++;
   }
@@ -50,21 +50,17 @@ long TrainSignal(TOhrwerk& pre, long start, long stop) {
 // Every catalogue line of catalog (path catalogPath, for the reports): start,
 // labelled span, training, clear. A line whose signal does not start or whose
 // label file does not open or read is reported and trains nothing. 0 when the
-// catalogue ended at its end or at an empty line, -1 at a bad line.
+// catalogue ended (at its end, an empty line or a line of one token).
 template <class TOhrwerk>
 int RunVadLiveFitCatalog(TOhrwerk& pre, CListOfLabel& labels, const CTool& tool, FILE* catalog,
                          const char* catalogPath) {
   sCatalogLine line;
   for (;;) {
     ECatalogLine kind = ReadCatalogLine(catalog, line);
-    if (kind == kCatalogEnd) {
-      long next = NextCatalogTokenLine(catalog, line.LineNr);
-      if (next > 0) ReportFitCatalogRest(catalogPath, line.LineNr, next);
-      return 0;
-    }
     if (kind != kCatalogEntry) {
-      ReportFitCatalogLine(kind, catalogPath, line.LineNr);
-      return -1;
+      long next = NextCatalogTokenLine(catalog, line.LineNr);
+      if (next > 0) ReportFitCatalogRest(kind, catalogPath, line.LineNr, next);
+      return 0;
     }
     const char* sig = line.Signal.c_str();
     const char* lab = line.Label.c_str();

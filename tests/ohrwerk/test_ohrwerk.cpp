@@ -269,7 +269,8 @@ std::vector<SGot> readAll(COhrwerk& o, std::vector<long>* order = nullptr) {
 
 // The deltas the ring should give, from the normalised records of the whole
 // signal with four copies of the first frame before it and five of the last
-// after it; norms from a gain control with fixed maxima.
+// after it; norms from a gain control on cfg, learning from every record when
+// cfg lets it.
 struct SOracle {
   std::vector<std::vector<float>> Pre, Delta, DDelta, Norm, DNorm, DDNorm;  // per frame
 };
@@ -285,13 +286,13 @@ SOracle oracle(const std::vector<std::vector<float>>& lean, FILE* cfg) {
   std::vector<std::vector<float>> ext(4, lean.front());
   ext.insert(ext.end(), lean.begin(), lean.end());
   for (int i = 0; i < 5; ++i) ext.push_back(lean.back());
+  // Normalised in the ring's order, which matters to a learning gain control:
+  // the priming walks back from frame 0 (copies -1 to -4), then frame 0 on.
   CGainControl gain(cfg, 0.01, kGainCtrlGen2001);
-  std::vector<std::vector<float>> norm;
-  for (auto& r : ext) {
-    std::vector<float> n(4);
-    gain.normVec(r.data(), n.data(), S);
-    norm.push_back(n);
-  }
+  std::vector<std::vector<float>> norm(ext.size(), std::vector<float>(4));
+  std::vector<size_t> order = {3, 2, 1, 0};
+  for (size_t i = 4; i < ext.size(); ++i) order.push_back(i);
+  for (size_t i : order) gain.normVec(ext[i].data(), norm[i].data(), S);
   std::vector<std::vector<float>> d(ext.size()), dn(ext.size());
   for (size_t i = 2; i + 2 < ext.size(); ++i) {
     d[i] = diff(ext, i);
@@ -535,14 +536,72 @@ TEST_F(OhrwerkTest, GapsSkipFramesBelowTheReadModeAndProcessEachFrameOnce) {
     EXPECT_EQ(g.Flag, labels[size_t(g.Num)]);
     expectMatchesOracle(g, w);
   }
-  // Every real frame adapts the detector at most once; copies never.
+  // Reads and skips walk every frame up to the last, each adapting the entry
+  // four ahead, and the first priming frames 0 to 3: every frame and the
+  // first four end-fill copies (numbers n to n + 3, flag P) adapt the
+  // detector exactly once, the copies before frame 0 never.
   std::map<long, int> times;
-  for (auto& u : Script.Updates) ++times[u.first];
-  for (auto& t : times) {
-    EXPECT_GE(t.first, 0);
-    EXPECT_LT(t.first, long(n));
-    EXPECT_EQ(t.second, 1) << "frame " << t.first;
+  for (auto& u : Script.Updates) {
+    ++times[u.first];
+    if (u.first >= long(n)) {
+      EXPECT_EQ(u.second, P) << "copy " << u.first;
+    }
   }
+  std::map<long, int> once;
+  for (long k = 0; k < long(n) + 4; ++k) once[k] = 1;
+  EXPECT_EQ(times, once);
+}
+
+TEST_F(OhrwerkTest, CopiesAroundTheSignalAdaptLikeFrames) {
+  // 60 speech frames read in full; compensation and gain control learn from
+  // every flag (threshold U). The reads post-process the four copies of frame
+  // 0 before it and four of the five copies of frame 59 after it: 68 records.
+  const unsigned n = 60;
+  Script.Flags.assign(n, S);
+  std::string sig = signal(n, 23);
+  std::vector<std::vector<float>> lean = leanRecords(sig);
+  CCfg cfg("U", false);
+  cfg.set("GainCtrl.UpdateMax", "Yes");
+  cfg.set("GainCtrl.UpdateUse", "U");
+  cfg.set("LineNorm.TrainLongTime", "Yes");
+  cfg.set("LineNorm.UpdateUse", "U");
+  // The raw bands of every frame, from a second object's raw path.
+  std::vector<std::vector<float>> bands;
+  {
+    auto raw = make(CCfg("U", false).str(), kOhrwerkGen2001);
+    ASSERT_EQ(raw->startOhrwerk(sig.c_str()), 0);
+    for (unsigned k = 0; k < n; ++k) {
+      const float* r = reinterpret_cast<const float*>(raw->getNextPre());
+      ASSERT_NE(r, nullptr);
+      bands.emplace_back(r + kFeatSpec, r + kFeatSpec + 20);
+    }
+  }
+  auto o = make(cfg.str());
+  ASSERT_EQ(o->startOhrwerk(sig.c_str()), 0);
+  std::vector<SGot> got = readAll(*o);
+  ASSERT_EQ(got.size(), n);
+
+  // The gain control: the oracle's own gain control learns from the whole
+  // extended sequence in order, the copies before frame 0 first.
+  SOracle w = oracle(lean, open(cfg.str()));
+  for (const SGot& g : got) expectMatchesOracle(g, w);
+
+  // The compensation: 68 vectors, their long-term mean that of the bands
+  // with frame 0 and frame 59 counted five times each.
+  const CLineNorm& ln = o->getLineNorm();
+  EXPECT_EQ(ln.getNrVectors(), 68u);
+  for (unsigned b = 0; b < 20; ++b) {
+    double sum = 0.0;
+    for (unsigned k = 0; k < n; ++k) sum += bands[k][b];
+    sum += 4.0 * bands[0][b] + 4.0 * bands[n - 1][b];
+    EXPECT_NEAR(ln.getTrainMean()[b], sum / 68.0, 1e-4 * (1.0 + std::fabs(sum / 68.0))) << "band " << b;
+  }
+
+  // The detector: frames 0 to 59 as S, then the end-fill copies 60 to 63 as
+  // P; the copies before frame 0 never.
+  std::vector<std::pair<long, ESpeechFlag>> updates;
+  for (long k = 0; k < long(n) + 4; ++k) updates.push_back({k, k < long(n) ? S : P});
+  EXPECT_EQ(Script.Updates, updates);
 }
 
 TEST_F(OhrwerkTest, OverlongUndecidedRunOverflowsTheRing) {
@@ -758,8 +817,9 @@ TEST_F(OhrwerkTest, DestructionWritesBackDetectorThenGainControlThenCompensation
       appended += vecAppended("GainCtrl.ShortTimeMax", v(o->getGainControl().getMax(), 4));
       appended += vecAppended("LineNorm.Current.Mean", v(ln.getCurMean(), 20));
       // Something was learned in each of them; the compensation from the 80
-      // frames only, not from the copies around them.
-      EXPECT_EQ(ln.getNrVectors(), 80u);
+      // frames and the copies around them that the reads post-process: four
+      // before frame 0 and four of the five after the last frame.
+      EXPECT_EQ(ln.getNrVectors(), 80u + 4u + 4u);
       EXPECT_NE(o->getGainControl().getMax()[0], 0.0f);
       EXPECT_NE(det.getMixSi(0)->getMean()[0], 0.0f);
       std::fflush(Files.back());

@@ -1,9 +1,11 @@
 // The live recorder input against the stand-in recorder bin/recpump: the pipe
-// and signal protocol, its failure reports, and the 1996 preprocessor reading
-// a file live frame for frame as it reads the file itself.
+// and signal protocol, clears while requests are on their way, pauses, the
+// recorder's end on signals and exit, its failure reports, and the 1996
+// preprocessor reading a file live frame for frame as it reads the file itself.
 #include "recpump.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,16 +65,30 @@ class RecpumpTest : public ::testing::Test {
     Set.push_back(name);
   }
   // Raw host-order samples as the source; returns them.
-  std::vector<short> rawSource(size_t n, uint32_t seed = 5) {
-    std::vector<int16_t> s = vadtest::makeTestSignal(n, seed);
-    std::string bytes(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(int16_t));
-    std::string path = Dir.file("source.raw");
-    vadtest::writeFile(path, bytes);
-    set("RECPUMP_SOURCE", path);
+  std::vector<short> rawSource(size_t n, uint32_t seed = 5) { return rawSources({n}, seed)[0]; }
+  // Several raw sources, one per recording, of n[i] samples each; returns them.
+  std::vector<std::vector<short>> rawSources(const std::vector<size_t>& n, uint32_t seed = 5) {
+    std::vector<std::vector<short>> all;
+    std::string paths;
+    for (size_t i = 0; i < n.size(); ++i) {
+      std::vector<int16_t> s = vadtest::makeTestSignal(n[i], seed + uint32_t(i));
+      std::string bytes(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(int16_t));
+      std::string path = Dir.file("source" + std::to_string(i) + ".raw");
+      vadtest::writeFile(path, bytes);
+      paths += (i ? ":" : "") + path;
+      all.emplace_back(s.begin(), s.end());
+    }
+    set("RECPUMP_SOURCE", paths);
     set("RECPUMP_DEVICE", "raw");
-    return std::vector<short>(s.begin(), s.end());
+    return all;
   }
   std::string log() const { return vadtest::readFile(Log); }
+  // A channel file of the 1996 generation naming device, read mode P, open "r+".
+  FILE* cfgFile(const char* name, const char* device) {
+    std::string path = Dir.file(name);
+    vadtest::writeFile(path, std::string("Ohrwerk.Device = ") + device + "\nOhrwerk.ReadMode = P\n");
+    return std::fopen(path.c_str(), "r+");
+  }
   // Waits (at most 5 s) until the log holds line at least n times.
   std::string waitLog(const std::string& line, int n = 1) const {
     std::string text;
@@ -241,6 +259,179 @@ TEST_F(RecpumpTest, ClearDropsTheRequestInFlightAndRestartsTheSource) {
   EXPECT_EQ(countLines(waitLog("INT"), "INT"), 1);
 }
 
+// Reads both started preprocessors' raw paths to their end, record against
+// record (frame number and flag too); the number of records.
+unsigned compareRawPaths(gen1996::COhrwerk& file, gen1996::COhrwerk& live) {
+  unsigned frames = 0;
+  for (;;) {
+    gen1996::sPreFeature* a = file.getNextPre();
+    gen1996::sPreFeature* b = live.getNextPre();
+    EXPECT_EQ(a == nullptr, b == nullptr) << frames;
+    if (!a || !b) break;
+    EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << frames;
+    EXPECT_EQ(file.getRdNum(), live.getRdNum());
+    EXPECT_EQ(file.getRdFlag(), live.getRdFlag());
+    ++frames;
+  }
+  return frames;
+}
+
+// Request r (from 0) of src.
+bool isRequest(const std::vector<short>& buf, const std::vector<short>& src, unsigned r) {
+  return src.size() >= (r + 1) * kRequest && std::equal(buf.begin(), buf.end(), src.begin() + long(r * kRequest));
+}
+
+TEST_F(RecpumpTest, ClearWhileARequestArrivesInPiecesDropsAllOfIt) {
+  const std::vector<short> src = rawSource(10 * kRequest);
+  set("RECPUMP_PIECES", "100,300");  // and 240 bytes, 150 ms apart
+  set("RECPUMP_PIECE_MS", "150");
+  CSigInputRecpump in(kBlock);
+  std::vector<short> buf(kRequest);
+  for (int pass = 0; pass < 3; ++pass) {
+    ASSERT_EQ(in.startRead(nullptr), 0);
+    ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+    EXPECT_TRUE(isRequest(buf, src, 0)) << pass;  // not the rest of the request dropped before
+    ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+    EXPECT_TRUE(isRequest(buf, src, 1)) << pass;
+    // The third request is on its way, its first piece written at once.
+    EXPECT_EQ(in.getPending(), 2ul * kRequest);
+    EXPECT_EQ(in.stopRead(CSigInput::Clear), 0);
+    EXPECT_EQ(in.getPending(), 0ul);
+  }
+  // Every clear came after the request it cut short was complete.
+  std::string text = waitLog("clear", 3);
+  std::vector<std::string> want = {"request 3", "INT", "clear", "USR1", "start 0", "request 4"};
+  size_t at = text.find("request 3\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string tail = text.substr(at);
+  std::string joined;
+  for (const std::string& w : want) joined += w + "\n";
+  EXPECT_EQ(tail.substr(0, joined.size()), joined) << text;
+}
+
+TEST_F(RecpumpTest, ClearWithTheRequestSignalStillPendingLosesNothing) {
+  // A slow recorder: SIGUSR1 (the next request) is still pending with it when
+  // the reader clears. The next start begins the second source, from its
+  // first request.
+  const std::vector<std::vector<short>> src = rawSources({10 * kRequest, 10 * kRequest});
+  set("RECPUMP_SIGNAL_MS", "30");
+  CSigInputRecpump in(kBlock);
+  std::vector<short> buf(kRequest);
+  for (int pass = 0; pass < 4; ++pass) {
+    const std::vector<short>& now = src[size_t(pass % 2)];
+    ASSERT_EQ(in.startRead(nullptr), 0);
+    ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+    EXPECT_TRUE(isRequest(buf, now, 0)) << pass;
+    ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+    EXPECT_TRUE(isRequest(buf, now, 1)) << pass;
+    EXPECT_EQ(in.stopRead(CSigInput::Clear), 0);
+  }
+  std::string text = waitLog("clear", 4);
+  EXPECT_EQ(countLines(text, "start 0"), 2) << text;
+  EXPECT_EQ(countLines(text, "start 1"), 2) << text;
+  EXPECT_EQ(countLines(text, "USR1"), 4 * 3) << text;  // a start and two requests each
+}
+
+TEST_F(RecpumpTest, PausingRecorderIsWaitedFor) {
+  // 11 s before the second request: longer than 101 reads of 100 ms.
+  const std::vector<short> src = rawSource(4 * kRequest);
+  set("RECPUMP_PAUSE_AT", "2");
+  set("RECPUMP_PAUSE_MS", "11000");
+  CSigInputRecpump in(kBlock);
+  std::vector<short> buf(kRequest);
+  ASSERT_EQ(in.startRead(nullptr), 0);
+  ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
+  int res = -1;
+  std::string err = vadtest::captureStderr([&] { res = in.sigReadBlock(buf.data()); });
+  EXPECT_EQ(res, 0);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(isRequest(buf, src, 1));
+  EXPECT_EQ(countLines(log(), "pause"), 1);
+}
+
+// Runs a child process that makes a live input and then runs body; with sig
+// not 0, sig is sent to the child once the recorder has logged "pause". Gives
+// the child's wait status and its recorder's process id. This process is a
+// subreaper meanwhile, so a recorder left unreaped (or killed only because its
+// parent died) stays visible here as a zombie instead of going to init.
+struct SEnded {
+  int status = 0;
+  pid_t recorder = -1;
+};
+SEnded runWithRecorder(const std::function<void()>& before, const std::function<void(CSigInputRecpump&)>& body,
+                       int sig, const std::function<std::string()>& log) {
+  SEnded r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    before();
+    CSigInputRecpump in(kBlock);
+    pid_t rec = in.getChildPid();
+    if (write(fds[1], &rec, sizeof rec) != ssize_t(sizeof rec)) _exit(98);
+    close(fds[1]);
+    body(in);
+    _exit(99);
+  }
+  close(fds[1]);
+  if (read(fds[0], &r.recorder, sizeof r.recorder) != ssize_t(sizeof r.recorder)) r.recorder = -1;
+  close(fds[0]);
+  if (sig) {
+    for (int i = 0; i < 500 && countLines(log(), "pause") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, sig);
+  }
+  waitpid(child, &r.status, 0);
+  return r;
+}
+
+// Gone: neither running nor a zombie.
+bool gone(pid_t pid) { return pid > 0 && kill(pid, 0) == -1 && errno == ESRCH; }
+
+TEST_F(RecpumpTest, TerminatingSignalsAndExitEndTheRecorder) {
+  rawSource(10 * kRequest);
+  set("RECPUMP_PAUSE_AT", "1");
+  set("RECPUMP_PAUSE_MS", "30000");
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  auto nothing = [] {};
+  auto readForever = [](CSigInputRecpump& in) {
+    std::vector<short> buf(kRequest);
+    in.startRead(nullptr);
+    in.sigReadBlock(buf.data());  // blocks in the recorder's pause
+    _exit(97);
+  };
+  // A signal from outside while the input waits in a read: the process ends
+  // by that signal, its recorder killed and reaped first.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    SEnded r = runWithRecorder(nothing, readForever, sig, [&] { return log(); });
+    ASSERT_GT(r.recorder, 0) << sig;
+    EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == sig) << sig << " status " << r.status;
+    EXPECT_TRUE(gone(r.recorder)) << sig;
+    vadtest::writeFile(Log, "");
+  }
+  // exit() with the input still alive (as after a FATAL report).
+  SEnded r = runWithRecorder(nothing, [](CSigInputRecpump&) { std::exit(3); }, 0, [&] { return log(); });
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 3) << r.status;
+  EXPECT_TRUE(gone(r.recorder));
+  // A SIGINT ignored from the start (a program run in the background) stays
+  // ignored.
+  r = runWithRecorder([] { signal(SIGINT, SIG_IGN); },
+                      [](CSigInputRecpump&) {
+                        raise(SIGINT);
+                        std::exit(5);
+                      },
+                      0, [&] { return log(); });
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 5) << r.status;
+  EXPECT_TRUE(gone(r.recorder));
+  // Whatever came to this process as an orphan is reaped here.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 TEST_F(RecpumpTest, ReadyAfterSomeSecondsAndReapedAtDestruction) {
   rawSource(10 * kRequest);
   set("RECPUMP_READY_MS", "1500");
@@ -275,6 +466,40 @@ TEST_F(RecpumpTest, ProgramThatCannotRunEndsInTheTimeout) {
             "no-such-recorder-program\n");
 }
 
+// A recording too short to fill the analysis ring fails to start; the input
+// is then idle again and the next recording starts and reads as its file.
+TEST_F(RecpumpTest, FailedStartLeavesTheInputIdleForTheNext) {
+  std::string shortSig = Dir.file("short.ils");
+  std::string sig = Dir.file("sig.ils");
+  vadtest::writeAudioFile(shortSig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(kRequest, 3));
+  vadtest::writeAudioFile(sig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(20 * kRequest, 4));
+  set("RECPUMP_SOURCE", shortSig + ":" + sig);
+  set("RECPUMP_DEVICE", "FileILS");
+  FILE* fileCfg = cfgFile("file.cfg", "FileILS");
+  FILE* liveCfg = cfgFile("live.cfg", "recpump");
+  ASSERT_TRUE(fileCfg && liveCfg);
+  {
+    std::unique_ptr<gen1996::COhrwerk> file, live;
+    vadtest::captureStderr([&] {
+      file.reset(new gen1996::COhrwerk(fileCfg));
+      live.reset(new gen1996::COhrwerk(liveCfg));
+    });
+    for (const char* name : {"first", "again"}) {
+      std::string err = vadtest::captureStderr([&] { EXPECT_EQ(live->startOhrwerk(name), -1); });
+      EXPECT_EQ(err, std::string("ERROR framer       151, 'CFramerBuffer' can't get first signal-window from: ") +
+                         name + "\nERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n");
+      std::string none = vadtest::captureStderr([&] { ASSERT_EQ(live->startOhrwerk("next"), 0); });
+      EXPECT_EQ(none, "");  // no "already started"
+      ASSERT_EQ(file->startOhrwerk(sig.c_str()), 0);
+      EXPECT_EQ(compareRawPaths(*file, *live), 2u * 20u - 2u + 5u);  // 2R-2 frames and the end fill
+      file->clearOhrwerk();
+      live->clearOhrwerk();
+    }
+  }
+  std::fclose(fileCfg);
+  std::fclose(liveCfg);
+}
+
 // The 1996 preprocessor on a file, and on the same file played by the recorder.
 TEST_F(RecpumpTest, LivePreprocessorReadsTheFileFrameForFrame) {
   const unsigned reads = 30;
@@ -282,11 +507,6 @@ TEST_F(RecpumpTest, LivePreprocessorReadsTheFileFrameForFrame) {
   vadtest::writeAudioFile(sig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(reads * kRequest + 77, 9));
   set("RECPUMP_SOURCE", sig);
   set("RECPUMP_DEVICE", "FileILS");
-  auto cfgFile = [&](const char* name, const char* device) {
-    std::string path = Dir.file(name);
-    vadtest::writeFile(path, std::string("Ohrwerk.Device = ") + device + "\nOhrwerk.ReadMode = P\n");
-    return std::fopen(path.c_str(), "r+");
-  };
   FILE* fileCfg = cfgFile("file.cfg", "FileILS");
   FILE* liveCfg = cfgFile("live.cfg", "recpump");
   ASSERT_TRUE(fileCfg && liveCfg);
@@ -296,18 +516,7 @@ TEST_F(RecpumpTest, LivePreprocessorReadsTheFileFrameForFrame) {
     for (int pass = 0; pass < 2; ++pass) {
       ASSERT_EQ(file.startOhrwerk(sig.c_str()), 0);
       ASSERT_EQ(live.startOhrwerk("ignored"), 0);
-      unsigned frames = 0;
-      for (;;) {
-        gen1996::sPreFeature* a = file.getNextPre();
-        gen1996::sPreFeature* b = live.getNextPre();
-        ASSERT_EQ(a == nullptr, b == nullptr) << pass << " " << frames;
-        if (!a) break;
-        EXPECT_EQ(std::memcmp(a, b, sizeof *a), 0) << pass << " " << frames;
-        EXPECT_EQ(file.getRdNum(), live.getRdNum());
-        EXPECT_EQ(file.getRdFlag(), live.getRdFlag());
-        ++frames;
-      }
-      EXPECT_EQ(frames, 2 * reads - 2 + 5) << pass;  // 2R-2 frames and the end fill
+      EXPECT_EQ(compareRawPaths(file, live), 2 * reads - 2 + 5) << pass;  // 2R-2 frames and the end fill
       file.clearOhrwerk();
       live.clearOhrwerk();
     }

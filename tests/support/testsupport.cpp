@@ -86,14 +86,8 @@ std::string binPath(const std::string& name) {
   return std::string(dir ? dir : "bin") + "/" + name;
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& cwd, const std::string* stdinText) {
-  TempDir io;
-  std::string outPath = io.file("out"), errPath = io.file("err"), inPath = "/dev/null";
-  if (stdinText) {
-    inPath = io.file("in");
-    writeFile(inPath, *stdinText);
-  }
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& inPath, const std::string& outPath, const std::string& errPath) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -112,6 +106,18 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     ::execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::string* stdinText) {
+  TempDir io;
+  std::string outPath = io.file("out"), errPath = io.file("err"), inPath = "/dev/null";
+  if (stdinText) {
+    inPath = io.file("in");
+    writeFile(inPath, *stdinText);
+  }
+  pid_t pid = spawnProgram(program, args, cwd, inPath, outPath, errPath);
   int st = 0;
   ::waitpid(pid, &st, 0);
   RunResult r;

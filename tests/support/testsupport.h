@@ -5,6 +5,8 @@
 #define TESTSUPPORT_H
 
 #include <cstdint>
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +62,12 @@ struct RunResult {
 
 // Path of a built program: $VAD_BIN_DIR/<name> (ctest sets VAD_BIN_DIR).
 std::string binPath(const std::string& name);
+// Starts program with args in directory cwd (empty: the current one), its
+// standard input, output and error from and to the files at the three paths;
+// does not wait for it. The process id (exit status 127 in the child when the
+// program cannot be run).
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& inPath, const std::string& outPath, const std::string& errPath);
 // Runs program with args in directory cwd (empty: the current one), standard
 // input from /dev/null unless stdinText is given.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,

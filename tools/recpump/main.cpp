@@ -6,15 +6,20 @@
 //   recpump <samples per request> <rate>
 //
 // Behaviour: SIGUSR1 to the parent once ready; one request of samples (host
-// order) on standard output per SIGUSR1; SIGUSR2 stops, SIGINT clears (drops
-// the position: the next start begins at the source's start); when the source
-// cannot fill a request, SIGUSR2 to the parent, then that request padded with
-// zeros (the reader completes it and drops it); the next start begins at the
-// source's start again. Ends when the parent goes away or on SIGKILL/SIGTERM.
+// order) on standard output per SIGUSR1; SIGUSR2 stops (the next start goes on
+// where it stopped), SIGINT clears (drops the position: the next start begins
+// the next source); when the source cannot fill a request, SIGUSR2 to the
+// parent, then that request padded with zeros (the reader completes it and
+// drops it); the next start begins the next source. Ends when the parent goes
+// away or on SIGKILL/SIGTERM. Signals are taken one at a time, lowest number
+// first when several are pending (INT, USR1, USR2), each only after the
+// request being written is complete.
 //
 // Environment:
-//   RECPUMP_SOURCE      samples to deliver; unset: a generated signal
-//   RECPUMP_DEVICE      how to read the source: FileILS (default), FileNIST,
+//   RECPUMP_SOURCE      samples to deliver: one file, or several separated by
+//                       ':' played one per recording (start after an end or a
+//                       clear), round and round; unset: a generated signal
+//   RECPUMP_DEVICE      how to read the sources: FileILS (default), FileNIST,
 //                       AudioFile (the window buffer's readers), or raw
 //                       (16-bit samples in host order, no header)
 //   RECPUMP_SAMPLES     length of the generated signal (default 48000)
@@ -23,10 +28,15 @@
 //                       these byte counts, the rest last, RECPUMP_PIECE_MS
 //                       (default 20) apart; the end signal goes after the
 //                       first piece
+//   RECPUMP_SIGNAL_MS   a slow recorder: waits this long before it takes each
+//                       signal (meanwhile later ones pile up; default 0)
+//   RECPUMP_PAUSE_AT    before writing request n (counted over the whole run,
+//                       from 1) pause RECPUMP_PAUSE_MS ms (default 0)
 //   RECPUMP_CLOSE_AFTER close the output after this many requests, then idle
 //   RECPUMP_LOG         file that gets one line per signal received (USR1,
-//                       USR2, INT) and per event (ready, start, request <n>,
-//                       stop, clear, end, closed)
+//                       USR2, INT) and per event (pid <n>, ready, start
+//                       <source index>, request <n>, stop, clear, end, closed,
+//                       pause)
 #include <signal.h>
 #include <unistd.h>
 
@@ -130,6 +140,19 @@ bool loadSource(const char* path, const char* device, unsigned perRequest, std::
   return ok;
 }
 
+// The parts of text between the separators sep (empty parts dropped).
+std::vector<std::string> splitAt(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find(sep, pos);
+    if (end == std::string::npos) end = text.size();
+    if (end > pos) parts.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,34 +182,33 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::vector<short> source;
+  std::vector<std::vector<short>> sources;
   const char* src = std::getenv("RECPUMP_SOURCE");
   if (src && *src) {
     const char* device = std::getenv("RECPUMP_DEVICE");
-    if (!loadSource(src, device && *device ? device : "FileILS", unsigned(perRequest), source)) {
-      std::fprintf(stderr, "recpump: can't read source %s\n", src);
-      return 1;
+    for (const std::string& path : splitAt(src, ':')) {
+      sources.emplace_back();
+      if (!loadSource(path.c_str(), device && *device ? device : "FileILS", unsigned(perRequest), sources.back())) {
+        std::fprintf(stderr, "recpump: can't read source %s\n", path.c_str());
+        return 1;
+      }
     }
-  } else {
-    source = generated(envLong("RECPUMP_SAMPLES", 48000), rate);
   }
+  if (sources.empty()) sources.push_back(generated(envLong("RECPUMP_SAMPLES", 48000), rate));
 
   std::vector<size_t> pieces;
   if (const char* p = std::getenv("RECPUMP_PIECES")) {
-    std::string s = p;
-    size_t pos = 0;
-    while (pos < s.size()) {
-      size_t comma = s.find(',', pos);
-      if (comma == std::string::npos) comma = s.size();
-      long v = std::atol(s.substr(pos, comma - pos).c_str());
-      if (v > 0) pieces.push_back(size_t(v));
-      pos = comma + 1;
-    }
+    for (const std::string& v : splitAt(p, ','))
+      if (std::atol(v.c_str()) > 0) pieces.push_back(size_t(std::atol(v.c_str())));
   }
   const long pieceMs = envLong("RECPUMP_PIECE_MS", 20);
   const long closeAfter = envLong("RECPUMP_CLOSE_AFTER", -1);
+  const long signalMs = envLong("RECPUMP_SIGNAL_MS", 0);
+  const long pauseAt = envLong("RECPUMP_PAUSE_AT", -1);
+  const long pauseMs = envLong("RECPUMP_PAUSE_MS", 0);
 
   const pid_t parent = getppid();
+  logLine("pid %ld", long(getpid()));
   const long readyMs = envLong("RECPUMP_READY_MS", 0);
   if (readyMs >= 0) {
     sleepMs(readyMs);
@@ -196,11 +218,15 @@ int main(int argc, char** argv) {
 
   const size_t reqBytes = size_t(perRequest) * sizeof(short);
   std::vector<short> req(static_cast<size_t>(perRequest));
-  size_t pos = 0;       // next sample of the source
+  size_t which = 0;     // the source playing
+  size_t pos = 0;       // its next sample
+  bool fresh = true;    // the next start begins the next source
+  bool played = false;  // a source has been started
   bool running = false;
   bool closed = false;
   long requests = 0;
   for (;;) {
+    sleepMs(signalMs);
     struct timespec ts = {1, 0};
     siginfo_t info;
     const int sig = sigtimedwait(&set, &info, &ts);
@@ -214,19 +240,30 @@ int main(int argc, char** argv) {
     }
     if (sig == SIGINT) {
       running = false;
-      pos = 0;
+      fresh = true;
       logLine("clear");
       continue;
     }
     // SIGUSR1: start when idle, and one request in any case.
     if (!running) {
       running = true;
-      logLine("start");
+      if (fresh) {
+        if (played) which = (which + 1) % sources.size();
+        pos = 0;
+        fresh = false;
+        played = true;
+      }
+      logLine("start %ld", long(which));
     }
     if (closed) continue;
+    const std::vector<short>& source = sources[which];
     const bool last = pos + size_t(perRequest) > source.size();
     std::fill(req.begin(), req.end(), short(0));
     if (!last) std::copy(source.begin() + long(pos), source.begin() + long(pos) + perRequest, req.begin());
+    if (requests + 1 == pauseAt) {
+      logLine("pause");
+      sleepMs(pauseMs);
+    }
     const char* bytes = reinterpret_cast<const char*>(req.data());
     size_t done = 0;
     bool signalled = false;
@@ -250,7 +287,7 @@ int main(int argc, char** argv) {
     logLine("request %ld", requests);
     if (last) {
       running = false;
-      pos = 0;
+      fresh = true;
     } else {
       pos += size_t(perRequest);
     }

@@ -1,7 +1,7 @@
 // fake_ohrwerk.h: a stand-in for the look-ahead preprocessor that the live
 // programs' catalogue loops run on: per signal name a list of frame flags,
-// read out through the normalised path (frames below the read mode make a
-// gap) or the raw path (then five end-fill copies), with every call counted.
+// read out through the normalised path (frames below the read mode after a
+// delivered one make a gap) or the raw path (then five end-fill copies), with every call counted.
 #ifndef FAKE_OHRWERK_H
 #define FAKE_OHRWERK_H
 
@@ -36,6 +36,7 @@ class CFakeOhrwerk {
     Frames = it->second;
     Pos = 0;
     Reading = true;
+    InRun = false;
     Open = true;
     Started.push_back(name);
     return 0;
@@ -52,10 +53,21 @@ class CFakeOhrwerk {
       Reading = false;
       return nullptr;
     }
-    if (Frames[Pos] < ReadMode) {  // a gap over the whole run below the read mode
+    if (Frames[Pos] < ReadMode) {
+      // As the preprocessor: frames below the read mode are skipped; after a
+      // delivered frame that skip is a gap (NULL), at the start or after a
+      // gap it is silent.
       while (Pos < Frames.size() && Frames[Pos] < ReadMode) Pos++;
-      return nullptr;
+      if (InRun) {
+        InRun = false;
+        return nullptr;
+      }
+      if (Pos >= Frames.size()) {
+        Reading = false;
+        return nullptr;
+      }
     }
+    InRun = true;
     return deliver(Frames[Pos]);
   }
   sFakeRecord* getNextPre() {
@@ -76,6 +88,7 @@ class CFakeOhrwerk {
   std::vector<ESpeechFlag> Frames;
   size_t Pos = 0;
   bool Reading = false;
+  bool InRun = false;  // a frame was delivered since the start or the last gap
   bool Open = false;
   sFakeRecord Rec;
   ESpeechFlag Flag = P;

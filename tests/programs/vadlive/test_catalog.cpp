@@ -1,4 +1,4 @@
-// The catalogue reader: tokens, the end of the catalogue and the lines it refuses.
+// The catalogue reader: tokens, lines of any length and the lines that end the catalogue.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,22 +73,28 @@ TEST(vadlive_Catalog, EmptyLineEndsAndTheRestIsFound) {
   std::fclose(f);
 }
 
-TEST(vadlive_Catalog, OneTokenAndOverlongLinesAreRefused) {
+TEST(vadlive_Catalog, OneTokenLineEndsAndLongLinesAreReadWhole) {
   auto r = ReadAll("a b\nlonely\nc d\n");
   ASSERT_EQ(2u, r.size());
   EXPECT_EQ(kCatalogNoLabel, r[1].Kind);
   EXPECT_EQ(2, r[1].LineNr);
+  EXPECT_TRUE(r[1].Signal.empty());
 
-  // 255 characters are a line; one more is refused whole, not split in two.
-  std::string sig(200, 's');
-  std::string fit = sig + " " + std::string(54, 'l');
-  ASSERT_EQ(255u, fit.size());
-  r = ReadAll(fit + "\n" + fit + "x\nnext line\n");
-  ASSERT_EQ(2u, r.size());
-  EXPECT_EQ(kCatalogEntry, r[0].Kind);
-  EXPECT_EQ(std::string(54, 'l'), r[0].Label);
-  EXPECT_EQ(kCatalogTooLong, r[1].Kind);
-  EXPECT_EQ(2, r[1].LineNr);
+  // Lines of 255, 256 and 5000 characters are entries like any other, each
+  // read as one line.
+  std::vector<std::string> lines;
+  for (size_t len : {255u, 256u, 5000u}) lines.push_back(std::string(200, 's') + " " + std::string(len - 201, 'l'));
+  r = ReadAll(lines[0] + "\n" + lines[1] + "\n" + lines[2] + " extra\nnext line\n");
+  ASSERT_EQ(5u, r.size());
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(kCatalogEntry, r[i].Kind) << i;
+    EXPECT_EQ(std::string(200, 's'), r[i].Signal) << i;
+    EXPECT_EQ(lines[i].substr(201), r[i].Label) << i;
+    EXPECT_EQ(i + 1, r[i].LineNr);
+  }
+  EXPECT_EQ(kCatalogEntry, r[3].Kind);
+  EXPECT_EQ("next", r[3].Signal);
+  EXPECT_EQ(kCatalogEnd, r[4].Kind);
 }
 
 TEST(vadlive_Catalog, EmptyFileEndsAtOnce) {

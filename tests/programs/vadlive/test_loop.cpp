@@ -111,16 +111,24 @@ TEST(vadlive_Detect, FirstAndLastSpeechFrame) {
   EXPECT_EQ(-1, span.Stop);
 }
 
-TEST(vadlive_Detect, GapsDoNotEndTheSignal) {
-  // Read mode PUS: the silence between the two speech runs is a gap.
+TEST(vadlive_Detect, FirstGapEndsTheSignalsLoop) {
+  // Read mode PUS: the silence between the two speech runs is a gap, and the
+  // loop ends there; the second run is not read.
   CFakeOhrwerk pre;
   pre.ReadMode = PUS;
-  pre.Signals["a"] = SpeechRun(60, 10, 19);
-  for (size_t i = 40; i < 50; i++) pre.Signals["a"][i] = S;
+  pre.Signals["a"] = SpeechRun(400, 100, 149);
+  for (size_t i = 250; i < 300; i++) pre.Signals["a"][i] = S;
   ASSERT_EQ(0, pre.startOhrwerk("a"));
   sVadSpan span = DetectSpeechSpan(pre);
+  EXPECT_EQ(100, span.Start);
+  EXPECT_EQ(149, span.Stop);
+  // Leading frames below the read mode are skipped without a gap.
+  pre.Signals["late"] = SpeechRun(60, 10, 19);
+  for (size_t i = 40; i < 50; i++) pre.Signals["late"][i] = S;
+  ASSERT_EQ(0, pre.startOhrwerk("late"));
+  span = DetectSpeechSpan(pre);
   EXPECT_EQ(10, span.Start);
-  EXPECT_EQ(49, span.Stop);
+  EXPECT_EQ(19, span.Stop);
 }
 
 TEST(vadlive_Detect, UndecidedFramesReportTheReadMode) {
@@ -215,14 +223,18 @@ TEST_F(VadLiveLoop, EmptyThirdLineEndsTheCatalogue) {
             Err);
 }
 
-TEST_F(VadLiveLoop, OneTokenLineEndsTheRunWithAnError) {
+TEST_F(VadLiveLoop, OneTokenLineEndsTheCatalogue) {
   vadtest::writeFile(F("a.lab"), ZarLabels(100, 249, 399));
   Pre.Signals[F("a.sig")] = SpeechRun(400, 100, 249);
   std::string line = F("a.sig") + " " + F("a.lab") + "\n";
-  EXPECT_EQ(-1, Run(line + F("a.sig") + "\n" + line));
+  EXPECT_EQ(0, Run(line + F("a.sig") + "\n" + line));
   EXPECT_EQ(1u, Pre.Started.size());
   EXPECT_EQ(1, Stats.N);
-  EXPECT_EQ("ERROR vadscan       81, can't read catalog-file: cat, line 2: no label-file\n", Err);
-  EXPECT_EQ(-1, Run(std::string(256, 'x') + "\n"));
-  EXPECT_EQ("ERROR vadscan       80, can't read catalog-file: cat, line 1: longer than 255 characters\n", Err);
+  EXPECT_EQ(
+      "!Warn vadscan       83, catalog-file ends at its line without label-file: cat, line 2; line 3 and after are "
+      "not read\n",
+      Err);
+  // As the last line it ends the catalogue silently.
+  EXPECT_EQ(0, Run(line + F("a.sig") + "\n"));
+  EXPECT_EQ("", Err);
 }

@@ -8,6 +8,7 @@
 
 #include "gen1996.h"
 #include "live_fixture.h"
+#include "recorder_fixture.h"
 #include "testsupport.h"
 #include "vadlive.h"
 
@@ -140,13 +141,38 @@ TEST_F(VadLiveCli, ReadModeUReportsEveryUndecidedFrame) {
   EXPECT_EQ(size_t(undecided), Count(r.err, "ERROR vadscan      127, wrong cfg-file use: Ohrwerk.ReadMode = P\n"));
 }
 
-TEST_F(VadLiveCli, BadCatalogueLineEndsWithAnError) {
+TEST_F(VadLiveCli, OneTokenLineEndsTheCatalogue) {
   std::string cfg = livetest::ChannelCfg(Model);
   vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + "\n" + Sig(kB) + " " + Lab(kB) + "\n");
-  EXPECT_EQ(255, r.status);
-  EXPECT_EQ("ERROR vadscan       81, can't read catalog-file: " + F("cat") + ", line 2: no label-file\n", r.err);
-  EXPECT_EQ(1u, Count(r.out, "vadscan > signal: "));  // the report of the lines before it is still printed
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("!Warn vadscan       83, catalog-file ends at its line without label-file: " + F("cat") +
+                ", line 2; line 3 and after are not read\n",
+            r.err);
+  EXPECT_EQ(1u, Count(r.out, "vadscan > signal: "));
   EXPECT_EQ(1u, Count(r.out, "\nvadscan > delta start / stop histogram, catalog-file: "));
+}
+
+// Read mode PUS: the first gap ends a signal's loop, so the second loud
+// stretch is never read and the stop is that of the first.
+TEST_F(VadLiveCli, FirstGapEndsTheSignal) {
+  const sSig two{"two", 400, 100, 149, 3};
+  std::vector<int16_t> s = livetest::SpeechSignal(two.Frames, two.From, two.To, two.Seed);
+  std::vector<int16_t> second = livetest::SpeechSignal(two.Frames, 250, 299, two.Seed + 1);
+  for (size_t i = 250 * livetest::kFrameShift; i < 300 * livetest::kFrameShift; i++) s[i] = second[i];
+  vadtest::writeAudioFile(Sig(two), vadtest::AudioFormat::ILS, s);
+  vadtest::writeFile(Lab(two), livetest::ZarLabels(100, 299, 399));
+  std::string cfgP = livetest::ChannelCfg(Model);
+  std::string cfgPUS = livetest::ChannelCfg(Model, "No", "No", "FileILS", "PUS");
+  // Read mode P reads the whole signal: both stretches are found.
+  sVadSpan whole = Detected(cfgP, Sig(two));
+  EXPECT_NEAR(100.0, double(whole.Start), 5.0);
+  EXPECT_NEAR(299.0, double(whole.Stop), 5.0);
+  vadtest::RunResult r = Run(cfgPUS, Sig(two) + " " + Lab(two) + "\n");
+  EXPECT_EQ(0, r.status) << r.err;
+  sVadSpan first = Detected(cfgPUS, Sig(two));
+  EXPECT_NEAR(100.0, double(first.Start), 5.0);
+  EXPECT_NEAR(149.0, double(first.Stop), 5.0);
+  EXPECT_EQ(0u, r.out.find(SignalLine(Sig(two), 100, 299, first))) << r.out;
 }
 
 TEST_F(VadLiveCli, CommandLineAndOpeningErrors) {
@@ -182,23 +208,50 @@ TEST_F(VadLiveCli, ResultsThatCannotBeWrittenFailTheRun) {
 // Ohrwerk.Device = recpump: the samples come from the stand-in recorder (here
 // playing a.sig), whatever the catalogue names; every line starts it afresh.
 TEST_F(VadLiveCli, SamplesFromTheRecorder) {
-  std::string recorder = vadtest::binPath("recpump");
-  if (!vadtest::fileExists(recorder)) GTEST_SKIP() << "no recorder stand-in at " << recorder;
-  std::string bin = recorder.substr(0, recorder.rfind('/'));
-  const char* oldPath = std::getenv("PATH");
-  std::string path = bin + ":" + (oldPath ? oldPath : "/usr/bin:/bin");
-  std::string savedPath = oldPath ? oldPath : "";
-  setenv("PATH", path.c_str(), 1);
-  setenv("RECPUMP_SOURCE", Sig(kA).c_str(), 1);
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  livetest::CRecorderEnv env;
+  env.set("RECPUMP_SOURCE", Sig(kA));
   std::string cfg = livetest::ChannelCfg(Model, "No", "No", "recpump");
   vadtest::RunResult r = Run(cfg, "live1 " + Lab(kA) + "\nlive2 " + Lab(kA) + "\n");
-  setenv("PATH", savedPath.c_str(), 1);
-  unsetenv("RECPUMP_SOURCE");
   EXPECT_EQ(0, r.status) << r.err;
 
   sVadSpan a = Detected(livetest::ChannelCfg(Model), Sig(kA));  // the same samples from the file
   EXPECT_EQ(0u, r.out.find(SignalLine("live1", kA.From, kA.To, a) + SignalLine("live2", kA.From, kA.To, a)))
       << r.out;
+}
+
+// A recording too short to start (one request), lines after it, a label file
+// missing: the live run gives what the run on the same samples from files
+// gives, byte for byte, with the recorder writing every request in pieces and
+// taking its signals late.
+TEST_F(VadLiveCli, LiveRunEqualsTheFileRun) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeAudioFile(F("short.sig"), vadtest::AudioFormat::ILS, livetest::SpeechSignal(2, 5, 5, 7));
+  std::string cat = F("short.sig") + " " + Lab(kA) + "\n" + Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + " " +
+                    F("missing.lab") + "\n" + Sig(kB) + " " + Lab(kB) + "\n";
+  vadtest::RunResult file = Run(livetest::ChannelCfg(Model), cat);
+  EXPECT_EQ(0, file.status) << file.err;
+  EXPECT_EQ(3u, Count(file.out, "vadscan > signal: "));
+  EXPECT_EQ(1u, Count(file.err, "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n"));
+
+  livetest::CRecorderEnv env;
+  env.set("RECPUMP_SOURCE", F("short.sig") + ":" + Sig(kA) + ":" + Sig(kB) + ":" + Sig(kB));
+  env.set("RECPUMP_PIECES", "100,300");
+  env.set("RECPUMP_PIECE_MS", "1");
+  env.set("RECPUMP_SIGNAL_MS", "2");
+  vadtest::RunResult live = Run(livetest::ChannelCfg(Model, "No", "No", "recpump"), cat);
+  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ(file.out, live.out);
+  EXPECT_EQ(file.err, live.err);
+}
+
+// SIGTERM or SIGINT while the program waits for its recorder: the recorder is
+// killed and reaped, and the program ends by the signal.
+TEST_F(VadLiveCli, SignalsEndTheRecorderAndTheProgram) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeFile(F("chan.cfg"), livetest::ChannelCfg(Model, "No", "No", "recpump"));
+  vadtest::writeFile(F("cat"), "live " + Lab(kA) + "\n");
+  livetest::ExpectSignalsEndTheRecorder(vadtest::binPath("vadlive"), Dir.path(), F("chan.cfg"), F("cat"));
 }
 
 }  // namespace

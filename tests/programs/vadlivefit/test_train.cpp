@@ -19,10 +19,11 @@ using livetest::ZarLabels;
 
 namespace {
 
-// The updates expected for n real frames of a signal labelled start..stop.
+// The updates expected for n real frames of a signal labelled start..stop and
+// its five end-fill copies, numbered n to n + 4.
 std::vector<std::pair<long, ESpeechFlag>> Expected(long n, long start, long stop) {
   std::vector<std::pair<long, ESpeechFlag>> v;
-  for (long k = 0; k < n; k++) v.emplace_back(k, k >= start && k <= stop ? S : P);
+  for (long k = 0; k < n + 5; k++) v.emplace_back(k, k >= start && k <= stop ? S : P);
   return v;
 }
 
@@ -32,10 +33,15 @@ TEST(vadlivefit_Train, SpanIsSpeechEverythingElseSilence) {
   CFakeOhrwerk pre;
   pre.Signals["a"] = SpeechRun(400, 0, 0);  // the detector's own flags do not matter
   ASSERT_EQ(0, pre.startOhrwerk("a"));
-  EXPECT_EQ(400, TrainSignal(pre, 100, 250));
-  // frames 100..250 as speech, 99 and 251 as silence; the five end-fill
-  // copies (numbers 400..404) train nothing
+  EXPECT_EQ(405, TrainSignal(pre, 100, 250));
+  // frames 100..250 as speech, 99 and 251 as silence, and the five end-fill
+  // copies (numbers 400..404) as silence
   EXPECT_EQ(Expected(400, 100, 250), pre.Updates);
+  // A span that reaches past the last frame takes the copies it covers as speech.
+  pre.Updates.clear();
+  ASSERT_EQ(0, pre.startOhrwerk("a"));
+  EXPECT_EQ(405, TrainSignal(pre, 390, 402));
+  EXPECT_EQ(Expected(400, 390, 402), pre.Updates);
 }
 
 class VadLiveFitLoop : public ::testing::Test {
@@ -86,9 +92,12 @@ TEST_F(VadLiveFitLoop, OneTokenLineEndsTheCatalogue) {
   vadtest::writeFile(F("a.lab"), ZarLabels(10, 19, 39));
   Pre.Signals[F("a.sig")] = SpeechRun(40, 0, 0);
   std::string line = F("a.sig") + " " + F("a.lab") + "\n";
-  EXPECT_EQ(-1, Run(line + "lonely\n" + line));
+  EXPECT_EQ(0, Run(line + "lonely\n" + line));
   EXPECT_EQ(1u, Pre.Started.size());
-  EXPECT_EQ("ERROR vadfit        77, can't read catalog-file: cat, line 2: no label-file\n", Err);
+  EXPECT_EQ(
+      "!Warn vadfit        79, catalog-file ends at its line without label-file: cat, line 2; line 3 and after are "
+      "not read\n",
+      Err);
   EXPECT_EQ(0, Run(line + "\n" + line));
   EXPECT_EQ("!Warn vadfit        78, catalog-file ends at its empty line: cat, line 2; line 3 and after are not read\n",
             Err);

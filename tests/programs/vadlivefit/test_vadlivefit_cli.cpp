@@ -1,5 +1,7 @@
 // End-to-end runs of the built vadlivefit: the trained models reach the
 // channel file only through the detector's write-back.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../vadlive/live_fixture.h"
+#include "../vadlive/recorder_fixture.h"
 #include "testsupport.h"
 
 using livetest::sModel;
@@ -44,13 +47,15 @@ class VadLiveFitCli : public ::testing::Test {
     return vadtest::runProgram(vadtest::binPath("vadlivefit"), {F("chan.cfg"), F("cat")}, Dir.path());
   }
   // The moments the library's raw records give for the signals' labelled
-  // speech and for all their other frames.
+  // speech and for all their other frames, the five end-fill copies of the
+  // last frame (a silence frame, numbered past it) among them.
   void Oracle(const std::vector<const sSig*>& sigs, sMoments& sp, sMoments& si) {
     for (const sSig* s : sigs) {
       std::vector<std::vector<float>> recs;
       vadtest::captureStderr([&] { recs = livetest::RawRecords(F("plain.cfg"), Sig(*s)); });
-      ASSERT_GT(recs.size(), size_t(s->To));
+      ASSERT_GT(recs.size(), size_t(s->To) + 1);
       for (size_t k = 0; k < recs.size(); k++) (long(k) >= s->From && long(k) <= s->To ? sp : si).add(recs[k]);
+      for (int i = 0; i < 5; i++) si.add(recs.back());
     }
   }
 
@@ -69,6 +74,9 @@ TEST_F(VadLiveFitCli, TrainedModelsReachTheChannelFile) {
   sMoments sp, si;
   Oracle({&kA, &kB}, sp, si);
   EXPECT_EQ(150 + 160, sp.N);
+  // Signals of R = Frames / 2 whole reads give 2R - 2 frames; the rest of
+  // them and five copies each are silence.
+  EXPECT_EQ((398 - 150 + 5) + (348 - 160 + 5), si.N);
   sModel got;
   got.SpMean = livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Mean");
   got.SpVar = livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Var");
@@ -89,15 +97,75 @@ TEST_F(VadLiveFitCli, WithoutWriteBackTheFileStaysAsItWas) {
   EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));
 }
 
-TEST_F(VadLiveFitCli, OneTokenLineEndsTheRunWithAnErrorAfterWriteBack) {
+TEST_F(VadLiveFitCli, OneTokenLineEndsTheCatalogue) {
   std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + "\n" + Sig(kB) + " " + Lab(kB) + "\n";
   vadtest::RunResult r = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), cat);
-  EXPECT_EQ(255, r.status);
-  EXPECT_EQ("ERROR vadfit        77, can't read catalog-file: " + F("cat") + ", line 2: no label-file\n", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("!Warn vadfit        79, catalog-file ends at its line without label-file: " + F("cat") +
+                ", line 2; line 3 and after are not read\n",
+            r.err);
   sMoments sp, si;
-  Oracle({&kA}, sp, si);  // what the first line trained is written all the same
+  Oracle({&kA}, sp, si);  // only the first line trained
   ExpectNear(sp.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Mean"), 1e-4, "speech mean");
   ExpectNear(si.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Silent.Mean"), 1e-4, "silence mean");
+}
+
+TEST_F(VadLiveFitCli, LongCatalogueLinesAreProcessed) {
+  // A signal path of more than 255 characters, in directories of its own.
+  std::string dir = Dir.path();
+  for (int i = 0; i < 4; i++) {
+    dir += "/" + std::string(70, char('p' + i));
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
+  }
+  std::string sig = dir + "/a.sig";
+  vadtest::writeFile(sig, vadtest::readFile(Sig(kA)));
+  std::string line = sig + " " + Lab(kA) + "\n";
+  ASSERT_GT(line.size(), 256u);
+  vadtest::RunResult r = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), line);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  sMoments sp, si;
+  Oracle({&kA}, sp, si);
+  ExpectNear(sp.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Speech.Mean"), 1e-4, "speech mean");
+  ExpectNear(si.mean(), livetest::ReadVec(F("chan.cfg"), "VadDet.Silent.Mean"), 1e-4, "silence mean");
+}
+
+// The live run trains what the run on the same samples from files trains,
+// byte for byte in the channel file: a recording too short to start, a label
+// file missing (the clear then cuts a request short) and lines after both,
+// with the recorder writing every request in pieces and taking its signals
+// late.
+TEST_F(VadLiveFitCli, LiveRunTrainsAsTheFileRun) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeAudioFile(F("short.sig"), vadtest::AudioFormat::ILS, livetest::SpeechSignal(2, 5, 5, 7));
+  std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + " " + F("missing.lab") + "\n" + F("short.sig") +
+                    " " + Lab(kA) + "\n" + Sig(kB) + " " + Lab(kB) + "\n" + Sig(kA) + " " + Lab(kA) + "\n";
+  vadtest::RunResult file = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), cat);
+  EXPECT_EQ(0, file.status) << file.err;
+  std::string trained = vadtest::readFile(F("chan.cfg"));
+  EXPECT_NE(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), trained);
+
+  livetest::CRecorderEnv env;
+  env.set("RECPUMP_SOURCE", Sig(kA) + ":" + Sig(kB) + ":" + F("short.sig") + ":" + Sig(kB) + ":" + Sig(kA));
+  env.set("RECPUMP_PIECES", "100,300");
+  env.set("RECPUMP_PIECE_MS", "1");
+  env.set("RECPUMP_SIGNAL_MS", "3");
+  vadtest::RunResult live = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes", "recpump"), cat);
+  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ(file.err, live.err);
+  std::string want = trained;
+  const std::string dev = "Ohrwerk.Device = ";
+  want.replace(want.find(dev + "FileILS"), dev.size() + 7, dev + "recpump");
+  EXPECT_EQ(want, vadtest::readFile(F("chan.cfg")));
+}
+
+// SIGTERM or SIGINT while the program waits for its recorder: the recorder is
+// killed and reaped, and the program ends by the signal.
+TEST_F(VadLiveFitCli, SignalsEndTheRecorderAndTheProgram) {
+  if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
+  vadtest::writeFile(F("chan.cfg"), livetest::ChannelCfg(sModel{}, "Yes", "Yes", "recpump"));
+  vadtest::writeFile(F("cat"), "live " + Lab(kA) + "\n");
+  livetest::ExpectSignalsEndTheRecorder(vadtest::binPath("vadlivefit"), Dir.path(), F("chan.cfg"), F("cat"));
 }
 
 TEST_F(VadLiveFitCli, CommandLineAndOpeningErrors) {
