@@ -46,7 +46,7 @@ int RunVadLiveFit(const sVadLiveFitArgs& a, FILE* cfg, FILE* catalog) {
   std::string key = tool.keyWord();
   gen1996::CListOfLabel labels(key.c_str());
   int status = RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile);
-  if (CloseResult(stdout, "standard output", kModule, 79) != 0) status = -1;
+  if (CloseResult(stdout, "standard output", kModule, 85) != 0) status = -1;
   return status;
 }
 
