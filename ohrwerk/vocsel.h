@@ -138,6 +138,10 @@ struct SGraphFatal {
   int NrEmptySlot;
 };
 
+// FATAL 264 (module vocsel, the class name of fatal) when a chain of frames
+// minimum-duration states is longer than the longest recording.
+void checkDurationFrames(int frames, const SGraphFatal& fatal);
+
 // A duration graph: the owned array of states in slot order (the order the step
 // computes them), its two main states and its counts. Not copyable: the states
 // point into each other and at their owner's densities.
