@@ -1,6 +1,9 @@
 // setup: vadscan's command line, identities, settings, components and result files.
 #include "setup.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "dbg_mess.h"
 #include "framer.h"
 #include "leanfront.h"
+#include "par_range.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
@@ -181,7 +185,43 @@ int ReadSettings(sVadScanRun& run) {
   s.ChanSwitchRateLowThresPercent = readFloat(f, "Tools.ChanSwitchRateLowThresPercent", 0.5f);
   s.CtrlOutput = readBool(f, "Tools.Ctrl.Output", false);
   // Tools.Label.Keyword is read by CTool at set-up.
-  return 0;
+  return CheckSettings(run, kModule);
+}
+
+long LongestWindow(const sVadScanRun& run) {
+  // note: samples never outnumber bytes, whatever the sample size
+  long longest = -1;
+  auto fit = [&longest](const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    long bytes = st.st_size > LONG_MAX ? LONG_MAX : long(st.st_size);
+    if (longest < 0 || bytes < longest) longest = bytes;
+  };
+  for (const std::string& n : run.ChanFile) fit(n);
+  for (const std::string& n : run.PZMFile) fit(n);
+  if (longest < 0) longest = kMaxRecordingFrames * kSamplesPerFrame;
+  return std::min(longest, long(INT_MAX));
+}
+
+int CheckSettings(const sVadScanRun& run, const char* module) {
+  const sVadScanSettings& s = run.Set;
+  bool ok = CheckSettingRange(module, 3480, "Tools.CorrelationWinLen", long(s.CorrelationWinLen), 1L,
+                              LongestWindow(run));
+  ok = ok && CheckSettingRange(module, 3480, "Tools.CorrelationSmoothLen", long(s.CorrelationSmoothLen), 1L,
+                               kMaxRecordingFrames);
+  ok = ok && CheckSettingRange(module, 3480, "Tools.Result.SmoothEnergyDelta", long(s.SmoothEnergyDelta), 0L,
+                               kMaxRecordingFrames);
+  ok = ok && CheckSettingRange(module, 3480, "Tools.ModLoudThresMinLen", long(s.ModLoudThresMinLen), 0L,
+                               long(INT_MAX));
+  ok = ok && CheckSettingRange(module, 3480, "Tools.ModLoudThresSaturationLen", long(s.ModLoudThresSaturationLen),
+                               0L, long(INT_MAX));
+  ok = ok && CheckSettingRange(module, 3480, "Tools.NormSpecialFeatChanPerc", double(s.NormSpecialFeatChanPerc),
+                               0.0, 100.0);
+  for (size_t c = 0; ok && c < s.NormSpecialFeatChanPercIndiv.size(); ++c) {
+    std::string key = "Tools.NormSpecialFeatChanPercIndiv.Chan" + (c < run.ChanId.size() ? run.ChanId[c] : "");
+    ok = CheckSettingRange(module, 3480, key.c_str(), double(s.NormSpecialFeatChanPercIndiv[c]), 0.0, 100.0);
+  }
+  return ok ? 0 : -1;
 }
 
 CTool::CTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyword", cfg, "???") {}
