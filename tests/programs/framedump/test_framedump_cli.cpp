@@ -329,9 +329,15 @@ TEST_F(FrameDumpCli, ShortPzmEndsThePassWithItsMessage) {
   e2e::sPfile fp = e2e::ReadPfile(dir.file("out/rec/pzmF.wav.pfile"), 26);
   e2e::sPfile l0 = e2e::ReadPfile(dir.file("out/rec/spk0.wav.pflab"), 3);
   ASSERT_TRUE(fp.Ok && l0.Ok);
-  EXPECT_EQ("-num_frames 3000", fp.Header[2]);  // the header announces channel 0's length
+  // the headers are rewritten for the rows the files hold, not channel 0's 3000
+  EXPECT_EQ("-num_frames 1000", fp.Header[2]);
+  EXPECT_EQ("-data size 26000 offset 0 ndim 2 nrow 1000 ncol 26", fp.Header[8]);
+  EXPECT_EQ("-num_frames 1000", l0.Header[2]);
+  EXPECT_EQ("-data size 3000 offset 0 ndim 2 nrow 1000 ncol 3", l0.Header[8]);
   EXPECT_EQ(1000u, fp.Rows.size());
   EXPECT_EQ(1000u, l0.Rows.size());  // no frame is written half
+  EXPECT_EQ(size_t(32768 + 4 * 26 * 1000), fp.Size);
+  EXPECT_TRUE(fp.ZeroGap && l0.ZeroGap);  // no byte of the longer old header is left
 }
 
 }  // namespace
