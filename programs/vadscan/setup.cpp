@@ -1,8 +1,6 @@
 // setup: vadscan's command line, identities, settings, components and result files.
 #include "setup.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "chanid.h"
+#include "count_arg.h"
 #include "dbg_mess.h"
 #include "framer.h"
 #include "leanfront.h"
@@ -189,16 +188,9 @@ int ReadSettings(sVadScanRun& run) {
 }
 
 long LongestWindow(const sVadScanRun& run) {
-  // note: samples never outnumber bytes, whatever the sample size
-  long longest = -1;
-  auto fit = [&longest](const std::string& name) {
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    long bytes = st.st_size > LONG_MAX ? LONG_MAX : long(st.st_size);
-    if (longest < 0 || bytes < longest) longest = bytes;
-  };
-  for (const std::string& n : run.ChanFile) fit(n);
-  for (const std::string& n : run.PZMFile) fit(n);
+  std::vector<std::string> names(run.ChanFile);
+  names.insert(names.end(), run.PZMFile.begin(), run.PZMFile.end());
+  long longest = SmallestFileBytes(names);
   if (longest < 0) longest = kMaxRecordingFrames * kSamplesPerFrame;
   return std::min(longest, long(INT_MAX));
 }

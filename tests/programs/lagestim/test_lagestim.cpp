@@ -130,3 +130,23 @@ TEST(LagEstimArgs, CountsAndNumbers) {
   EXPECT_EQ(a.WindowShift, 128);
   EXPECT_EQ(a.MaxShift, 32);
 }
+
+TEST(LagEstimArgs, WindowAndStepNoLongerThanTheSmallerSignalFile) {
+  vadtest::TempDir dir;
+  const std::string a1 = dir.file("a.sph"), b1 = dir.file("b.sph");
+  vadtest::writeFile(a1, std::string(1000, 'x'));
+  vadtest::writeFile(b1, std::string(4000, 'x'));
+  struct Case {
+    const char* win;
+    const char* step;
+    int want;
+  } cases[] = {
+      {"1000", "160", 0}, {"1001", "160", -2}, {"2147483647", "160", -2},
+      {"400", "1000", 0}, {"400", "1001", -2}, {"400", "2147483647", -2},
+  };
+  for (const Case& k : cases) {
+    const std::vector<const char*> argv = {"lagestim", a1.c_str(), b1.c_str(), k.win, k.step, "40"};
+    sLagEstimArgs a;
+    EXPECT_EQ(ParseLagEstimArgs(int(argv.size()), argv.data(), a), k.want) << k.win << " " << k.step;
+  }
+}
