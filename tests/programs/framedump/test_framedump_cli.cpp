@@ -340,4 +340,47 @@ TEST_F(FrameDumpCli, ShortPzmEndsThePassWithItsMessage) {
   EXPECT_TRUE(fp.ZeroGap && l0.ZeroGap);  // no byte of the longer old header is left
 }
 
+TEST_F(FrameDumpCli, LabelTimesThatDoNotRunForwardOrAreNoNumbers) {
+  // Channel 0: XML Sync times out of order (one typed as 1e7 s, 1e9 frames);
+  // channel 1: a Zar pause that ends before it begins sits first. Both once
+  // hung the run search; now each ends after the runs it can find. A "nan"
+  // time is refused by the label list: the file cannot be read and the run
+  // goes on with no runs for that channel.
+  WriteRecording();
+  std::string xml = e2e::XmlText({{0, 0, "sil"}, {500, 0, "speech"}, {1000, 0, "sil"}, {2000, 0, "speech"}}, 30.0, true);
+  xml.replace(xml.find("<Sync time=\"10.00\"/>"), 20, "<Sync time=\"1e7\"/>");
+  vadtest::writeFile(dir.file("rec/spk0.trs"), xml);
+  vadtest::writeFile(dir.file("rec/spkA.trs"),
+                     e2e::XmlText({{0, 0, "sil"}, {1200, 0, "speech"}, {1600, 0, "sil"}}, 30.0, true));
+  std::string nan = vadtest::readFile(dir.file("rec/spkA.trs"));
+  nan.replace(nan.find("<Sync time=\"12.00\"/>"), 20, "<Sync time=\"nan\"/>");
+  vadtest::writeFile(dir.file("rec/spkA.trs"), nan);
+  vadtest::writeFile(dir.file("p.cfg"), Cfg("Tools.ChanLabFileOut = Yes\nTools.Ctrl.Output = Yes\n"));
+  std::string cfg = vadtest::readFile(dir.file("p.cfg"));
+  cfg.replace(cfg.find("InputMode = ZAR"), 15, "InputMode = XML");
+  vadtest::writeFile(dir.file("p.cfg"), cfg);
+  ASSERT_EQ(0, ::mkdir(dir.file("o").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(dir.file("o/rec").c_str(), 0755));
+  vadtest::RunResult r = vadtest::runProgram(
+      bin, {"p.cfg", "o", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.trs", "rec/spkA.trs", "rec/mix.wav", "0"},
+      dir.path());
+  ASSERT_EQ(0, r.status) << r.err;
+  // labels sil 0-499, speech 500-999999999, sil 1e9-1999, speech 2000-3000:
+  // the first run starts at 500 and stops at 1e9 + 1; the next query from there
+  // finds nothing later
+  EXPECT_NE(std::string::npos, r.out.find("chan 0: 0: start: 500 stop: 1000000001\n... DONE\n")) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.err.find("ERROR lab_list     306, 'CListOfLabel' label time out of range: <Sync time=\"nan\"/>\n"
+                       "ERROR framedump    432, can't read label-file: rec/spkA.trs\n"))
+      << r.err;
+  e2e::sPfile l0 = e2e::ReadPfile(dir.file("o/rec/spk0.wav.pflab"), 3);
+  e2e::sPfile l1 = e2e::ReadPfile(dir.file("o/rec/spkA.wav.pflab"), 3);
+  ASSERT_TRUE(l0.Ok && l1.Ok);
+  ASSERT_EQ(size_t(kNrFrame), l0.Rows.size());
+  for (long f = 0; f < kNrFrame; f++) {
+    ASSERT_EQ(f >= 500 ? 1 : 0, l0.i(size_t(f), 2)) << f;
+    ASSERT_EQ(0, l1.i(size_t(f), 2)) << f;
+  }
+}
+
 }  // namespace
