@@ -164,7 +164,9 @@ TEST(ParLookup, WriteNextKeyAppendsMissingKey) {
 
 TEST(ParRead, IntBoolFloatValuesAndFailures) {
   ParFile pf(
-      "I = 42\nNeg = -7\nB1 = Yes\nB0 = No\nBl = yes\nF = 1.5e-3\nTab\t= 3\nBad = x\n");
+      "I = 42\nNeg = -7\nB1 = Yes\nB0 = No\nBl = yes\nF = 1.5e-3\nTab\t= 3\nBad = x\n"
+      "Big = 2147483648\nSmall = -2147483649\nHuge = 99999999999999999999\nMax = 2147483647\n"
+      "FNan = nan\nFInf = -inf\nFOver = 1e39\n");
   FILE* f = pf.f();
   std::string err = captureStderr([&] {
     EXPECT_EQ(CParInt("I", f, 1).Par, 42);
@@ -188,32 +190,18 @@ TEST(ParRead, IntBoolFloatValuesAndFailures) {
       {[&] { return CParBool("Nope", f, 0).Par; }, 0, errLine(193, "'CParBool' can't read value for:", "Nope")},
       {[&] { return static_cast<int>(CParFloat("Bad", f, 2.0f).Par); }, 2,
        errLine(254, "'CParFloat' can't read value for:", "Bad")},
-  };
-  ParFile odd("Big = 2147483648\nSmall = -2147483649\nHuge = 99999999999999999999\nMax = 2147483647\n"
-              "FNan = nan\nFInf = -inf\nFOver = 1e39\n");
-  FILE* g = odd.f();
-  const struct {
-    std::function<int()> make;
-    int def;
-    std::string line;
-  } refused[] = {
-      // numbers that an int or a float cannot hold, and no numbers at all
-      {[&] { return CParInt("Big", g, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Big")},
-      {[&] { return CParInt("Small", g, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Small")},
-      {[&] { return CParInt("Huge", g, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Huge")},
-      {[&] { return CParInt("Max", g, 9).Par; }, 2147483647, ""},
-      {[&] { return static_cast<int>(CParFloat("FNan", g, 2.0f).Par); }, 2,
+      // numbers that an int or a float cannot hold
+      {[&] { return CParInt("Big", f, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Big")},
+      {[&] { return CParInt("Small", f, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Small")},
+      {[&] { return CParInt("Huge", f, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Huge")},
+      {[&] { return CParInt("Max", f, 9).Par; }, 2147483647, ""},
+      {[&] { return static_cast<int>(CParFloat("FNan", f, 2.0f).Par); }, 2,
        errLine(254, "'CParFloat' can't read value for:", "FNan")},
-      {[&] { return static_cast<int>(CParFloat("FInf", g, 2.0f).Par); }, 2,
+      {[&] { return static_cast<int>(CParFloat("FInf", f, 2.0f).Par); }, 2,
        errLine(254, "'CParFloat' can't read value for:", "FInf")},
-      {[&] { return static_cast<int>(CParFloat("FOver", g, 2.0f).Par); }, 2,
+      {[&] { return static_cast<int>(CParFloat("FOver", f, 2.0f).Par); }, 2,
        errLine(254, "'CParFloat' can't read value for:", "FOver")},
   };
-  for (const auto& c : refused) {
-    int v = 0;
-    EXPECT_EQ(captureStderr([&] { v = c.make(); }), c.line);
-    EXPECT_EQ(v, c.def);
-  }
   for (const auto& c : fails) {
     int v = 0;
     EXPECT_EQ(captureStderr([&] { v = c.make(); }), c.line);

@@ -88,6 +88,19 @@ class FrameDumpCli : public ::testing::Test {
            extra;
   }
 
+  // Runs with XML labels rec/spk0.trs and rec/spkA.trs, no table microphone and
+  // the outputs under o/, the parameter file holding extra.
+  vadtest::RunResult RunXmlNoPzm(const std::string& extra) {
+    std::string cfg = Cfg(extra);
+    cfg.replace(cfg.find("InputMode = ZAR"), 15, "InputMode = XML");
+    vadtest::writeFile(dir.file("p.cfg"), cfg);
+    ::mkdir(dir.file("o").c_str(), 0755);
+    ::mkdir(dir.file("o/rec").c_str(), 0755);
+    return vadtest::runProgram(
+        bin, {"p.cfg", "o", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.trs", "rec/spkA.trs", "rec/mix.wav", "0"},
+        dir.path());
+  }
+
   std::vector<std::string> Args4() {
     return {"p.cfg", "out", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.lab", "rec/spkA.lab",
             "rec/mix.wav", "rec/pzmF.wav", "1"};
@@ -287,16 +300,8 @@ TEST_F(FrameDumpCli, XmlLabelsWithoutTurnAndNoPzm) {
                      e2e::XmlText({{0, 0, "sil"}, {500, 0, "speech"}, {1000, 0, "sil"}, {2000, 0, "speech"}}, 0, false));
   vadtest::writeFile(dir.file("rec/spkA.trs"),
                      e2e::XmlText({{0, 0, "sil"}, {1200, 0, "speech"}, {1600, 0, "sil"}}, 30.0, true));
-  vadtest::writeFile(dir.file("p.cfg"), Cfg("Tools.ChanLabFileOut = Yes\nTools.MixLabFileOut = Yes\n"
-                                            "Tools.ChanFeatFileOut = Yes\nTools.Ctrl.Output = Yes\n"));
-  std::string xml = vadtest::readFile(dir.file("p.cfg"));
-  xml.replace(xml.find("InputMode = ZAR"), 15, "InputMode = XML");
-  vadtest::writeFile(dir.file("p.cfg"), xml);
-  ASSERT_EQ(0, ::mkdir(dir.file("o").c_str(), 0755));
-  ASSERT_EQ(0, ::mkdir(dir.file("o/rec").c_str(), 0755));
-  vadtest::RunResult r = vadtest::runProgram(
-      bin, {"p.cfg", "o", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.trs", "rec/spkA.trs", "rec/mix.wav", "0"},
-      dir.path());
+  vadtest::RunResult r = RunXmlNoPzm("Tools.ChanLabFileOut = Yes\nTools.MixLabFileOut = Yes\n"
+                                     "Tools.ChanFeatFileOut = Yes\nTools.Ctrl.Output = Yes\n");
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("chan 0: 0: start: 500 stop: 1001\nchan 0: 1: start: 2000 stop: 1\n"
                                           "chan 1: 0: start: 1200 stop: 1601\n... DONE\n"))
@@ -355,15 +360,7 @@ TEST_F(FrameDumpCli, LabelTimesThatDoNotRunForwardOrAreNoNumbers) {
   std::string nan = vadtest::readFile(dir.file("rec/spkA.trs"));
   nan.replace(nan.find("<Sync time=\"12.00\"/>"), 20, "<Sync time=\"nan\"/>");
   vadtest::writeFile(dir.file("rec/spkA.trs"), nan);
-  vadtest::writeFile(dir.file("p.cfg"), Cfg("Tools.ChanLabFileOut = Yes\nTools.Ctrl.Output = Yes\n"));
-  std::string cfg = vadtest::readFile(dir.file("p.cfg"));
-  cfg.replace(cfg.find("InputMode = ZAR"), 15, "InputMode = XML");
-  vadtest::writeFile(dir.file("p.cfg"), cfg);
-  ASSERT_EQ(0, ::mkdir(dir.file("o").c_str(), 0755));
-  ASSERT_EQ(0, ::mkdir(dir.file("o/rec").c_str(), 0755));
-  vadtest::RunResult r = vadtest::runProgram(
-      bin, {"p.cfg", "o", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.trs", "rec/spkA.trs", "rec/mix.wav", "0"},
-      dir.path());
+  vadtest::RunResult r = RunXmlNoPzm("Tools.ChanLabFileOut = Yes\nTools.Ctrl.Output = Yes\n");
   ASSERT_EQ(0, r.status) << r.err;
   // labels sil 0-499, speech 500-999999999, sil 1e9-1999, speech 2000-3000:
   // the first run starts at 500 and stops at 1e9 + 1; the next query from there
