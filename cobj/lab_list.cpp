@@ -1,6 +1,8 @@
 // lab_list: label files in the Zar, Kiel and XML formats as owning label lists.
 #include "lab_list.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -40,22 +42,45 @@ static bool readLine(FILE* f, char* buf) {
   return any;
 }
 
+// Reports a label time that the frame fields cannot hold (306).
+static void badTime(const char* text) {
+  DbgError(kModule, 306, "'CListOfLabel' label time out of range:", text);
+}
+
+// A decimal number at p (white space before it skipped) as strtol reads it:
+// 1 with v and p moved past it; 0 when there is no number; -1 when it does not
+// fit into a long.
+static int readLong(const char*& p, long& v) {
+  char* end = nullptr;
+  errno = 0;
+  long x = std::strtol(p, &end, 10);
+  if (end == p) return 0;
+  if (errno == ERANGE) return -1;
+  v = x;
+  p = end;
+  return 1;
+}
+
 // The piece after the first double quote up to the next one (or the end) as a
 // number of seconds turned into frames (truncated toward zero, deliberately:
-// 0.29 s gives frame 28). piece counts the quoted values from 1. false when the
-// line has fewer quoted values or the value is no number.
-static bool quotedFrame(const char* line, int piece, long& frame) {
+// 0.29 s gives frame 28). piece counts the quoted values from 1. 0 when the
+// line has fewer quoted values or the value is no number; -1 when the time is
+// no finite number or its frame lies outside 0 .. kLabFrameMax.
+static int quotedFrame(const char* line, int piece, long& frame) {
   const char* p = line;
   for (int i = 0; i < 2 * piece - 1; ++i) {
     p = std::strchr(p, '"');
-    if (!p) return false;
+    if (!p) return 0;
     ++p;
   }
   char* end = nullptr;
   double t = std::strtod(p, &end);
-  if (end == p) return false;
-  frame = static_cast<long>(t * 100.0);
-  return true;
+  if (end == p) return 0;
+  double f = t * 100.0;
+  // note: the test is written so that NaN fails it
+  if (!(f > -1.0 && f < static_cast<double>(kLabFrameMax) + 1.0)) return -1;
+  frame = static_cast<long>(f);
+  return 1;
 }
 
 // ---------------------------------------------------------------- CObjLabel
@@ -119,10 +144,21 @@ int CObjLabZar::readLab(const char* keyWord, FILE* f) {
   while (readLine(f, line)) {
     const char* at = std::strstr(line, keyWord);
     if (!at) continue;
+    // As "%ld %ld %254[^; \n\t]" reads it, with numbers that do not fit refused.
+    const char* p = at + std::strlen(keyWord);
     long beg = 0, end = 0;
+    int rb = readLong(p, beg);
+    int re = rb == 1 ? readLong(p, end) : 0;
+    if (rb < 0 || re < 0 || (re == 1 && (beg < -1 || beg > kLabFrameMax || end < -1 || end > kLabFrameMax))) {
+      badTime(line);
+      return -2;
+    }
+    if (re != 1) return -1;  // a malformed tagged line ends the reading
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    size_t n = std::strcspn(p, "; \n\t");
+    if (n == 0) return -1;
     char name[kLabLineMax + 1];
-    if (std::sscanf(at + std::strlen(keyWord), "%ld %ld %254[^; \n\t]", &beg, &end, name) != 3)
-      return -1;  // a malformed tagged line ends the reading
+    copyCut(name, p, static_cast<unsigned>(n < size_t(kLabLineMax) ? n : size_t(kLabLineMax)));
     BegFrame = static_cast<int32_t>(beg);
     EndFrame = static_cast<int32_t>(end);
     BegSample = -1;
@@ -152,8 +188,15 @@ int CObjLabKiel::readLab(const char* keyWord, FILE* f) {
     *cut = '\0';
     long sample = 0;
     char name[kLabLineMax + 1];
-    if (std::sscanf(num, "%ld", &sample) != 1) continue;
+    const char* p = num;
+    int rs = readLong(p, sample);
+    if (rs == 0) continue;
     if (std::sscanf(cut + 1, "%254s", name) != 1) continue;
+    // BegSample is 32-bit, and the sum below must not overflow.
+    if (rs < 0 || sample < INT32_MIN || sample > INT32_MAX) {
+      badTime(num);
+      return -2;
+    }
     long frame = (sample + Gen->KielOffset) / kLabFrameShift;
     BegFrame = static_cast<int32_t>(frame < 0 ? 0 : frame);
     EndFrame = -1;
@@ -177,7 +220,12 @@ int CObjLabXML::readLab(const char* keyWord, FILE* f) {
     if (!std::strstr(line, Gen->SyncMarker)) continue;
     // The first quoted value is taken, whatever attribute it belongs to.
     long frame = 0;
-    if (!quotedFrame(line, 1, frame)) return -1;
+    int rq = quotedFrame(line, 1, frame);
+    if (rq < 0) {
+      badTime(line);
+      return -2;
+    }
+    if (rq == 0) return -1;
     BegFrame = static_cast<int32_t>(frame);
     EndFrame = -1;
     BegSample = -1;
@@ -228,8 +276,13 @@ int CListOfLabel::readLabels(FILE* f) {
   std::rewind(f);
   for (;;) {
     CObjLabel* lab = getNew();
-    if (lab->readLab(KeyWord, f) != 0) {
+    int rc = lab->readLab(KeyWord, f);
+    if (rc != 0) {
       delete lab;
+      if (rc < -1) {  // a refused time: the file is refused, not cut short
+        LabelList.removeAll();
+        return -1;
+      }
       break;
     }
     LabelList.addTail(lab);
@@ -257,8 +310,13 @@ int CListOfLabel::readLabels(FILE* f) {
     while (readLine(f, line)) {
       if (std::strncmp(line, "<Turn startTime", 15) != 0) continue;
       long frame = 0;
-      if (quotedFrame(line, 2, frame))
-        static_cast<CObjLabel*>(LabelList.tail())->EndFrame = static_cast<int32_t>(frame);
+      int rq = quotedFrame(line, 2, frame);
+      if (rq < 0) {
+        badTime(line);
+        LabelList.removeAll();
+        return -1;
+      }
+      if (rq > 0) static_cast<CObjLabel*>(LabelList.tail())->EndFrame = static_cast<int32_t>(frame);
       break;
     }
   }

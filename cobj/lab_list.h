@@ -21,6 +21,10 @@ enum {
   kLabFrameShift = 160  // samples per frame at 16 kHz
 };
 
+// The largest frame a label may name: frames are signed 32-bit, and the end of a
+// label plus one (the alignment check) must still be one.
+constexpr long kLabFrameMax = INT32_MAX - 1;
+
 // What differs between the library generations of this module. The labels and
 // the list take it at construction; the 1996 form is gen1996::kLabelGeneration.
 struct SLabelGeneration {
@@ -49,7 +53,10 @@ class CObjLabel : public CObj {
   // Byte-wise comparison of the names.
   int compare(const CObj* other) const override;
   // Read the next label of the format from f / write it to f: 0, or -1 (end of
-  // file or a malformed line). The base class has no format and returns -1.
+  // file or a malformed line). readLab returns -2 after the ERROR line 306 for a
+  // time that is no finite number or names a frame outside 0 .. kLabFrameMax
+  // (a Zar end may be -1: not set); the list then refuses the whole file. The
+  // base class has no format and returns -1.
   virtual int readLab(const char* keyWord, FILE* f);
   virtual int writeLab(const char* keyWord, FILE* f) const;
 
@@ -117,7 +124,8 @@ class CListOfLabel {
   // Replaces the content by the labels of f (read from its beginning), closes
   // the gaps of labels without an end, checks that the labels tile the frames
   // and, for XML, takes the last end from the "<Turn startTime" line.
-  // 0, or -1 after an ERROR line (no labels, alignment); the list is then empty.
+  // 0, or -1 after an ERROR line (no labels, alignment, a refused time); the
+  // list is then empty.
   int readLabels(FILE* f);
   // Writes "// write date: <ctime>\n" and every label in its format: 0, or -1.
   int writeLabels(FILE* f);

@@ -2,6 +2,9 @@
 #include "paramet.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -173,7 +176,12 @@ static int updateSingle(CPar* p, FILE* f, const std::string& text) {
   if (pos > 0 && std::fseek(f, pos - 1, SEEK_SET) == 0) sepEmpty = !isSeparator(std::getc(f));
   std::string rest = readRest(f, pos);
   size_t start = 0;
-  if (sepEmpty && !rest.empty() && isWhite(static_cast<unsigned char>(rest[0]))) start = 1;
+  // A key alone at the end of its line has no value there: the value goes
+  // before the line end, behind a separator of its own, and the next line (the
+  // next key) stays as it is.
+  std::string lead;
+  if (sepEmpty && (rest.empty() || rest[0] == '\n' || rest[0] == '\r')) lead = " = ";
+  else if (sepEmpty && !rest.empty() && isWhite(static_cast<unsigned char>(rest[0]))) start = 1;
   while (start < rest.size() && rest[start] != '\n' && isWhite(static_cast<unsigned char>(rest[start])))
     ++start;
   size_t valEnd = start;
@@ -188,7 +196,7 @@ static int updateSingle(CPar* p, FILE* f, const std::string& text) {
   const bool tokenNext = roomEnd < rest.size() && !isWhite(static_cast<unsigned char>(rest[roomEnd]));
   // Filling the room exactly must not join the text to the next token.
   bool fits = valEnd > start && text.size() <= room && (text.size() < room || endsWhite || !tokenNext);
-  std::string out = text;
+  std::string out = lead + text;
   if (fits) {
     // A shorter text blanks the rest of the old value instead of leaving a stray token.
     if (out.size() < valEnd - start) out.append(valEnd - start - out.size(), ' ');
@@ -228,9 +236,21 @@ CParInt::CParInt(const char* key, FILE* f, int def) : CPar(key), Par(def) {
   if (readPar(f) != 0) Par = def;
 }
 
+// A decimal number that fits into an int, white space before it skipped.
+static bool scanInt(FILE* f, int* v) {
+  long x = 0;
+  errno = 0;
+  if (std::fscanf(f, "%ld", &x) != 1 || errno == ERANGE || x < INT_MIN || x > INT_MAX) return false;
+  *v = static_cast<int>(x);
+  return true;
+}
+
+// A float that is a finite number: "nan" and "inf" mean no setting or model value.
+static bool scanFinite(FILE* f, float* v) { return std::fscanf(f, "%f", v) == 1 && std::isfinite(*v); }
+
 int CParInt::readPar(FILE* f) {
   int v;
-  if (!f || (std::rewind(f), findNextKey(f) != 0) || std::fscanf(f, "%d", &v) != 1) {
+  if (!f || (std::rewind(f), findNextKey(f) != 0) || !scanInt(f, &v)) {
     DbgError(kModule, 125, "'CParInt' can't read value for:", KeyWord);
     return -1;
   }
@@ -287,7 +307,7 @@ CParFloat::CParFloat(const char* key, FILE* f, float def) : CPar(key), Par(def) 
 
 int CParFloat::readPar(FILE* f) {
   float v;
-  if (!f || (std::rewind(f), findNextKey(f) != 0) || std::fscanf(f, "%f", &v) != 1) {
+  if (!f || (std::rewind(f), findNextKey(f) != 0) || !scanFinite(f, &v)) {
     DbgError(kModule, 254, "'CParFloat' can't read value for:", KeyWord);
     return -1;
   }
@@ -592,7 +612,7 @@ static int readElement(FILE* f, unsigned i, float* v) {
   if (std::fscanf(f, "%ld", &idx) != 1 || idx != static_cast<long>(i) || std::fscanf(f, " %c", &colon) != 1 ||
       colon != ':')
     return 351;
-  if (std::fscanf(f, "%f", v) != 1) return 356;
+  if (!scanFinite(f, v)) return 356;
   return 0;
 }
 

@@ -135,4 +135,19 @@ inline T* DbgNewArray(size_t n, const char* module, int nr, const char* text, co
   return p;
 }
 
+namespace dbg {
+inline const char* NoMemoryModule = "ohrwerk";
+inline int NoMemoryNr = 0;
+}  // namespace dbg
+
+// Makes memory exhaustion anywhere in the process, a throwing new included, end
+// with "FATAL <module> <nr>, out of memory\n" and status 1 instead of an uncaught
+// exception; the allocations that report their own FATAL line then end with this
+// one. Every program's main calls it first.
+inline void DbgFatalOnNoMemory(const char* module, int nr) {
+  dbg::NoMemoryModule = module;
+  dbg::NoMemoryNr = nr;
+  std::set_new_handler([] { DbgFatal(dbg::NoMemoryModule, dbg::NoMemoryNr, "out of memory"); });
+}
+
 #endif  // DBG_MESS_H

@@ -128,6 +128,13 @@ int CSpeechNonSpeechANN::Read() {
                  FrameCount, int(frame));
     return -1;
   }
+  if (!vocselIsPosterior(post[0]) || !vocselIsPosterior(post[1])) {
+    // Refused like a row out of step: the frame keeps the previous posteriors.
+    std::fprintf(stderr, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %g and %g are no probabilities\n",
+                 FrameCount, double(post[0]), double(post[1]));
+    ++FrameCount;
+    return -1;
+  }
   ApostSi = post[0];
   ApostSp = post[1];
   ++FrameCount;

@@ -139,6 +139,12 @@ int CSpeechNonSpeechANN::Read(int check) {
                  FrameCount, int(frame));
     return -1;
   }
+  if (!vocselIsPosterior(post[0]) || !vocselIsPosterior(post[1]) ||
+      (ProbFp2 && (!vocselIsPosterior(post2[0]) || !vocselIsPosterior(post2[1])))) {
+    // Refused like a row out of step: the frame keeps the posteriors held.
+    std::fprintf(stderr, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors that are no probabilities\n", row);
+    return -1;
+  }
   ApostSi = post[0];
   ApostSp = post[1];
   if (ProbFp2) {

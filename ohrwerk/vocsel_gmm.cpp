@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dbg_mess.h"
+#include "par_range.h"
 #include "vocsel_gmm.h"
 
 static const char* const kModule = "vocsel";
@@ -33,6 +34,10 @@ static CParInt readCount(const char* key, FILE* file, bool mixtureKeys) {
   CParInt n(key, file, 1);
   if (n.Par < 1)
     DbgFatal(kModule, 250, "'CSpeechNonSpeech' constructor: number of mixtures below 1 for:", key);
+  // More components than frames of the longest recording could never all be
+  // trained, and each costs its vectors and a scan of the file.
+  if (n.Par > kMaxRecordingFrames)
+    DbgFatal(kModule, 256, "'CSpeechNonSpeech' constructor: more mixtures than frames of a recording for:", key);
   return n;
 }
 

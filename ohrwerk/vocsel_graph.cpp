@@ -1,11 +1,13 @@
 // vocsel_graph.cpp: speech flags, duration-graph states and the two-class
 // minimum-duration graph.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "dbg_mess.h"
+#include "par_range.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vocsel";
@@ -123,6 +125,12 @@ void fatalText(const SGraphFatal& f, int nr, const char* what) {
 
 }  // namespace
 
+void checkDurationFrames(int frames, const SGraphFatal& fatal) {
+  // A minimum duration longer than the longest recording can never be met, and
+  // its chain of states would take memory in proportion.
+  if (frames > kMaxRecordingFrames) fatalText(fatal, 264, "minimum time longer than a recording");
+}
+
 void CDurationGraph::allocate(int total, const SGraphFatal& fatal) {
   destroy();
   if (total <= 0) fatalText(fatal, fatal.NrNoMemory, "out of memory");
@@ -140,6 +148,7 @@ void CDurationGraph::checkBuilt(int placed, const SGraphFatal& fatal) const {
 void CDurationGraph::buildTwoClass(float minTimeSp, float minTimeSi, double framePeriod,
                                    float* logSp, float* logSi, const SGraphFatal& fatal) {
   SDurationCounts c = calcDurationCounts(minTimeSp, minTimeSi, framePeriod);
+  checkDurationFrames(std::max(c.SiToSp, c.SpToSi), fatal);
   allocate(c.Total, fatal);
   CountSpToSi = c.SpToSi;
   CountSpToSp = c.SpToSp;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dbg_mess.h"
+#include "par_range.h"
 #include "vocsel_ovl.h"
 
 static const char* const kModule = "vocsel";
@@ -64,6 +65,7 @@ void wirePair(CObjStochasticState** a, CObjStochasticState* main, const SChainPa
 CObjStochasticState* buildThreeClassGraph(CDurationGraph& graph, const SOverlapCounts& c,
                                           float* logSp, float* logSi, float* logOv,
                                           const SGraphFatal& fatal) {
+  checkDurationFrames(std::max(c.SpToSi, std::max(c.SiToSp, c.SpToOv)), fatal);
   graph.allocate(c.Total, fatal);
   graph.CountSpToSi = c.SpToSi;
   graph.CountSpToSp = c.SpToSp;
@@ -150,6 +152,9 @@ static CParInt readCountOv(FILE* file) {
   CParInt n("VadDet.Overlap.NrGauss", file, 1);
   if (n.Par < 1)
     DbgFatal(kModule, 820, "'CSpeechNonSpeech' constructor: number of mixtures below 1 for:",
+             "VadDet.Overlap.NrGauss");
+  if (n.Par > kMaxRecordingFrames)
+    DbgFatal(kModule, 821, "'CSpeechNonSpeech' constructor: more mixtures than frames of a recording for:",
              "VadDet.Overlap.NrGauss");
   return n;
 }

@@ -1,5 +1,7 @@
 #include "count_arg.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,4 +15,15 @@ long ParseCountArg(const char* text) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return v;
+}
+
+long SmallestFileBytes(const std::vector<std::string>& names) {
+  long smallest = -1;
+  for (const std::string& n : names) {
+    struct stat st;
+    if (::stat(n.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    long bytes = st.st_size > LONG_MAX ? LONG_MAX : long(st.st_size);
+    if (smallest < 0 || bytes < smallest) smallest = bytes;
+  }
+  return smallest;
 }

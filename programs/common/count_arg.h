@@ -1,9 +1,18 @@
-// count_arg.h: the count arguments of the programs' command lines.
+// count_arg.h: the count arguments of the programs' command lines and the
+// bound that the signals put on a window length.
 #ifndef COUNT_ARG_H
 #define COUNT_ARG_H
+
+#include <string>
+#include <vector>
 
 // The count at the end of a command line: the leading decimal integer of text
 // ("" or no digits count as 0), saturated to the int range.
 long ParseCountArg(const char* text);
+
+// The size in bytes of the smallest regular file among names, or -1 when none
+// can be sized. A signal file holds no more samples than bytes, so no window
+// or step of more samples than this can ever be filled from all of them.
+long SmallestFileBytes(const std::vector<std::string>& names);
 
 #endif  // COUNT_ARG_H

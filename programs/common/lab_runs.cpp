@@ -13,9 +13,11 @@ std::vector<sRun> FindSpeechRuns(const NextRunQuery& next,
     sRun run{start, stop};
     runs.push_back(run);
     if (onRun) onRun(long(runs.size()) - 1, run);
-    // note: the query only returns runs starting at or after `from`, so
-    // stop > start is what moves the search on
-    if (stop <= start) break;
+    // Labels out of order make the query answer a run that starts before
+    // `from`; only a stop beyond both start and `from` moves the search on, so
+    // each further query starts strictly later and the runs stay at most as
+    // many as the labels.
+    if (stop <= start || stop <= from) break;
     from = stop;
   }
   return runs;

@@ -21,8 +21,9 @@ using NextRunQuery = std::function<int(long from, long& start, long& stop)>;
 
 // Every run of a label list: the first query starts at frame 0, each later one at
 // the stop of the run before. A run whose stop does not lie beyond its start (an
-// XML list without its "<Turn" end gives stop 1) is kept and ends the search, so
-// the search always moves forward. onRun (may be empty) sees each run as it is
+// XML list without its "<Turn" end gives stop 1) or beyond the frame it was
+// asked from (labels whose times do not run forward) is kept and ends the
+// search, so the search always moves forward. onRun (may be empty) sees each run as it is
 // found, with its number from 0.
 std::vector<sRun> FindSpeechRuns(const NextRunQuery& next,
                                  const std::function<void(long k, const sRun&)>& onRun = {});

@@ -1,5 +1,7 @@
 #include "pfile_out.h"
 
+#include <unistd.h>
+
 #include "pfile.h"
 
 long OpenOutFiles(const std::vector<sOutFile*>& wanted) {
@@ -17,25 +19,51 @@ int CPfileWriter::failed(sOutFile& o) {
 }
 
 int CPfileWriter::header(sOutFile& o, long nrframe, int nfeat, int nlab, const char* code) {
-  if (o.Fp && pfileWriteHeader(o.Fp, nrframe, nfeat, nlab, code) != 0) return failed(o);
+  if (!o.Fp) return 0;
+  if (pfileWriteHeader(o.Fp, nrframe, nfeat, nlab, code) != 0) return failed(o);
+  o.Announced = nrframe;
+  o.Rows = 0;
+  o.NFeat = nfeat;
+  o.NLab = nlab;
+  o.Code = code;
   return 0;
+}
+
+// The header of o rewritten for the rows it holds. The old text was at least as
+// long (a count of fewer rows has no more digits), so its leftover bytes become
+// the zero bytes of the header area; with no rows the file ends after the text.
+static bool fixRowCount(sOutFile& o) {
+  const std::string old = pfileHeaderText(o.Announced, o.NFeat, o.NLab, o.Code);
+  std::string text = pfileHeaderText(o.Rows, o.NFeat, o.NLab, o.Code);
+  if (text.size() < old.size()) text.append(old.size() - text.size(), '\0');
+  if (std::fseek(o.Fp, 0, SEEK_SET) != 0 || std::fwrite(text.data(), 1, text.size(), o.Fp) != text.size() ||
+      std::fflush(o.Fp) != 0)
+    return false;
+  if (o.Rows == 0) {
+    const std::string bare = pfileHeaderText(0, o.NFeat, o.NLab, o.Code);
+    if (::ftruncate(::fileno(o.Fp), off_t(bare.size())) != 0) return false;
+  }
+  return true;
 }
 
 int CPfileWriter::feat(sOutFile& o, long f, const sPreFeature* rec, int len) {
   if (!o.Fp || o.Failed) return 0;
   if (pfileWriteRow(o.Fp, 0, int32_t(f), reinterpret_cast<const float*>(rec), len, nullptr, 0) != 0)
     return failed(o);
+  o.Rows++;
   return 0;
 }
 
 int CPfileWriter::lab(sOutFile& o, long f, int32_t label) {
   if (!o.Fp || o.Failed) return 0;
   if (pfileWriteRow(o.Fp, 0, int32_t(f), nullptr, 0, &label, 1) != 0) return failed(o);
+  o.Rows++;
   return 0;
 }
 
 int CPfileWriter::close(sOutFile& o) {
   if (!o.Fp) return 0;
+  if (!o.Failed && o.Announced >= 0 && o.Rows != o.Announced && !fixRowCount(o)) failed(o);
   if (std::fclose(o.Fp) != 0) failed(o);
   o.Fp = nullptr;
   return o.Failed ? -1 : 0;

@@ -19,9 +19,18 @@ struct sOutFile {
   std::string Name;
   FILE* Fp = nullptr;
   bool Failed = false;  // a write failed; reported once
+  // What the header announced (Announced -1: no header yet) and the rows written.
+  long Announced = -1;
+  long Rows = 0;
+  int NFeat = 0, NLab = 0;
+  const char* Code = "";
 
   sOutFile() {}
-  sOutFile(sOutFile&& o) noexcept : Name(std::move(o.Name)), Fp(o.Fp), Failed(o.Failed) { o.Fp = nullptr; }
+  sOutFile(sOutFile&& o) noexcept
+      : Name(std::move(o.Name)), Fp(o.Fp), Failed(o.Failed), Announced(o.Announced), Rows(o.Rows),
+        NFeat(o.NFeat), NLab(o.NLab), Code(o.Code) {
+    o.Fp = nullptr;
+  }
   sOutFile(const sOutFile&) = delete;
   sOutFile& operator=(const sOutFile&) = delete;
   ~sOutFile() {
@@ -49,7 +58,10 @@ class CPfileWriter {
   int feat(sOutFile& o, long f, const sPreFeature* rec, int len);
   //   The row (0, f, label).
   int lab(sOutFile& o, long f, int32_t label);
-  // Closes o when it is open. -1 when o failed, at the close or before.
+  // Closes o when it is open. A file that got fewer (or more) rows than its
+  // header announced gets its header rewritten first with the rows it holds, so
+  // header and rows always agree (a file of no rows is then its header text
+  // alone). -1 when o failed, at the close or before.
   int close(sOutFile& o);
 
  private:

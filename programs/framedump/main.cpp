@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "framedump.h"
 
-int main(int argc, char** argv) { return FrameDumpMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("framedump", 999);
+  return FrameDumpMain(argc, argv);
+}

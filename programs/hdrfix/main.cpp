@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "hdrfix.h"
 
-int main(int argc, char** argv) { return HdrFixMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("hdrfix", 999);
+  return HdrFixMain(argc, argv);
+}

@@ -31,6 +31,9 @@ int ParseLagEstimArgs(int argc, const char* const* argv, sLagEstimArgs& args) {
   if (args.CrossCorrelWinLen < 1 || args.WindowShift < 1 || args.MaxShift < 0) return -2;
   // A window of at most 2M samples leaves no position to sum at any lag.
   if (long(args.CrossCorrelWinLen) <= 2L * args.MaxShift) return -2;
+  // A window or step longer than a signal has samples can never be filled.
+  const long bytes = SmallestFileBytes({args.ChanFile1, args.ChanFile2});
+  if (bytes >= 0 && (args.CrossCorrelWinLen > bytes || args.WindowShift > bytes)) return -2;
   return 0;
 }
 

@@ -22,8 +22,8 @@ struct sLagEstimArgs {
 
 // Fills args from argv (integers: leading decimal digits of their arguments).
 // 0; -1 with fewer than five arguments (the caller prints the usage line); -2 when
-// W or the shift is below 1, M below 0, or W <= 2M (no sample to sum; the caller
-// reports the values).
+// W or the shift is below 1, M below 0, W <= 2M (no sample to sum), or W or the
+// shift exceeds the bytes of the smaller signal file (the caller reports the values).
 int ParseLagEstimArgs(int argc, const char* const* argv, sLagEstimArgs& args);
 
 // Best |normalised cross-correlation| of two windows of W samples over the lags

@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "ovlfit.h"
 
-int main(int argc, char** argv) { return OvlFitMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("vadfit-multi-overlap", 999);
+  return OvlFitMain(argc, argv);
+}

@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "refalign.h"
 
-int main(int argc, char** argv) { return RefAlignMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("refalign", 999);
+  return RefAlignMain(argc, argv);
+}

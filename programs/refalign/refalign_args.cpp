@@ -20,5 +20,10 @@ int ParseRefAlignArgs(int argc, const char* const* argv, sRefAlignArgs& args) {
   args.CrossCorrelMin = float(std::strtod(argv[5], nullptr));
   args.PzmFile.assign(argv + 6, argv + 6 + n);
   if (args.CrossCorrelWinLen < 1 || args.WindowShift < 1 || args.MaxShift < 0) return -2;
+  // A window or step longer than a signal has samples can never be filled.
+  std::vector<std::string> names{args.ChanFile};
+  names.insert(names.end(), args.PzmFile.begin(), args.PzmFile.end());
+  const long bytes = SmallestFileBytes(names);
+  if (bytes >= 0 && (args.CrossCorrelWinLen > bytes || args.WindowShift > bytes)) return -2;
   return 0;
 }

@@ -21,7 +21,8 @@ struct sRefAlignArgs {
 // arguments, N the last argument. 0; -1 when there are fewer than six arguments
 // (program name included) or N is below 1 or does not match the arguments given
 // (the caller prints the usage line); -2 when W or the shift is below 1 or M
-// below 0 (the caller reports the values).
+// below 0, or W or the shift exceeds the bytes of the smallest signal file
+// (the caller reports the values).
 int ParseRefAlignArgs(int argc, const char* const* argv, sRefAlignArgs& args);
 
 #endif  // REFALIGN_ARGS_H

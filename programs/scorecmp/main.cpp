@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "scorecmp.h"
 
-int main(int argc, char** argv) { return ScoreCmpMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("scorecmp", 999);
+  return ScoreCmpMain(argc, argv);
+}

@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "segconv.h"
 
-int main(int argc, char** argv) { return SegConvMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("segconv", 999);
+  return SegConvMain(argc, argv);
+}

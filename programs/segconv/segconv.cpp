@@ -12,6 +12,7 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
+#include "par_range.h"
 #include "pfile.h"
 
 static const char* const kModule = "segconv";
@@ -129,7 +130,9 @@ int ParseSegConvArgs(int argc, const char* const* argv, sSegConvArgs* args) {
       !parseInt(argv[5], INT_MIN, INT_MAX, &end))
     return -1;
   // An empty range (end one before start) is a file of no rows; less cannot be a row count.
-  if (end - start + 1 < 0 || end - start + 1 > INT_MAX) return -1;
+  // The rows are those of one recording: no more than the longest has frames.
+  if (end - start + 1 < 0 || end - start + 1 > kMaxRecordingFrames) return -1;
+  if (nrChan < 0) return -1;
   args->StmFile = argv[1];
   args->OutFile = argv[2];
   args->NrChan = int(nrChan);

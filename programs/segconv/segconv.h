@@ -23,7 +23,9 @@ struct sSegConvArgs {
 
 // Fills args from argv[1..5] (further arguments are ignored). Returns 0, or -1
 // when there are fewer than five arguments, a count is not a whole decimal
-// number in the int range, or the range ends more than one frame before it begins.
+// number in the int range, the channel count is negative, or the range ends
+// more than one frame before it begins or holds more frames than the longest
+// recording (1,080,001).
 int ParseSegConvArgs(int argc, const char* const* argv, sSegConvArgs* args);
 
 // One line of the time-mark file.

@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "tagfill.h"
 
-int main(int argc, char** argv) { return TagFillMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("tagfill", 999);
+  return TagFillMain(argc, argv);
+}

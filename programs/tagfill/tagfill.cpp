@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "par_range.h"
 #include "pfile.h"
 
 const char* const kTagFillUsage = "USAGE: %s <nrframes> <label> <outfile>\n";
@@ -26,7 +27,8 @@ bool parseInt(const char* s, long* v) {
 int ParseTagFillArgs(int argc, const char* const* argv, sTagFillArgs* args) {
   if (argc != 4) return -1;
   long n = 0, lab = 0;
-  if (!parseInt(argv[1], &n) || !parseInt(argv[2], &lab) || n < 0) return -1;
+  // A label file belongs to one recording: no more frames than the longest has.
+  if (!parseInt(argv[1], &n) || !parseInt(argv[2], &lab) || n < 0 || n > kMaxRecordingFrames) return -1;
   args->NrFrames = n;
   args->Label = int32_t(lab);
   args->OutFile = argv[3];

@@ -17,7 +17,8 @@ struct sTagFillArgs {
 
 // Fills args from exactly three arguments. Returns 0, or -1 when the count is
 // wrong, a number is not a whole decimal integer of the int range, or the
-// number of frames is negative.
+// number of frames is negative or above the 1,080,001 frames of the longest
+// recording.
 int ParseTagFillArgs(int argc, const char* const* argv, sTagFillArgs* args);
 
 // Writes the file: header for nrFrames rows, then rows (0, i, label) for i from 0.

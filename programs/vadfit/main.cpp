@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "vadfit.h"
 
-int main(int argc, char** argv) { return VadFitMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("vadfit-multiwav-withmix-withnorm-lapel-withpzm-simple", 999);
+  return VadFitMain(argc, argv);
+}

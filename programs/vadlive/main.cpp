@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "vadlive.h"
 
-int main(int argc, char** argv) { return VadLiveMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("vadscan", 999);
+  return VadLiveMain(argc, argv);
+}

@@ -1,3 +1,7 @@
+#include "dbg_mess.h"
 #include "vadlivefit.h"
 
-int main(int argc, char** argv) { return VadLiveFitMain(argc, argv); }
+int main(int argc, char** argv) {
+  DbgFatalOnNoMemory("vadfit", 999);
+  return VadLiveFitMain(argc, argv);
+}

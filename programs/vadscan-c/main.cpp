@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "corcoeff.h"
+#include "dbg_mess.h"
 #include "older.h"
 
 // Carried by this build for T = float; no stage calls it.
@@ -24,6 +25,7 @@ static DetectorStep MakeStep(sOlderRun& run) {
 }
 
 int main(int argc, char** argv) {
+  DbgFatalOnNoMemory(kBuild.Setup.Module, 999);
   if (argc < 5) {
     std::fputs(kOlderUsage, stderr);
     return -1;

@@ -85,7 +85,7 @@ int ReadOlderSettings(sOlderRun& run, const SOlderBuild& build) {
   s.ChanSwitchRateUpThresPercent = readFloat(f, "Tools.ChanSwitchRateUpThresPercent", 0.8f);
   s.ChanSwitchRateLowThresPercent = readFloat(f, "Tools.ChanSwitchRateLowThresPercent", 0.5f);
   s.CtrlOutput = readBool(f, "Tools.Ctrl.Output", false);
-  return 0;
+  return CheckSettings(run, build.Setup.Module);
 }
 
 void InitOlderComponents(sOlderRun& run) {

@@ -2,6 +2,7 @@
 // features over five frames; per-speaker activity and overlap transcripts.
 #include <cstdio>
 
+#include "dbg_mess.h"
 #include "older.h"
 #include "vecitem.h"
 #include "vocsel.h"
@@ -29,6 +30,7 @@ static DetectorStep MakeStep(sOlderRun& run) {
 }
 
 int main(int argc, char** argv) {
+  DbgFatalOnNoMemory(kBuild.Setup.Module, 999);
   if (argc < 5) {
     std::fputs(kOlderUsage, stderr);
     return -1;

@@ -2,6 +2,7 @@
 // meeting recording (channels, mix, table microphones) from posterior files.
 #include <cstdio>
 
+#include "dbg_mess.h"
 #include "detect.h"
 #include "setup.h"
 #include "stages.h"
@@ -48,6 +49,7 @@ static int RunVadScan(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  DbgFatalOnNoMemory(kVadScanSetupForm.Module, 999);
   if (argc < 5) {
     std::fputs(kVadScanUsage, stderr);
     return -1;

@@ -1,16 +1,19 @@
 // setup: vadscan's command line, identities, settings, components and result files.
 #include "setup.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "chanid.h"
+#include "count_arg.h"
 #include "dbg_mess.h"
 #include "framer.h"
 #include "io_guard.h"
 #include "leanfront.h"
+#include "par_range.h"
 #include "transcript.h"
 #include "vocsel.h"
 
@@ -184,7 +187,36 @@ int ReadSettings(sVadScanRun& run) {
   s.ChanSwitchRateLowThresPercent = readFloat(f, "Tools.ChanSwitchRateLowThresPercent", 0.5f);
   s.CtrlOutput = readBool(f, "Tools.Ctrl.Output", false);
   // Tools.Label.Keyword is read by CTool at set-up.
-  return 0;
+  return CheckSettings(run, kModule);
+}
+
+long LongestWindow(const sVadScanRun& run) {
+  std::vector<std::string> names(run.ChanFile);
+  names.insert(names.end(), run.PZMFile.begin(), run.PZMFile.end());
+  long longest = SmallestFileBytes(names);
+  if (longest < 0) longest = kMaxRecordingFrames * kSamplesPerFrame;
+  return std::min(longest, long(INT_MAX));
+}
+
+int CheckSettings(const sVadScanRun& run, const char* module) {
+  const sVadScanSettings& s = run.Set;
+  bool ok = CheckSettingRange(module, 3480, "Tools.CorrelationWinLen", long(s.CorrelationWinLen), 1L,
+                              LongestWindow(run));
+  ok = ok && CheckSettingRange(module, 3480, "Tools.CorrelationSmoothLen", long(s.CorrelationSmoothLen), 1L,
+                               kMaxRecordingFrames);
+  ok = ok && CheckSettingRange(module, 3480, "Tools.Result.SmoothEnergyDelta", long(s.SmoothEnergyDelta), 0L,
+                               kMaxRecordingFrames);
+  ok = ok && CheckSettingRange(module, 3480, "Tools.ModLoudThresMinLen", long(s.ModLoudThresMinLen), 0L,
+                               long(INT_MAX));
+  ok = ok && CheckSettingRange(module, 3480, "Tools.ModLoudThresSaturationLen", long(s.ModLoudThresSaturationLen),
+                               0L, long(INT_MAX));
+  ok = ok && CheckSettingRange(module, 3480, "Tools.NormSpecialFeatChanPerc", double(s.NormSpecialFeatChanPerc),
+                               0.0, 100.0);
+  for (size_t c = 0; ok && c < s.NormSpecialFeatChanPercIndiv.size(); ++c) {
+    std::string key = "Tools.NormSpecialFeatChanPercIndiv.Chan" + (c < run.ChanId.size() ? run.ChanId[c] : "");
+    ok = CheckSettingRange(module, 3480, key.c_str(), double(s.NormSpecialFeatChanPercIndiv[c]), 0.0, 100.0);
+  }
+  return ok ? 0 : -1;
 }
 
 CTool::CTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyword", cfg, "???") {}

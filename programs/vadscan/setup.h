@@ -57,8 +57,22 @@ void GetIdentities(sVadScanRun& run);
 // Reads every "Tools." key except Tools.Label.Keyword from chanfp in table order
 // into run.Set (missing keys: the parameter classes' ERROR line, default kept).
 // -1 right after the refused key (both correlation forms, or a smoothing length
-// below 1), after its line; 0 otherwise.
+// below 1), after its line, or after CheckSettings refused one; 0 otherwise.
 int ReadSettings(sVadScanRun& run);
+
+// The longest correlation window the run's signals can fill, in samples: the
+// size in bytes of the smallest channel or table-microphone file (a file holds
+// no more samples than bytes); the samples of the longest recording when no
+// file can be sized.
+long LongestWindow(const sVadScanRun& run);
+
+// Checks every setting that sizes a buffer, a table or a loop, and the
+// percentiles, against what it can mean: the correlation window 1 ..
+// LongestWindow, the correlation smoothing 1 and the energy smoothing 0 .. the
+// frames of the longest recording, the revision lengths 0 or more, the
+// percentiles 0 .. 100. 0, or -1 after "ERROR <module> 3480, setting out of
+// range: ..." for the first that is not.
+int CheckSettings(const sVadScanRun& run, const char* module);
 
 // The program's holder of Tools.Label.Keyword (default "???"); nothing reads it later.
 class CTool {

@@ -20,7 +20,8 @@ void smoothTable(sVadScanRun& run, std::vector<float>& table, int d) {
   const int F = run.nrframe;
   const int cols = run.cols();
   if (F < 1 || table.size() < size_t(F) * size_t(cols)) return;
-  const float len = float(2 * d + 1);
+  // In long: 2d + 1 must not overflow for any int d.
+  const float len = float(2L * d + 1L);
   for (int f = 0; f < F; ++f) {
     for (int c = 0; c < cols; ++c) {
       float sum = 0.0f;
@@ -64,12 +65,12 @@ void dumpEnergies(sVadScanRun& run, const char* title) {
 }  // namespace
 
 void SmoothEnergies(sVadScanRun& run, int d) {
-  std::fprintf(stderr, "Smooth Energies (buflen: %d)\n", 2 * d + 1);
+  std::fprintf(stderr, "Smooth Energies (buflen: %ld)\n", 2L * d + 1L);
   smoothTable(run, run.Energy, d);
 }
 
 void SmoothModLoud(sVadScanRun& run, int d) {
-  std::fprintf(stderr, "Smooth ModLoud (buflen: %d)\n", 2 * d + 1);
+  std::fprintf(stderr, "Smooth ModLoud (buflen: %ld)\n", 2L * d + 1L);
   smoothTable(run, run.ModLoud, d);
 }
 
@@ -150,7 +151,7 @@ void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen,
         if (L > SatLen) {
           clear = max < thr;
         } else if (L > MinLen) {
-          clear = max < thr / float(SatLen - MinLen) * float(L - MinLen);
+          clear = max < thr / float(long(SatLen) - MinLen) * float(long(L) - MinLen);
         }
         // Frame f itself is already 0; clearing start .. f is kept as it was.
         if (clear)

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dump_stats.h"
 #include "feature.h"
 #include "io_guard.h"
 #include "leanfront.h"
 
 // Frame period of the loudness envelope, seconds.
 static const double kEnvFramePeriod = 0.01;
-static const float kPercDivisor = 100.0f;
 
 sLoudEnvelope MakeLoudEnvelope(float tauRise, float tauFall) {
   sLoudEnvelope e;
@@ -96,7 +96,7 @@ int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, in
   return f;
 }
 
-int PercFrameOf(int n, float p) { return int(float(n) * p / kPercDivisor); }
+int PercFrameOf(int n, float p) { return PercentileIndex(long(n), p); }
 
 float ValueBelowLargest(std::vector<float>& values, int percFrame, float fallback) {
   if (values.empty()) return fallback;

@@ -46,7 +46,8 @@ int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, in
                    sSignalMinMax& out, sPreFeature** current = nullptr);
 
 // Number of list places below the largest value that the percentile p (percent)
-// of n frames takes: (int)((float)n * p / 100.0) in single precision.
+// of n frames takes: (int)((float)n * p / 100.0) in single precision, held to
+// the int range (NaN gives 0).
 int PercFrameOf(int n, float p);
 
 // Sorts values ascending and returns the value percFrame places below the

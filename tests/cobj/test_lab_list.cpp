@@ -445,3 +445,42 @@ TEST(LabList, ReadingEndsAtTheFileSize) {
   std::fclose(f);
   EXPECT_EQ(err, "ERROR lab_list     297, 'CListOfLabel' can't find labels in file\n");
 }
+
+// A time that the frame fields cannot hold refuses the whole file with line 306,
+// wherever it stands; the labels before it are not kept.
+TEST_F(LabListTest, TimesThatNoFrameCanHoldRefuseTheFile) {
+  struct Case {
+    const char* keyword;
+    std::string text;
+    std::string shown;  // the text the ERROR line quotes
+  } cases[] = {
+      {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"nan\"/>\nB\n", "<Sync time=\"nan\"/>"},
+      {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"inf\"/>\nB\n", "<Sync time=\"inf\"/>"},
+      {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"-inf\"/>\nB\n", "<Sync time=\"-inf\"/>"},
+      // 1e9 s is 1e11 frames, far beyond a 32-bit frame number
+      {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"1e9\"/>\nB\n", "<Sync time=\"1e9\"/>"},
+      {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"-1\"/>\nB\n", "<Sync time=\"-1\"/>"},
+      {"XML", "<Turn startTime=\"0\" endTime=\"nan\">\n<Sync time=\"0\"/>\nA\n",
+       "<Turn startTime=\"0\" endTime=\"nan\">"},
+      // 2147483647 frames: its end plus one would not fit
+      {"???", "??? 0 99 sil;\n??? 100 2147483647 speech;\n", "??? 100 2147483647 speech;"},
+      {"???", "??? 0 99 sil;\n??? 100 99999999999999999999999 speech;\n",
+       "??? 100 99999999999999999999999 speech;"},
+      {"???", "??? -2 99 sil;\n", "??? -2 99 sil;"},
+      {" ", "0 sil\n99999999999999999999999 speech\n", "99999999999999999999999"},
+      {" ", "0 sil\n2147483648 speech\n", "2147483648"},
+  };
+  for (const Case& c : cases) {
+    std::string err = vadtest::captureStderr([&] {
+      CListOfLabel l(c.keyword, open(c.text));
+      EXPECT_EQ(l.getNrLabels(), 0) << c.text;
+    });
+    EXPECT_EQ(err, "ERROR lab_list     306, 'CListOfLabel' label time out of range: " + c.shown + "\n") << c.text;
+  }
+  // The largest times that still fit are taken as they are.
+  CListOfLabel zar("???", open("??? 0 2147483645 sil;\n??? 2147483646 -1 speech;\n"));
+  expectLabels(labels(zar), {{0, 2147483645, -1, "sil"}, {2147483646, -1, -1, "speech"}});
+  CListOfLabel kiel(" ", open("2147483647 sil\n-2147483648 b\n"));
+  // (2147483647 + 32) / 160 = 13421772.99..., truncated; negative frames become 0
+  expectLabels(labels(kiel), {{13421772, -1, 2147483647, "sil"}, {0, -1, -2147483648L, "b"}});
+}

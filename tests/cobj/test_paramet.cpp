@@ -164,7 +164,9 @@ TEST(ParLookup, WriteNextKeyAppendsMissingKey) {
 
 TEST(ParRead, IntBoolFloatValuesAndFailures) {
   ParFile pf(
-      "I = 42\nNeg = -7\nB1 = Yes\nB0 = No\nBl = yes\nF = 1.5e-3\nTab\t= 3\nBad = x\n");
+      "I = 42\nNeg = -7\nB1 = Yes\nB0 = No\nBl = yes\nF = 1.5e-3\nTab\t= 3\nBad = x\n"
+      "Big = 2147483648\nSmall = -2147483649\nHuge = 99999999999999999999\nMax = 2147483647\n"
+      "FNan = nan\nFInf = -inf\nFOver = 1e39\n");
   FILE* f = pf.f();
   std::string err = captureStderr([&] {
     EXPECT_EQ(CParInt("I", f, 1).Par, 42);
@@ -188,6 +190,17 @@ TEST(ParRead, IntBoolFloatValuesAndFailures) {
       {[&] { return CParBool("Nope", f, 0).Par; }, 0, errLine(193, "'CParBool' can't read value for:", "Nope")},
       {[&] { return static_cast<int>(CParFloat("Bad", f, 2.0f).Par); }, 2,
        errLine(254, "'CParFloat' can't read value for:", "Bad")},
+      // numbers that an int or a float cannot hold
+      {[&] { return CParInt("Big", f, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Big")},
+      {[&] { return CParInt("Small", f, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Small")},
+      {[&] { return CParInt("Huge", f, 9).Par; }, 9, errLine(125, "'CParInt' can't read value for:", "Huge")},
+      {[&] { return CParInt("Max", f, 9).Par; }, 2147483647, ""},
+      {[&] { return static_cast<int>(CParFloat("FNan", f, 2.0f).Par); }, 2,
+       errLine(254, "'CParFloat' can't read value for:", "FNan")},
+      {[&] { return static_cast<int>(CParFloat("FInf", f, 2.0f).Par); }, 2,
+       errLine(254, "'CParFloat' can't read value for:", "FInf")},
+      {[&] { return static_cast<int>(CParFloat("FOver", f, 2.0f).Par); }, 2,
+       errLine(254, "'CParFloat' can't read value for:", "FOver")},
   };
   for (const auto& c : fails) {
     int v = 0;
@@ -267,7 +280,9 @@ TEST(ParRead, FloatVecElementsAndFailures) {
       "V [3]\n0: 1\n1: 2\n2: 3\n"
       "W [4]\n0: 1\n1: 2\n2: 3\n3: 4\n"
       "X [3]\n0: 1\n1: 2\n2: x\n"
-      "Y [3]\n0: 1\n2: 2\n2: 3\n");
+      "Y [3]\n0: 1\n2: 2\n2: 3\n"
+      "N [3]\n0: 1\n1: nan\n2: 3\n"
+      "M [3]\n0: 1\n1: 2\n2: inf\n");
   CParFloatVec v("V", 3, pf.f(), 0.0f);
   EXPECT_EQ(v.Vec[0], 1.0f);
   EXPECT_EQ(v.Vec[1], 2.0f);
@@ -280,6 +295,9 @@ TEST(ParRead, FloatVecElementsAndFailures) {
       {"X", "ERROR paramet      356, 'CParFloatVec' can't read value  2 of X\n"},
       {"Y", "ERROR paramet      351, 'CParFloatVec' can't read index  1 of Y\n"},
       {"Z", errLine(345, "'CParFloatVec' can't read length of vector:", "Z")},
+      // a model value that is no finite number
+      {"N", "ERROR paramet      356, 'CParFloatVec' can't read value  1 of N\n"},
+      {"M", "ERROR paramet      356, 'CParFloatVec' can't read value  2 of M\n"},
   };
   for (const auto& c : fails) {
     CParFloatVec* w = nullptr;
@@ -407,8 +425,18 @@ TEST(ParUpdate, SingleValuesKeepEveryOtherByte) {
       {"missing key appended", "A = 1\n", [](FILE* f) { return CParInt("B", 7).writePar(f); }, "A = 1\n\nB = 7      "},
       {"missing value keeps the next line", "A = \nB = 2\n", [](FILE* f) { return CParInt("A", 7).writePar(f); },
        "A = 7      \nB = 2\n"},
+      // A value is looked for on the key's own line only: a key alone on its line
+      // gets its value there, and the next line, whatever it holds, stays.
       {"key on its own line", "A\n5\nB = 2\n", [](FILE* f) { return CParInt("A", 7).writePar(f); },
-       "A\n7      \nB = 2\n"},
+       "A = 7      \n5\nB = 2\n"},
+      {"key alone before the next key", "A\nB = 2\n", [](FILE* f) { return CParInt("A", 7).writePar(f); },
+       "A = 7      \nB = 2\n"},
+      {"float key alone before the next key", "X = 1\nF\nG = 1\n",
+       [](FILE* f) { return CParFloat("F", 0.5f).writePar(f); }, "X = 1\nF = 5.000000e-01     \nG = 1\n"},
+      {"string key alone, CR LF line", "S\r\nT = x\r\n", [](FILE* f) { return CParString("S", "ab").writePar(f); },
+       "S\r = ab \nT = x\r\n"},
+      {"bool key alone, tab before the line end", "A\t\nB = No\n",
+       [](FILE* f) { return CParBool("A", 1).writePar(f); }, "A\tYes \nB = No\n"},
       {"enum longer name", "Fmt = XML\nN = 1\n", [fmt](FILE* f) { return CParEnum("Fmt", fmt, 0).writePar(f); },
        "Fmt = FrameWise \nN = 1\n"},
       // Every name takes MaxLen + 1 = 10 characters.

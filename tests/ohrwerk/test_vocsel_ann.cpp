@@ -294,6 +294,33 @@ TEST(PosteriorDetector, FrameNumberMismatch) {
   EXPECT_EQ(d->getLogSi(), 0.0f);
 }
 
+TEST(PosteriorDetector, PosteriorsThatAreNoProbabilitiesAreRefused) {
+  TempDir dir;
+  Detector d(dir, Settings());
+  // Rows 1 to 4 hold NaN, infinity, a negative value and one above 1; each is
+  // refused with its line and the frame keeps the posteriors of frame 0. The
+  // frame numbers stay in step: row 5 is taken.
+  const float nan = std::nanf("");
+  std::vector<Row> rows = {{0, .9f, .1f}, {1, nan, .5f}, {2, .5f, INFINITY}, {3, -.25f, .5f}, {4, .5f, 1.5f},
+                           {5, .2f, .8f}};
+  std::string path = writeRaw(dir, "p.apost", pfileHeaderText(6, 2, 0, "2dff"), rows);
+  ASSERT_EQ(d->start(path.c_str()), 1);
+  std::string err = vadtest::captureStderr([&] {
+    for (int k = 0; k < 5; ++k) d->detect();
+  });
+  EXPECT_EQ(err,
+            "CSpeechNonSpeechANN::Read: 1-th frame: posteriors nan and 0.5 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 2-th frame: posteriors 0.5 and inf are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 3-th frame: posteriors -0.25 and 0.5 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 4-th frame: posteriors 0.5 and 1.5 are no probabilities\n");
+  EXPECT_EQ(d->getApostSi(), .9f);
+  EXPECT_EQ(d->getApostSp(), .1f);
+  err = vadtest::captureStderr([&] { d->detect(); });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(d->getApostSi(), .2f);
+  EXPECT_EQ(d->getFrameCount(), 6);
+}
+
 TEST(PosteriorDetector, BothPosteriorsZeroStayUndecidedUntilStart) {
   TempDir dir;
   Settings s;

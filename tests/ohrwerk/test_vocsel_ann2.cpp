@@ -333,6 +333,25 @@ TEST(TwoFilePosteriorDetector, ResynchronisationAfterAMismatch) {
   }
 }
 
+TEST(TwoFilePosteriorDetector, PosteriorsThatAreNoProbabilitiesAreRefused) {
+  TempDir dir;
+  Two d(dir, Settings(), "d.par");
+  const std::string text = pfileHeaderText(3, 2, 0, "2dff");
+  const std::string a = writeRaw(dir, "a.apost", text, {{0, .9f, .1f}, {1, .8f, .2f}, {2, .7f, .3f}});
+  // *BAD* row 1 of the second file holds NaN: nothing of the row is taken.
+  const std::string b = writeRaw(dir, "b.apost", text, {{0, .1f, .9f}, {1, std::nanf(""), .8f}, {2, .3f, .7f}});
+  ASSERT_EQ(d->start(a.c_str(), b.c_str()), 1);
+  EXPECT_EQ(d->Read(1), 1);
+  std::string err = vadtest::captureStderr([&] { EXPECT_EQ(d->Read(1), -1); });
+  EXPECT_EQ(err, "CSpeechNonSpeechANN::Read: 1-th frame: posteriors that are no probabilities\n");
+  EXPECT_EQ(d->getApostSi(), .9f);
+  EXPECT_EQ(d->getApostSi2(), .1f);
+  // also with the frame-number check off; the rows stay in step
+  EXPECT_EQ(d->Read(0), 1);
+  EXPECT_EQ(d->getApostSi(), .7f);
+  EXPECT_EQ(d->getApostSi2(), .3f);
+}
+
 // Oracle for a restart at row r: a fresh start on a file that holds rows r.. of
 // the same data.
 TEST(TwoFilePosteriorDetector, RestartAtARow) {

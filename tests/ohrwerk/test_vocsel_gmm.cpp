@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal_capture.h"
 #include "testsupport.h"
 
 namespace {
@@ -149,6 +150,38 @@ TEST_F(VocSelGmmTest, ComponentCountBelowOneIsFatal) {
   EXPECT_EXIT(CSpeechNonSpeech(1, 0.01, g, 0), ::testing::ExitedWithCode(1),
               ::testing::Eq("FATAL vocsel       250, 'CSpeechNonSpeech' constructor: number of mixtures "
                             "below 1 for: VadDet.Silent.NrGauss\n"));
+}
+
+TEST_F(VocSelGmmTest, SizesBeyondTheLongestRecordingAreFatal) {
+  // 1,080,001 frames of 10 ms are the longest recording: more components, or a
+  // minimum duration of more frames, than that is refused before anything is built.
+  const struct {
+    const char* settings;
+    int buildGraph;
+    const char* line;
+  } cases[] = {
+      {"VadDet.Speech.NrGauss = 1080002\n", 1,
+       "FATAL vocsel       256, 'CSpeechNonSpeech' constructor: more mixtures than frames of a recording for: "
+       "VadDet.Speech.NrGauss\n"},
+      {"VadDet.Silent.NrGauss = 2147483647\n", 0,
+       "FATAL vocsel       256, 'CSpeechNonSpeech' constructor: more mixtures than frames of a recording for: "
+       "VadDet.Silent.NrGauss\n"},
+      // 10800.03 s / 0.01 s is more than 1,080,001 frames
+      {"VadDet.Speech.MinTime = 10800.03\n", 1,
+       "FATAL vocsel       264, 'CSpeechNonSpeech' constructor minimum time longer than a recording\n"},
+      {"VadDet.Silent.MinTime = 1e5\n", 1,
+       "FATAL vocsel       264, 'CSpeechNonSpeech' constructor minimum time longer than a recording\n"},
+  };
+  for (const auto& c : cases) {
+    FILE* f = open(model(c.settings, kSp1, kSi1));
+    b2test::FatalResult r = b2test::runToExit([&] { CSpeechNonSpeech d(1, 0.01, f, c.buildGraph); });
+    EXPECT_EQ(r.status, 1) << c.settings;
+    EXPECT_EQ(r.err, c.line) << c.settings;
+  }
+  // The longest duration itself is built: 10800 s is 1,080,000 frames.
+  FILE* g = open(model("VadDet.Speech.NrGauss = 3\nVadDet.Silent.MinTime = 0.05\n", kSp1, kSi1));
+  std::string err = vadtest::captureStderr([&] { CSpeechNonSpeech d(1, 0.01, g, 0); });
+  EXPECT_NE(err.find("VadDet.Speech.2.Mean"), std::string::npos);  // the third component's missing vector
 }
 
 // ---------------------------------------------------------------- decisions

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal_capture.h"
 #include "testsupport.h"
 
 namespace {
@@ -651,6 +652,26 @@ TEST_F(VocSelOvlTest, OverlapMixtureCountBelowOneIsFatal) {
   EXPECT_EXIT(CSpeechNonSpeechOverlap(1, 0.01, f), ::testing::ExitedWithCode(1),
               ::testing::Eq("FATAL vocsel       820, 'CSpeechNonSpeech' constructor: number of "
                             "mixtures below 1 for: VadDet.Overlap.NrGauss\n"));
+}
+
+TEST_F(VocSelOvlTest, OverlapSizesBeyondTheLongestRecordingAreFatal) {
+  const struct {
+    const char* settings;
+    const char* line;
+  } cases[] = {
+      {"VadDet.Overlap.NrGauss = 1080002\n",
+       "FATAL vocsel       821, 'CSpeechNonSpeech' constructor: more mixtures than frames of a recording for: "
+       "VadDet.Overlap.NrGauss\n"},
+      // the three-class detector's overlap duration of 1e5 s once ended in std::bad_alloc
+      {"VadDet.Overlap.MinTime = 1e5\n",
+       "FATAL vocsel       264, 'CSpeechNonSpeech' constructor minimum time longer than a recording\n"},
+  };
+  for (const auto& c : cases) {
+    FILE* f = open(model(c.settings, kSp1, kSi1, kOv1));
+    b2test::FatalResult r = b2test::runToExit([&] { CSpeechNonSpeechOverlap d(1, 0.01, f); });
+    EXPECT_EQ(r.status, 1) << c.settings;
+    EXPECT_EQ(r.err, c.line) << c.settings;
+  }
 }
 
 }  // namespace

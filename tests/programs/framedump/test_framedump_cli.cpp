@@ -88,6 +88,19 @@ class FrameDumpCli : public ::testing::Test {
            extra;
   }
 
+  // Runs with XML labels rec/spk0.trs and rec/spkA.trs, no table microphone and
+  // the outputs under o/, the parameter file holding extra.
+  vadtest::RunResult RunXmlNoPzm(const std::string& extra) {
+    std::string cfg = Cfg(extra);
+    cfg.replace(cfg.find("InputMode = ZAR"), 15, "InputMode = XML");
+    vadtest::writeFile(dir.file("p.cfg"), cfg);
+    ::mkdir(dir.file("o").c_str(), 0755);
+    ::mkdir(dir.file("o/rec").c_str(), 0755);
+    return vadtest::runProgram(
+        bin, {"p.cfg", "o", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.trs", "rec/spkA.trs", "rec/mix.wav", "0"},
+        dir.path());
+  }
+
   std::vector<std::string> Args4() {
     return {"p.cfg", "out", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.lab", "rec/spkA.lab",
             "rec/mix.wav", "rec/pzmF.wav", "1"};
@@ -287,16 +300,8 @@ TEST_F(FrameDumpCli, XmlLabelsWithoutTurnAndNoPzm) {
                      e2e::XmlText({{0, 0, "sil"}, {500, 0, "speech"}, {1000, 0, "sil"}, {2000, 0, "speech"}}, 0, false));
   vadtest::writeFile(dir.file("rec/spkA.trs"),
                      e2e::XmlText({{0, 0, "sil"}, {1200, 0, "speech"}, {1600, 0, "sil"}}, 30.0, true));
-  vadtest::writeFile(dir.file("p.cfg"), Cfg("Tools.ChanLabFileOut = Yes\nTools.MixLabFileOut = Yes\n"
-                                            "Tools.ChanFeatFileOut = Yes\nTools.Ctrl.Output = Yes\n"));
-  std::string xml = vadtest::readFile(dir.file("p.cfg"));
-  xml.replace(xml.find("InputMode = ZAR"), 15, "InputMode = XML");
-  vadtest::writeFile(dir.file("p.cfg"), xml);
-  ASSERT_EQ(0, ::mkdir(dir.file("o").c_str(), 0755));
-  ASSERT_EQ(0, ::mkdir(dir.file("o/rec").c_str(), 0755));
-  vadtest::RunResult r = vadtest::runProgram(
-      bin, {"p.cfg", "o", "rec/spk0.wav", "rec/spkA.wav", "rec/spk0.trs", "rec/spkA.trs", "rec/mix.wav", "0"},
-      dir.path());
+  vadtest::RunResult r = RunXmlNoPzm("Tools.ChanLabFileOut = Yes\nTools.MixLabFileOut = Yes\n"
+                                     "Tools.ChanFeatFileOut = Yes\nTools.Ctrl.Output = Yes\n");
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("chan 0: 0: start: 500 stop: 1001\nchan 0: 1: start: 2000 stop: 1\n"
                                           "chan 1: 0: start: 1200 stop: 1601\n... DONE\n"))
@@ -329,9 +334,50 @@ TEST_F(FrameDumpCli, ShortPzmEndsThePassWithItsMessage) {
   e2e::sPfile fp = e2e::ReadPfile(dir.file("out/rec/pzmF.wav.pfile"), 26);
   e2e::sPfile l0 = e2e::ReadPfile(dir.file("out/rec/spk0.wav.pflab"), 3);
   ASSERT_TRUE(fp.Ok && l0.Ok);
-  EXPECT_EQ("-num_frames 3000", fp.Header[2]);  // the header announces channel 0's length
+  // the headers are rewritten for the rows the files hold, not channel 0's 3000
+  EXPECT_EQ("-num_frames 1000", fp.Header[2]);
+  EXPECT_EQ("-data size 26000 offset 0 ndim 2 nrow 1000 ncol 26", fp.Header[8]);
+  EXPECT_EQ("-num_frames 1000", l0.Header[2]);
+  EXPECT_EQ("-data size 3000 offset 0 ndim 2 nrow 1000 ncol 3", l0.Header[8]);
   EXPECT_EQ(1000u, fp.Rows.size());
   EXPECT_EQ(1000u, l0.Rows.size());  // no frame is written half
+  EXPECT_EQ(size_t(32768 + 4 * 26 * 1000), fp.Size);
+  EXPECT_TRUE(fp.ZeroGap && l0.ZeroGap);  // no byte of the longer old header is left
+}
+
+TEST_F(FrameDumpCli, LabelTimesThatDoNotRunForwardOrAreNoNumbers) {
+  // Channel 0: XML Sync times out of order (one typed as 1e7 s, 1e9 frames);
+  // channel 1: a Zar pause that ends before it begins sits first. Both once
+  // hung the run search; now each ends after the runs it can find. A "nan"
+  // time is refused by the label list: the file cannot be read and the run
+  // goes on with no runs for that channel.
+  WriteRecording();
+  std::string xml = e2e::XmlText({{0, 0, "sil"}, {500, 0, "speech"}, {1000, 0, "sil"}, {2000, 0, "speech"}}, 30.0, true);
+  xml.replace(xml.find("<Sync time=\"10.00\"/>"), 20, "<Sync time=\"1e7\"/>");
+  vadtest::writeFile(dir.file("rec/spk0.trs"), xml);
+  vadtest::writeFile(dir.file("rec/spkA.trs"),
+                     e2e::XmlText({{0, 0, "sil"}, {1200, 0, "speech"}, {1600, 0, "sil"}}, 30.0, true));
+  std::string nan = vadtest::readFile(dir.file("rec/spkA.trs"));
+  nan.replace(nan.find("<Sync time=\"12.00\"/>"), 20, "<Sync time=\"nan\"/>");
+  vadtest::writeFile(dir.file("rec/spkA.trs"), nan);
+  vadtest::RunResult r = RunXmlNoPzm("Tools.ChanLabFileOut = Yes\nTools.Ctrl.Output = Yes\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  // labels sil 0-499, speech 500-999999999, sil 1e9-1999, speech 2000-3000:
+  // the first run starts at 500 and stops at 1e9 + 1; the next query from there
+  // finds nothing later
+  EXPECT_NE(std::string::npos, r.out.find("chan 0: 0: start: 500 stop: 1000000001\n... DONE\n")) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.err.find("ERROR lab_list     306, 'CListOfLabel' label time out of range: <Sync time=\"nan\"/>\n"
+                       "ERROR framedump    432, can't read label-file: rec/spkA.trs\n"))
+      << r.err;
+  e2e::sPfile l0 = e2e::ReadPfile(dir.file("o/rec/spk0.wav.pflab"), 3);
+  e2e::sPfile l1 = e2e::ReadPfile(dir.file("o/rec/spkA.wav.pflab"), 3);
+  ASSERT_TRUE(l0.Ok && l1.Ok);
+  ASSERT_EQ(size_t(kNrFrame), l0.Rows.size());
+  for (long f = 0; f < kNrFrame; f++) {
+    ASSERT_EQ(f >= 500 ? 1 : 0, l0.i(size_t(f), 2)) << f;
+    ASSERT_EQ(0, l1.i(size_t(f), 2)) << f;
+  }
 }
 
 }  // namespace

@@ -105,3 +105,59 @@ TEST(framedump_Runs, CoversMatchesANaiveScanAfterMovingStarts) {
   MoveRunStarts(first, 0);
   EXPECT_EQ(1, CRunTable(first).covers(-2));
 }
+
+// Label lists whose times do not run forward, answered as the label list does:
+// the first label in list order starting at or after `from`, skipping "sil",
+// the run running over the following non-"sil" labels, stop = last end + 2.
+struct LabelRows {
+  struct L {
+    long Beg, End;
+    bool Sil;
+  };
+  std::vector<L> Rows;
+  long Calls = 0;
+  int operator()(long from, long& start, long& stop) {
+    Calls++;
+    size_t k = 0;
+    while (k < Rows.size() && Rows[k].Beg < from) k++;
+    while (k < Rows.size() && Rows[k].Sil) k++;
+    if (k == Rows.size()) {
+      start = stop = -1;
+      return -1;
+    }
+    start = Rows[k].Beg;
+    size_t last = k;
+    while (last + 1 < Rows.size() && !Rows[last + 1].Sil) last++;
+    stop = Rows[last].End + 2;
+    return 0;
+  }
+};
+
+TEST(framedump_Runs, LabelTimesThatDoNotRunForwardEndTheSearch) {
+  struct Case {
+    const char* what;
+    std::vector<LabelRows::L> rows;
+    std::vector<sRun> want;
+  } cases[] = {
+      // a pause that ends before it begins sits first: every query from 202 on
+      // finds it again and answers the run at 100 once more
+      {"pause ending before its begin", {{500, 99, true}, {100, 200, false}, {201, 300, true}}, {{100, 202}, {100, 202}}},
+      // Sync times out of order: 1e9 s typed for one time
+      {"one huge time", {{0, 99, true}, {2000000000, 149, false}, {150, 300, true}, {301, 400, false}},
+       {{2000000000, 151}}},
+      // a speech label ending before it begins: stop below start
+      {"speech ending before its begin", {{0, 99, true}, {100, 50, false}, {51, 300, true}}, {{100, 52}}},
+      {"times running forward", {{0, 99, true}, {100, 200, false}, {201, 300, true}, {301, 350, false}},
+       {{100, 202}, {301, 352}}},
+  };
+  for (const Case& c : cases) {
+    LabelRows list{c.rows};
+    auto runs = FindSpeechRuns(std::ref(list));
+    ASSERT_EQ(c.want.size(), runs.size()) << c.what;
+    for (size_t k = 0; k < runs.size(); k++) {
+      EXPECT_EQ(c.want[k].Start, runs[k].Start) << c.what << " run " << k;
+      EXPECT_EQ(c.want[k].Stop, runs[k].Stop) << c.what << " run " << k;
+    }
+    EXPECT_LE(list.Calls, long(c.rows.size()) + 1) << c.what;
+  }
+}

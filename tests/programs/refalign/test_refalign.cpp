@@ -188,3 +188,25 @@ TEST(RefAlignFile, HeaderAnnouncesTheRowsWritten) {
     want.be32(0).be32(uint32_t(r)).beFloat(rows[r].Correl).beFloat(rows[r].MeanLagChange);
   EXPECT_EQ(vadtest::readFile(path), want.data());
 }
+
+TEST(RefAlignArgs, WindowAndStepNoLongerThanTheSmallestSignalFile) {
+  // Files of 1000 and 4000 bytes: no window or step beyond 1000 samples can be
+  // filled from both.
+  vadtest::TempDir dir;
+  const std::string c = dir.file("c.1.sph"), p = dir.file("p.sph");
+  vadtest::writeFile(c, std::string(4000, 'x'));
+  vadtest::writeFile(p, std::string(1000, 'x'));
+  struct Case {
+    const char* win;
+    const char* step;
+    int want;
+  } cases[] = {
+      {"1000", "160", 0}, {"1001", "160", -2}, {"2147483647", "160", -2},
+      {"400", "1000", 0}, {"400", "1001", -2}, {"400", "2147483647", -2},
+  };
+  for (const Case& k : cases) {
+    const std::vector<const char*> argv = {"refalign", c.c_str(), k.win, k.step, "40", "0.5", p.c_str(), "1"};
+    sRefAlignArgs a;
+    EXPECT_EQ(ParseRefAlignArgs(int(argv.size()), argv.data(), a), k.want) << k.win << " " << k.step;
+  }
+}

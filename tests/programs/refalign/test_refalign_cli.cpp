@@ -186,7 +186,8 @@ TEST(RefAlignCli, Failures) {
   // A signal that cannot be opened ends the run without a file; one too short for
   // a first window yields none, and the file holds only the padding row (0, 0).
   vadtest::writeAudioFile(dir.file("s.F.sph"), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(100, 4));
-  vadtest::writeFile(dir.file("g.F.sph"), "not a sphere header\n");
+  // long enough for the window bound, so the header is what fails
+  vadtest::writeFile(dir.file("g.F.sph"), "not a sphere header\n" + std::string(1000, 'x'));
   struct SignalCase {
     std::vector<std::string> args;
     int status;

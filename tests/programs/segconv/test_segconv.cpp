@@ -124,6 +124,11 @@ TEST(SegConvArgs, Table) {
       {{"segconv", "a.stm", "out", "2", "", "399"}, -1},
       {{"segconv", "a.stm", "out", "2", "100", "98"}, -1},  // end before start
       {{"segconv", "a.stm", "out", "2", "0", "99999999999"}, -1},
+      // at most the 1,080,001 frames of the longest recording
+      {{"segconv", "a.stm", "out", "2", "0", "1080000"}, 0},
+      {{"segconv", "a.stm", "out", "2", "0", "1080001"}, -1},
+      {{"segconv", "a.stm", "out", "2", "-2147483648", "2147483647"}, -1},
+      {{"segconv", "a.stm", "out", "-1", "100", "399"}, -1},
   };
   for (const Case& c : cases) {
     sSegConvArgs a;

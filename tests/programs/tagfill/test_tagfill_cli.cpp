@@ -92,6 +92,13 @@ TEST(TagFillArgs, Values) {
   EXPECT_EQ("out.lab", a.OutFile);
   const char* big[] = {"tagfill", "1", "4294967296", "out.lab"};  // label beyond 32 bits
   EXPECT_EQ(-1, ParseTagFillArgs(4, big, &a));
+  // frames: 0 .. 1,080,001, the longest recording
+  const char* most[] = {"tagfill", "1080001", "1", "out.lab"};
+  EXPECT_EQ(0, ParseTagFillArgs(4, most, &a));
+  for (const char* n : {"1080002", "2147483647", "-1"}) {
+    const char* over[] = {"tagfill", n, "1", "out.lab"};
+    EXPECT_EQ(-1, ParseTagFillArgs(4, over, &a)) << n;
+  }
 }
 
 }  // namespace

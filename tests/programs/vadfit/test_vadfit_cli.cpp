@@ -337,7 +337,7 @@ TEST_F(VadFitCli, ShortTablePzmEndsTrainingAndModelsAreWritten) {
   EXPECT_NE(std::string::npos, r.err.find("Unexpected EOF reached for file 'rec/short.wav'\n")) << r.err;
   e2e::sPfile lm = e2e::ReadPfile(dir.file("rec/mix.pflab"), 3);
   ASSERT_TRUE(lm.Ok);
-  EXPECT_EQ("-num_frames 6499", lm.Header[2]);
+  EXPECT_EQ("-num_frames 3000", lm.Header[2]);  // rewritten for the rows the pass wrote
   EXPECT_EQ(3000u, lm.Rows.size());
   EXPECT_TRUE(vadtest::fileExists(dir.file("vocsel-chan1.cfg")));
   EXPECT_TRUE(vadtest::fileExists(dir.file("vocsel-mix.cfg")));

@@ -330,3 +330,30 @@ TEST(OlderDumps, SpeechFlagsByTheir2001Numbers) {
 }
 
 }  // namespace
+
+TEST(OlderSettings, HostileSizesAreRefusedWithTheBuildsModule) {
+  const struct {
+    const char* text;
+    std::string tail;
+  } cases[] = {
+      {"Tools.CorrelationWinLen = -1\n", "Tools.CorrelationWinLen = -1 (allowed 1 .. 172800160)\n"},
+      {"Tools.Result.SmoothEnergyDelta = 2147483647\n",
+       "Tools.Result.SmoothEnergyDelta = 2147483647 (allowed 0 .. 1080001)\n"},
+      {"Tools.NormSpecialFeatChanPerc = 250\n", "Tools.NormSpecialFeatChanPerc = 250 (allowed 0 .. 100)\n"},
+  };
+  for (const SOlderBuild* build : {&kBuildC, &kBuildE}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(build->Setup.Module) + ": " + c.text);
+      // No signal files: the window is bounded by the samples of the longest
+      // recording, 1,080,001 frames of 160 samples.
+      sOlderRun run = makeRun(2, 1);
+      std::string err;
+      EXPECT_EQ(readFrom(c.text, *build, run, err), -1);
+      char head[128];
+      std::snprintf(head, sizeof head, "ERROR %-12s 3480, setting out of range: ", build->Setup.Module);
+      std::string line = head + c.tail;
+      ASSERT_GE(err.size(), line.size());
+      EXPECT_EQ(err.substr(err.size() - line.size()), line);
+    }
+  }
+}

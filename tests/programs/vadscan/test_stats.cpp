@@ -3,6 +3,9 @@
 // on a small recording read through the front-ends.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +223,12 @@ TEST(VadScanStats, Percentiles) {
   EXPECT_EQ(PercFrameOf(40000, 0.1f), 40);
   EXPECT_EQ(PercFrameOf(0, 0.1f), 0);
   EXPECT_EQ(PercFrameOf(999, 0.1f), 0);  // 0.999 truncated
+  // Percentiles no setting can hold stay inside the int range instead of
+  // reaching an undefined conversion.
+  EXPECT_EQ(PercFrameOf(1000, std::nanf("")), 0);
+  EXPECT_EQ(PercFrameOf(1000, INFINITY), INT_MAX);
+  EXPECT_EQ(PercFrameOf(1000, -INFINITY), INT_MIN);
+  EXPECT_EQ(PercFrameOf(1000, 1e30f), INT_MAX);
 
   std::vector<float> v;
   for (int k = 0; k < 1000; ++k) v.push_back(float((k * 373) % 1000));  // 0..999 shuffled
