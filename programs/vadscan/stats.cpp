@@ -6,6 +6,7 @@
 
 #include "feature.h"
 #include "leanfront.h"
+#include "thread_pool.h"
 
 // Frame period of the loudness envelope, seconds.
 static const double kEnvFramePeriod = 0.01;
@@ -118,6 +119,28 @@ static void store(sVadScanRun& run, int s, const sSignalMinMax& st) {
   run.modloudmax[size_t(s)] = st.modloudmax;
 }
 
+bool SharedPreemphasisInUse(const sVadScanRun& run) {
+  // Every front-end reads the same parameter file, so the first one tells.
+  return !run.Ohrwerk.empty() && run.Ohrwerk[0] && run.Ohrwerk[0]->getPreemphase() > kPreemphasisOff;
+}
+
+namespace {
+
+// What one signal of the pass found; printed and stored in signal order later.
+struct sSignalPass {
+  sSignalMinMax St;
+  int Frames = 0;
+  std::vector<float> Sum, Mod;  // channel loudness values for the percentiles
+  sPreFeature* Last = nullptr;
+};
+
+void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& env, bool lists, sSignalPass& out) {
+  out.Frames = MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, isChannel, limit, env,
+                              lists ? &out.Sum : nullptr, lists ? &out.Mod : nullptr, out.St, &out.Last);
+}
+
+}  // namespace
+
 void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
@@ -135,41 +158,44 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const sLoudEnvelope env = MakeLoudEnvelope(TauRise, TauFall);
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
 
-  // The pass reads only the four frame values of each record, not its bands.
-  int used = kStatBlockLen;  // U
-  std::vector<float> sumList, modList;
+  // The channels read independently of each other (the pass reads only the
+  // four frame values of each record, not its bands); U and the percentiles
+  // follow in channel order, then the mix and the table microphones read as far
+  // as U. With the shared pre-emphasis memory every read stays in that order.
+  const bool inOrder = SharedPreemphasisInUse(run);
   const bool perc = Perc != 0.0f;
+  std::vector<sSignalPass> sig(total);
+  RunJobs(n, inOrder, [&](int c) {
+    readSignal(run.Ohrwerk[size_t(c)], true, 0, env, perc, sig[size_t(c)]);
+  });
+  int used = kStatBlockLen;  // U
+  std::vector<int> percFrame(size_t(n), 0);
   for (int c = 0; c < n; ++c) {
-    CLeanFront* fe = run.Ohrwerk[size_t(c)];
-    sSignalMinMax st;
-    int f = MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, true, 0, env, perc ? &sumList : nullptr,
-                           perc ? &modList : nullptr, st, &run.prefp[size_t(c)]);
-    used = std::min(used, f);
+    used = std::min(used, sig[size_t(c)].Frames);
     if (perc) {
       float p = size_t(c) < PercIndiv.size() ? PercIndiv[size_t(c)] : 0.0f;
-      int percFrame = PercFrameOf(used, p);
-      std::fprintf(stderr, "PercFrame: %d\n", percFrame);
-      st.sumloudmax = ValueBelowLargest(sumList, percFrame, st.sumloudmax);
-      st.modloudmax = ValueBelowLargest(modList, percFrame, st.modloudmax);
-      sumList.clear();
-      modList.clear();
+      percFrame[size_t(c)] = PercFrameOf(used, p);
     }
-    store(run, c, st);
   }
-  {
-    CLeanFront* fe = run.OhrwerkMixFile;
-    sSignalMinMax st;
-    MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, false, used, env, nullptr, nullptr, st,
-                   &run.prefpmixfile);
-    store(run, n, st);
+  if (perc)
+    RunJobs(n, false, [&](int c) {
+      sSignalPass& s = sig[size_t(c)];
+      s.St.sumloudmax = ValueBelowLargest(s.Sum, percFrame[size_t(c)], s.St.sumloudmax);
+      s.St.modloudmax = ValueBelowLargest(s.Mod, percFrame[size_t(c)], s.St.modloudmax);
+      std::vector<float>().swap(s.Sum);
+      std::vector<float>().swap(s.Mod);
+    });
+  RunJobs(1 + m, inOrder, [&](int k) {
+    CLeanFront* fe = k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)];
+    readSignal(fe, false, used, env, false, sig[size_t(n + k)]);
+  });
+  for (int c = 0; c < n; ++c) {
+    if (perc) std::fprintf(stderr, "PercFrame: %d\n", percFrame[size_t(c)]);
+    run.prefp[size_t(c)] = sig[size_t(c)].Last;
   }
-  for (int p = 0; p < m; ++p) {
-    CLeanFront* fe = run.OhrwerkPZMFile[size_t(p)];
-    sSignalMinMax st;
-    MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, false, used, env, nullptr, nullptr, st,
-                   &run.prefppzmfile[size_t(p)]);
-    store(run, n + 1 + p, st);
-  }
+  run.prefpmixfile = sig[size_t(n)].Last;
+  for (int p = 0; p < m; ++p) run.prefppzmfile[size_t(p)] = sig[size_t(n + 1 + p)].Last;
+  for (size_t s = 0; s < total; ++s) store(run, int(s), sig[s].St);
   std::fprintf(stderr, "%d frames used for finding min/max\n", used);
   std::fputs("... DONE\n\n", stderr);
   if (run.logfp) {
