@@ -63,7 +63,7 @@ struct sRound {
 // by frame in the order of the single-threaded pass (channels until the first
 // that ends, the mix, the table microphones until the first that ends), so
 // the shared pre-emphasis memory sees the same samples in the same order.
-void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int cnt, sRound& r) {
+void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int cnt, sRound& r) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   const int signals = n + 1 + m;
@@ -74,7 +74,23 @@ void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int cnt, sRo
     return s < n ? run.Ohrwerk[size_t(s)] : s == n ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(s - n - 1)];
   };
   // One frame of signal s into slot k; false at the end of its data.
+  // Channels whose values the statistics pass kept are not computed again (the
+  // records then hold only the three values the pass stores).
+  auto kept = [&](int s) -> const sVadScanRun::sKeptValues* {
+    if (stepReadsBands || s >= n || size_t(s) >= run.KeptValues.size()) return nullptr;
+    const sVadScanRun::sKeptValues& v = run.KeptValues[size_t(s)];
+    return v.Complete ? &v : nullptr;
+  };
   auto readOne = [&](int s, int k) -> bool {
+    if (const sVadScanRun::sKeptValues* v = kept(s)) {
+      const size_t f = size_t(b0) + size_t(k);
+      if (f >= v->Energy.size()) return false;
+      sPreFeature& rec = r.rec(s, k);
+      rec.TotalEnergy = v->Energy[f];
+      rec.SumLoud = v->SumLoud[f];
+      rec.ModLoud = v->ModLoud[f];
+      return true;
+    }
     CLeanFront* f = fe(s);
     if (s > n) return f->passFrames(1) == 0;  // table-microphone frames are read, not computed
     sPreFeature* rec = stepReadsBands ? f->getNextPre() : f->getNextPreValues();
@@ -148,6 +164,7 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
     }
   }
 
+  if (stepReadsBands) std::vector<sVadScanRun::sKeptValues>().swap(run.KeptValues);  // the steps need whole records
   const bool normChan = NormSpecialFeatChan || NormSpecialFeatChanPerc != 0.0f;
   // With the shared pre-emphasis memory the frames are read one at a time in the
   // single-threaded order, so no signal reads ahead of a frame that ends the pass.
@@ -160,7 +177,7 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   bool finished = false;
   for (int b0 = 0; b0 < run.nrframe && !finished; b0 += block) {
     const int cnt = std::min(block, run.nrframe - b0);
-    readRound(run, stepReadsBands, inOrder, cnt, r);
+    readRound(run, stepReadsBands, inOrder, b0, cnt, r);
 
     // Normalisation and mean energies of the round's frames, up to the frame
     // where a signal ends (kept for the judging below, which prints it).
@@ -264,6 +281,7 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
       if (k + 1 >= cnt) break;
     }
   }
+  std::vector<sVadScanRun::sKeptValues>().swap(run.KeptValues);
   // The front-ends' own records stand for the current ones, as after a frame.
   for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
   run.prefpmixfile = run.OhrwerkMixFile->getPre();

@@ -134,9 +134,22 @@ struct sSignalPass {
   sPreFeature* Last = nullptr;
 };
 
-void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& env, bool lists, sSignalPass& out) {
-  out.Frames = MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, isChannel, limit, env,
-                              lists ? &out.Sum : nullptr, lists ? &out.Mod : nullptr, out.St, &out.Last);
+// keep: where the frame values of a channel are kept for the detection pass.
+void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& env, bool lists, sSignalPass& out,
+                sVadScanRun::sKeptValues* keep = nullptr) {
+  auto next = [fe, keep]() -> sPreFeature* {
+    sPreFeature* rec = fe->getNextPreValues();
+    if (rec && keep) {
+      keep->Energy.push_back(rec->TotalEnergy);
+      keep->SumLoud.push_back(rec->SumLoud);
+      keep->ModLoud.push_back(rec->ModLoud);
+    }
+    return rec;
+  };
+  out.Frames = MinMaxOfSignal(next, isChannel, limit, env, lists ? &out.Sum : nullptr, lists ? &out.Mod : nullptr,
+                              out.St, &out.Last);
+  // A channel stopped by the frame limit has frames beyond those kept.
+  if (keep) keep->Complete = out.Frames <= kStatBlockLen;
 }
 
 }  // namespace
@@ -165,8 +178,10 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const bool inOrder = SharedPreemphasisInUse(run);
   const bool perc = Perc != 0.0f;
   std::vector<sSignalPass> sig(total);
+  run.KeptValues.assign(inOrder ? 0 : size_t(n), sVadScanRun::sKeptValues());
   RunJobs(n, inOrder, [&](int c) {
-    readSignal(run.Ohrwerk[size_t(c)], true, 0, env, perc, sig[size_t(c)]);
+    readSignal(run.Ohrwerk[size_t(c)], true, 0, env, perc, sig[size_t(c)],
+               inOrder ? nullptr : &run.KeptValues[size_t(c)]);
   });
   int used = kStatBlockLen;  // U
   std::vector<int> percFrame(size_t(n), 0);

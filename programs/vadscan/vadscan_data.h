@@ -140,6 +140,16 @@ struct sVadScanRun {
   float meanenergy = 0.0f;          // channels and mix
   float meanenergyohnemix = 0.0f;   // channels alone
 
+  // Frame values (TotalEnergy, SumLoud, ModLoud) of every channel as the
+  // statistics pass read them to the end of the data, so the detection pass
+  // need not compute them again; empty when the pass read in lock step with the
+  // shared pre-emphasis memory or stopped at its frame limit.
+  struct sKeptValues {
+    bool Complete = false;
+    std::vector<float> Energy, SumLoud, ModLoud;
+  };
+  std::vector<sKeptValues> KeptValues;  // N
+
   // Column counts and element access.
   int cols() const { return nrchanwav + 1; }
   int pairs() const { return nrchanwav * (nrchanwav - 1) / 2; }
