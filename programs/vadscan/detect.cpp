@@ -74,10 +74,10 @@ void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int 
     return s < n ? run.Ohrwerk[size_t(s)] : s == n ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(s - n - 1)];
   };
   // One frame of signal s into slot k; false at the end of its data.
-  // Channels whose values the statistics pass kept are not computed again (the
+  // Signals whose values the statistics pass kept are not read again (the
   // records then hold only the three values the pass stores).
   auto kept = [&](int s) -> const sVadScanRun::sKeptValues* {
-    if (stepReadsBands || s >= n || size_t(s) >= run.KeptValues.size()) return nullptr;
+    if (stepReadsBands || size_t(s) >= run.KeptValues.size()) return nullptr;
     const sVadScanRun::sKeptValues& v = run.KeptValues[size_t(s)];
     return v.Complete ? &v : nullptr;
   };
@@ -85,6 +85,7 @@ void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int 
     if (const sVadScanRun::sKeptValues* v = kept(s)) {
       const size_t f = size_t(b0) + size_t(k);
       if (f >= v->Energy.size()) return false;
+      if (s > n) return true;  // table-microphone frames only count
       sPreFeature& rec = r.rec(s, k);
       rec.TotalEnergy = v->Energy[f];
       rec.SumLoud = v->SumLoud[f];

@@ -152,6 +152,38 @@ void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& 
   if (keep) keep->Complete = out.Frames <= kStatBlockLen;
 }
 
+// Every frame of a signal other than a channel, up to one past the most the
+// pass may use, kept with the four values the statistics read.
+void keepSignal(CLeanFront* fe, sVadScanRun::sKeptValues& keep) {
+  for (int f = 0; f <= kStatBlockLen; ++f) {
+    const sPreFeature* rec = fe->getNextPreValues();
+    if (!rec) {
+      keep.Complete = true;
+      return;
+    }
+    keep.Energy.push_back(rec->TotalEnergy);
+    keep.SumLoud.push_back(rec->SumLoud);
+    keep.ModLoud.push_back(rec->ModLoud);
+    keep.ZCRate.push_back(rec->ZCRate);
+  }
+}
+
+// The statistics of a kept signal read while f < limit.
+void replaySignal(const sVadScanRun::sKeptValues& keep, int limit, const sLoudEnvelope& env, sSignalPass& out) {
+  sPreFeature rec{};
+  size_t i = 0;
+  auto next = [&]() -> sPreFeature* {
+    if (i >= keep.Energy.size()) return nullptr;
+    rec.TotalEnergy = keep.Energy[i];
+    rec.ZCRate = keep.ZCRate[i];
+    rec.SumLoud = keep.SumLoud[i];
+    rec.ModLoud = keep.ModLoud[i];
+    ++i;
+    return &rec;
+  };
+  out.Frames = MinMaxOfSignal(next, false, limit, env, nullptr, nullptr, out.St, nullptr);
+}
+
 }  // namespace
 
 void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv) {
@@ -171,17 +203,23 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const sLoudEnvelope env = MakeLoudEnvelope(TauRise, TauFall);
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
 
-  // The channels read independently of each other (the pass reads only the
-  // four frame values of each record, not its bands); U and the percentiles
-  // follow in channel order, then the mix and the table microphones read as far
-  // as U. With the shared pre-emphasis memory every read stays in that order.
+  // Every signal reads independently of the others (the pass reads only the
+  // four frame values of each record, not its bands) and keeps its values; U
+  // and the percentiles follow in channel order, then the statistics of the mix
+  // and the table microphones over their first U frames. With the shared
+  // pre-emphasis memory the reads keep the single-threaded order instead:
+  // the channels, then the mix and the table microphones as far as U.
   const bool inOrder = SharedPreemphasisInUse(run);
   const bool perc = Perc != 0.0f;
   std::vector<sSignalPass> sig(total);
-  run.KeptValues.assign(inOrder ? 0 : size_t(n), sVadScanRun::sKeptValues());
-  RunJobs(n, inOrder, [&](int c) {
-    readSignal(run.Ohrwerk[size_t(c)], true, 0, env, perc, sig[size_t(c)],
-               inOrder ? nullptr : &run.KeptValues[size_t(c)]);
+  auto other = [&run, n](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
+  run.KeptValues.assign(inOrder ? 0 : total, sVadScanRun::sKeptValues());
+  RunJobs(inOrder ? n : int(total), inOrder, [&](int s) {
+    if (s >= n)
+      keepSignal(other(s - n), run.KeptValues[size_t(s)]);
+    else
+      readSignal(run.Ohrwerk[size_t(s)], true, 0, env, perc, sig[size_t(s)],
+                 inOrder ? nullptr : &run.KeptValues[size_t(s)]);
   });
   int used = kStatBlockLen;  // U
   std::vector<int> percFrame(size_t(n), 0);
@@ -201,8 +239,12 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
       std::vector<float>().swap(s.Mod);
     });
   RunJobs(1 + m, inOrder, [&](int k) {
-    CLeanFront* fe = k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)];
-    readSignal(fe, false, used, env, false, sig[size_t(n + k)]);
+    if (inOrder) {
+      readSignal(other(k), false, used, env, false, sig[size_t(n + k)]);
+    } else {
+      replaySignal(run.KeptValues[size_t(n + k)], used, env, sig[size_t(n + k)]);
+      sig[size_t(n + k)].Last = other(k)->getPre();
+    }
   });
   for (int c = 0; c < n; ++c) {
     if (perc) std::fprintf(stderr, "PercFrame: %d\n", percFrame[size_t(c)]);

@@ -307,13 +307,16 @@ TEST(VadScanDetectPass, ASignalThatCannotBeRestartedFailsThePass) {
 }
 
 TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfComputedOnes) {
-  // The statistics pass keeps each channel's values; the pass that computes them
+  // The statistics pass keeps each signal's values; the pass that computes them
   // again (the kept values dropped) must fill the same tables and print the same.
   vadfix::Spec ends;
   ends.ChanFrames[1] = 300;  // channel 1 ends early: its kept values end there too
   vadfix::Spec post;
   post.ChanPostRows[0] = 250;  // a detector past its rows at frame 250
-  for (const vadfix::Spec& spec : {vadfix::Spec(), ends, post}) {
+  vadfix::Spec others;
+  others.PZMFrames[0] = 350;  // a table microphone ends early, then the mix
+  others.MixFrames = 380;
+  for (const vadfix::Spec& spec : {vadfix::Spec(), ends, post, others}) {
     vadfix::StartedRun kept(spec), computed(spec);
     ASSERT_TRUE(kept.Ok && computed.Ok) << kept.Err;
     std::string err[2];
@@ -326,8 +329,8 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
         run.nrframe = CountFrames(run);
       });
       if (i == 0) {
-        ASSERT_EQ(run.KeptValues.size(), size_t(run.nrchanwav));
-        EXPECT_TRUE(run.KeptValues[1].Complete);
+        ASSERT_EQ(run.KeptValues.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
+        for (const sVadScanRun::sKeptValues& v : run.KeptValues) EXPECT_TRUE(v.Complete);
       } else {
         run.KeptValues.clear();
       }
