@@ -28,6 +28,15 @@ void fillTable(float* w, unsigned len, double norm) {
 // x >= 0.05f: the float nearest 0.05 lies just above it.
 static_assert(double(0.05f) > 0.05, "threshold rounding");
 
+// Set bits of x. In plain arithmetic: without a popcount instruction in the
+// target, the builtin is a library call per word.
+static inline unsigned popcount64(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return unsigned((x * 0x0101010101010101ull) >> 56);
+}
+
 // Bit b of *up / *down: x[b] above 0.05 / below -0.05, for n <= 64 values.
 static void thresholdMasks(const float* x, unsigned n, uint64_t* up, uint64_t* down) {
   uint64_t u = 0, d = 0;
@@ -65,7 +74,7 @@ float countZC(const float* x, unsigned len) {
     const uint64_t carries = (pass + up + state) ^ pass ^ up;
     const uint64_t q = up | (carries & ~down);
     const uint64_t valid = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
-    count += unsigned(__builtin_popcountll((q ^ ((q << 1) | state)) & valid));
+    count += popcount64((q ^ ((q << 1) | state)) & valid);
     state = (q >> (n - 1)) & 1;
   }
   return float(count);

@@ -1,10 +1,12 @@
 // one_passes: statistics, frame count and detection pass of vadone.
 #include "one_passes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gen2001.h"
 #include "one_setup.h"
+#include "thread_pool.h"
 
 void sSignalStats::add(const gen2001::sPreFeature& rec) {
   if (rec.TotalEnergy < energymin) energymin = rec.TotalEnergy;
@@ -13,10 +15,17 @@ void sSignalStats::add(const gen2001::sPreFeature& rec) {
   if (rec.ZCRate > zcratemax) zcratemax = rec.ZCRate;
 }
 
-void GetMinAndMax(sVadOneRun& run) {
+// Pre-emphasis factors up to this switch the window buffers' filter off.
+static const float kPreemphasisOff = 1e-32f;
+
+bool SharedPreemphasisInUse(const sVadOneRun& run) {
+  return !run.Ohrwerk.empty() && run.Ohrwerk[0] && run.Ohrwerk[0]->getPreemphase() > kPreemphasisOff;
+}
+
+// The statistics pass in lock step, frame by frame as the single-threaded
+// program reads (the shared pre-emphasis memory needs that order).
+static void statsInStep(sVadOneRun& run, std::vector<sSignalStats>& st) {
   const int n = run.nrchanwav;
-  std::vector<sSignalStats> st(size_t(n + 1));
-  std::fputs("Determine minima and maxima of special features ...\n", stderr);
   bool more = true;
   for (int frames = 0; more;) {
     for (int c = 0; c < n && more; ++c) {
@@ -34,6 +43,62 @@ void GetMinAndMax(sVadOneRun& run) {
     st[size_t(n)].add(*rec);
     if (++frames > kStatMaxFrames) break;
   }
+}
+
+namespace {
+// The four values of a frame that the statistics read.
+struct sStatValues {
+  float TotalEnergy, SumLoud, ModLoud, ZCRate;
+};
+}  // namespace
+
+// The same pass with every signal read on its own on the pool: each keeps its
+// values, and the frames the lock step would have taken are counted after.
+static void statsOnPool(sVadOneRun& run, std::vector<sSignalStats>& st) {
+  const int n = run.nrchanwav;
+  const long most = long(kStatMaxFrames) + 1;
+  std::vector<std::vector<sStatValues>> vals(size_t(n + 1));
+  RunJobs(n + 1, false, [&](int s) {
+    gen2001::CLeanFront* fe = s < n ? run.Ohrwerk[size_t(s)] : run.OhrwerkMixFile;
+    std::vector<sStatValues>& v = vals[size_t(s)];
+    while (long(v.size()) < most) {
+      const gen2001::sPreFeature* rec = fe->getNextPre();
+      if (!rec) break;
+      v.push_back({rec->TotalEnergy, rec->SumLoud, rec->ModLoud, rec->ZCRate});
+    }
+  });
+  // The lock step ends at the first frame k that some signal lacks: the
+  // signals before the first such one (channels in order, then the mix) have
+  // taken frame k as well.
+  long k = most;
+  for (const std::vector<sStatValues>& v : vals) k = std::min(k, long(v.size()));
+  bool before = k < most;
+  for (int s = 0; s <= n; ++s) {
+    const std::vector<sStatValues>& v = vals[size_t(s)];
+    if (before && long(v.size()) == k) before = false;
+    const long take = before ? k + 1 : k;
+    gen2001::sPreFeature rec{};
+    for (long f = 0; f < take; ++f) {
+      rec.TotalEnergy = v[size_t(f)].TotalEnergy;
+      rec.SumLoud = v[size_t(f)].SumLoud;
+      rec.ModLoud = v[size_t(f)].ModLoud;
+      rec.ZCRate = v[size_t(f)].ZCRate;
+      st[size_t(s)].add(rec);
+    }
+  }
+  for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
+  run.prefpmixfile = run.OhrwerkMixFile->getPre();
+}
+
+void GetMinAndMax(sVadOneRun& run) {
+  const int n = run.nrchanwav;
+  std::vector<sSignalStats> st(size_t(n + 1));
+  std::fputs("Determine minima and maxima of special features ...\n", stderr);
+  run.prefp.resize(size_t(n), nullptr);
+  if (SharedPreemphasisInUse(run))
+    statsInStep(run, st);
+  else
+    statsOnPool(run, st);
   std::fputs("... DONE\n\n", stderr);
   run.energymin.resize(size_t(n + 1));
   run.sumloudmax.resize(size_t(n + 1));
@@ -129,6 +194,13 @@ static bool restartAll(sVadOneRun& run) {
   return restartMix(run);
 }
 
+namespace {
+
+// Frames of one round of the detection pass.
+constexpr int kDetectBlock = 1024;
+
+}  // namespace
+
 int GetVocSelAndEnergy(sVadOneRun& run) {
   const int n = run.nrchanwav;
   const int cols = run.cols();
@@ -139,48 +211,91 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
   run.Energy.assign(size_t(rows) * size_t(cols), 0.0f);
   if (!restartAll(run)) return -1;
   StartVocSelAll(run);
+  run.prefp.resize(size_t(n), nullptr);
 
+  // Every signal reads and normalises a round of frames on the pool and its
+  // detector decides them there; the frames are then judged in order. With the
+  // shared pre-emphasis memory a round is one frame, read in the single-threaded
+  // order, so no signal reads past the frame that ends the pass.
+  const bool inOrder = SharedPreemphasisInUse(run);
+  const int block = inOrder ? 1 : kDetectBlock;
+  std::vector<gen2001::sPreFeature> rec;
+  std::vector<int> got(size_t(n + 1));
+  std::vector<ESpeechFlag> dec;
   std::vector<float> chanEnergy(static_cast<size_t>(n));
-  for (int f = 0; f < run.nrframe; ++f) {
-    bool ended = false;
-    for (int c = 0; c < n; ++c) {
-      gen2001::sPreFeature* rec = run.Ohrwerk[size_t(c)]->getNextPre();
-      run.prefp[size_t(c)] = rec;
-      if (!rec) {
+  bool finished = false;
+  for (int b0 = 0; b0 < run.nrframe && !finished; b0 += block) {
+    const int cnt = std::min(block, run.nrframe - b0);
+    rec.resize(size_t(n + 1) * size_t(cnt));
+    dec.assign(size_t(n + 1) * size_t(cnt), U);
+    got.assign(size_t(n + 1), cnt);
+    auto at = [cnt](int s, int k) { return size_t(s) * size_t(cnt) + size_t(k); };
+    auto readOne = [&](int s, int k) -> bool {
+      gen2001::CLeanFront* fe = s < n ? run.Ohrwerk[size_t(s)] : run.OhrwerkMixFile;
+      gen2001::sPreFeature* r = fe->getNextPre();
+      if (!r) return false;
+      rec[at(s, k)] = *r;
+      NormaliseRecord(rec[at(s, k)], run, s);
+      return true;
+    };
+    if (inOrder) {
+      bool stop = false;
+      for (int k = 0; k < cnt && !stop; ++k)
+        for (int s = 0; s <= n; ++s)
+          if (!readOne(s, k)) {
+            got[size_t(s)] = k;
+            stop = true;
+            break;
+          }
+    } else {
+      RunJobs(n + 1, false, [&](int s) {
+        for (int k = 0; k < cnt; ++k)
+          if (!readOne(s, k)) {
+            got[size_t(s)] = k;
+            return;
+          }
+      });
+    }
+    // Frames complete in every signal, the relative energies, then the
+    // decisions of every detector over them.
+    int done = cnt;
+    for (int s = 0; s <= n; ++s)
+      if (got[size_t(s)] < done) done = got[size_t(s)];
+    for (int k = 0; k < done; ++k) {
+      for (int c = 0; c < n; ++c) chanEnergy[size_t(c)] = rec[at(c, k)].TotalEnergy;
+      gen2001::sPreFeature& mix = rec[at(n, k)];
+      float meanAll = 0.0f, meanChan = 0.0f;
+      MakeEnergiesRelative(chanEnergy.data(), n, mix.TotalEnergy, meanAll, meanChan);
+      for (int c = 0; c < n; ++c) rec[at(c, k)].TotalEnergy = chanEnergy[size_t(c)];
+      if (k == done - 1) run.meanenergy = meanAll, run.meanenergyohnemix = meanChan;
+    }
+    RunJobs(n + 1, inOrder, [&](int s) {
+      gen2001::CSpeechNonSpeech* det = s < n ? run.VocSel[size_t(s)] : run.VocSelMixFile;
+      for (int k = 0; k < done; ++k)
+        dec[at(s, k)] = det->detectandupdate(reinterpret_cast<const float*>(&rec[at(s, k)]));
+    });
+    for (int k = 0; k < done; ++k) {
+      const int f = b0 + k;
+      for (int c = 0; c <= n; ++c) {
+        run.energy(f, c) = rec[at(c, k)].TotalEnergy;
+        SetDecision(run.SpeechFlag, cols, c, f, dec[at(c, k)], last[size_t(c)]);
+      }
+    }
+    if (done < cnt) {
+      // The first signal in reading order whose data ended at that frame.
+      int who = 0;
+      while (who <= n && got[size_t(who)] != done) ++who;
+      if (who < n)
         std::fprintf(stderr, "Unexpected EOF reached for file '%s' after %d frames\n",
-                     run.ChanFile[size_t(c)].c_str(), f);
-        ended = true;
-        break;
-      }
-      NormaliseRecord(*rec, run, c);
-      chanEnergy[size_t(c)] = rec->TotalEnergy;
-    }
-    if (!ended) {
-      run.prefpmixfile = run.OhrwerkMixFile->getNextPre();
-      if (!run.prefpmixfile) {
+                     run.ChanFile[size_t(who)].c_str(), b0 + done);
+      else
         std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", run.MixFile.c_str());
-        ended = true;
-      }
-    }
-    if (ended) {
-      run.nrframe = f;
-      break;
-    }
-    gen2001::sPreFeature& mix = *run.prefpmixfile;
-    NormaliseRecord(mix, run, n);
-    MakeEnergiesRelative(chanEnergy.data(), n, mix.TotalEnergy, run.meanenergy, run.meanenergyohnemix);
-    for (int c = 0; c < n; ++c) {
-      run.prefp[size_t(c)]->TotalEnergy = chanEnergy[size_t(c)];
-      run.energy(f, c) = chanEnergy[size_t(c)];
-    }
-    run.energy(f, n) = mix.TotalEnergy;
-
-    for (int c = 0; c <= n; ++c) {
-      gen2001::CSpeechNonSpeech* det = c < n ? run.VocSel[size_t(c)] : run.VocSelMixFile;
-      const float* x = reinterpret_cast<const float*>(c < n ? run.prefp[size_t(c)] : run.prefpmixfile);
-      SetDecision(run.SpeechFlag, cols, c, f, det->detectandupdate(x), last[size_t(c)]);
+      run.nrframe = b0 + done;
+      finished = true;
     }
   }
+  for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
+  run.prefpmixfile = run.OhrwerkMixFile->getPre();
   for (int c = 0; c <= n; ++c) EndFill(run.SpeechFlag, cols, c, run.nrframe);
   std::fputs("... DONE\n\n", stderr);
   return 0;

@@ -2,6 +2,7 @@
 #include "one_results.h"
 
 #include "gen2001.h"
+#include "row_dump.h"
 #include "trs_head.h"
 #include "vocsel.h"
 
@@ -144,29 +145,29 @@ void PrintFooter(sVadOneRun& run, int mode) { TrsPrintFooter(run.outfp, run.glob
 
 void PrintEnergyArray(sVadOneRun& run, FILE* fp) {
   if (!fp || run.Energy.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.cols())) return;
-  for (int f = 0; f < run.nrframe; ++f) {
-    for (int c = 0; c < run.cols(); ++c) std::fprintf(fp, "%d: %f\t", f, double(run.energy(f, c)));
-    std::fputs("\n", fp);
-  }
+  WriteRows(fp, run.nrframe, [&](int f, std::string& out) {
+    for (int c = 0; c < run.cols(); ++c) AppendIndexFloat(out, f, run.energy(f, c));
+    out += '\n';
+  });
 }
 
 void PrintSpeechFlagArray(sVadOneRun& run, FILE* fp) {
   if (!fp || run.SpeechFlag.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.cols())) return;
-  for (int f = 0; f < run.nrframe; ++f) {
-    for (int c = 0; c < run.cols(); ++c) std::fprintf(fp, "%d: %d\t", f, gen2001::flagNumber(run.speechFlag(f, c)));
-    std::fputs("\n", fp);
-  }
+  WriteRows(fp, run.nrframe, [&](int f, std::string& out) {
+    for (int c = 0; c < run.cols(); ++c) AppendIndexInt(out, f, gen2001::flagNumber(run.speechFlag(f, c)));
+    out += '\n';
+  });
 }
 
 void PrintChannelArray(sVadOneRun& run, FILE* fp) {
   if (!fp || run.Channel.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.nrchanwav)) return;
-  for (int f = 0; f < run.nrframe; ++f) {
-    for (int s = 0; s < run.nrchanwav; ++s) std::fprintf(fp, "%d: %d\t", f, run.channel(f, s));
-    std::fputs("\n", fp);
-  }
+  WriteRows(fp, run.nrframe, [&](int f, std::string& out) {
+    for (int s = 0; s < run.nrchanwav; ++s) AppendIndexInt(out, f, run.channel(f, s));
+    out += '\n';
+  });
 }
 
 void PrintOverlapArray(sVadOneRun& run, FILE* fp) {
   if (!fp || run.Overlap.size() < size_t(run.nrframe > 0 ? run.nrframe : 0)) return;
-  for (int f = 0; f < run.nrframe; ++f) std::fprintf(fp, "%d\n", run.Overlap[size_t(f)]);
+  WriteRows(fp, run.nrframe, [&](int f, std::string& out) { AppendF(out, "%d\n", run.Overlap[size_t(f)]); });
 }

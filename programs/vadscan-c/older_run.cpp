@@ -1,5 +1,6 @@
 // older_run: the passes, stages and results of the older builds of vadscan, in
 // their own order, on vadscan's stages.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "framer.h"
 #include "io_guard.h"
 #include "older.h"
+#include "row_dump.h"
 #include "stages.h"
 #include "stats.h"
 #include "transcript.h"
@@ -58,21 +60,8 @@ int GetCorrelations(sVadScanRun& run, int& count, int WinLen, int S, const Windo
   // Zero-filled, so rows after an early end read as frames not measured.
   run.Correl.assign(size_t(F) * size_t(run.pairs()), 0.0f);
   run.CorrelPZM.assign(size_t(F) * size_t(N) * size_t(M), 0.0f);
-  count = 0;
-  const int nwin = N + M;
-  std::vector<std::vector<float>> win(size_t(nwin), std::vector<float>(size_t(WinLen > 0 ? WinLen : 1)));
-  std::vector<sPreparedWin> prep(static_cast<size_t>(nwin));
-  std::vector<float> cross;
-  for (int r = 0; r < F; ++r) {
-    for (int idx = 0; idx < nwin; ++idx) {
-      // The windows are longer than the frames, so every signal runs out of
-      // windows a few frames before its last frame: no message for that.
-      if (source(idx, win[size_t(idx)].data()) != 0) {
-        count = r;
-        return -1;
-      }
-      prep[size_t(idx)].reset(win[size_t(idx)].data());
-    }
+  count = MeasureRows(0, F, N + M, WinLen, source,
+                      [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
     int p = 0;
     for (int i = 0; i < N; ++i)
       for (int j = i + 1; j < N; ++j, ++p)
@@ -80,9 +69,10 @@ int GetCorrelations(sVadScanRun& run, int& count, int WinLen, int S, const Windo
     for (int i = 0; i < N; ++i)
       for (int q = 0; q < M; ++q)
         run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
-  }
-  count = F;
-  return 0;
+  });
+  // The windows are longer than the frames, so every signal runs out of
+  // windows a few frames before its last frame: no message for that.
+  return count < F ? -1 : 0;
 }
 
 void SmoothChannelInfo(sOlderRun& run, int W) {
@@ -92,13 +82,23 @@ void SmoothChannelInfo(sOlderRun& run, int W) {
   std::fputs("Smoothing MaxChanInfo... \n\n", stderr);
   run.ChanCount.assign(size_t(F) * cols, 0);
   if (W >= 1 && run.Channel.size() >= size_t(F)) {
+    // The window of frame f is f-W/2 .. f-W/2+W-1 clamped to the run; both ends
+    // only move forward with f, so the counts slide along with one add and one
+    // removal per frame.
+    std::vector<int> counts(cols, 0);
+    auto column = [&](long k) {
+      const int c = run.Channel[size_t(k)];
+      return size_t(c >= 0 && c < N ? c : N);
+    };
+    long a = 0, b = 0;  // counts hold frames a .. b-1
     for (int f = 0; f < F; ++f) {
-      if (run.Channel[size_t(f)] < 0) continue;
       const long lo = long(f) - W / 2;
-      for (long k = lo < 0 ? 0 : lo; k < lo + W && k < F; ++k) {
-        const int c = run.Channel[size_t(k)];
-        ++run.ChanCount[size_t(f) * cols + size_t(c >= 0 && c < N ? c : N)];
-      }
+      const long from = lo < 0 ? 0 : lo;
+      const long to = lo + W < long(F) ? lo + W : long(F);
+      for (; b < to; ++b) ++counts[column(b)];
+      for (; a < from; ++a) --counts[column(a)];
+      if (run.Channel[size_t(f)] < 0) continue;
+      std::copy(counts.begin(), counts.end(), run.ChanCount.begin() + long(size_t(f) * cols));
     }
   }
   std::fputs("... DONE\n\n", stderr);
@@ -154,15 +154,15 @@ void PrintOlderSpeechFlagArray(sVadScanRun& run, FILE* fp) {
   const int F = run.nrframe;
   const int cols = run.cols();
   if (!fp || F < 1 || run.SpeechFlag.size() < size_t(F) * size_t(cols)) return;
-  for (int f = 0; f < F; ++f) {
+  WriteRows(fp, F, [&](int f, std::string& out) {
     int nract = 0;
     for (int c = 0; c < cols; ++c) {
       const int flag = run.speechFlag(f, c);
-      std::fprintf(fp, "%d: %d\t", f, gen2001::flagNumber(ESpeechFlag(flag)));
+      AppendIndexInt(out, f, gen2001::flagNumber(ESpeechFlag(flag)));
       if (flag >= PUS) ++nract;
     }
-    std::fprintf(fp, "nract: %d\n", nract);
-  }
+    AppendF(out, "nract: %d\n", nract);
+  });
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbg_mess.h"
+#include "thread_pool.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
@@ -35,6 +36,38 @@ int CorrelationLeadingRows(int WinLen) {
   return z < 1.0 ? 0 : int(z);
 }
 
+int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure) {
+  // Rows per round: their windows are read in the single-threaded order (the
+  // window buffers may share the pre-emphasis memory), then measured on the pool.
+  const int block = 64;
+  const size_t winSize = size_t(WinLen > 0 ? WinLen : 1);
+  std::vector<float> win(size_t(block) * size_t(nwin) * winSize);
+  std::vector<std::vector<sPreparedWin>> prep(static_cast<size_t>(block), std::vector<sPreparedWin>(static_cast<size_t>(nwin)));
+  int r0 = first;
+  while (r0 < F) {
+    const int want = std::min(block, F - r0);
+    int got = 0;
+    bool ended = false;
+    for (; got < want && !ended; ++got)
+      for (int idx = 0; idx < nwin; ++idx) {
+        float* w = &win[(size_t(got) * size_t(nwin) + size_t(idx)) * winSize];
+        if (source(idx, w) != 0) {
+          ended = true;
+          break;
+        }
+        prep[size_t(got)][size_t(idx)].reset(w);
+      }
+    if (ended) --got;  // the row whose read failed is not measured
+    RunJobs(got, false, [&](int k) {
+      std::vector<float> cross;
+      measure(r0 + k, prep[size_t(k)], cross);
+    });
+    r0 += got;
+    if (ended) return r0 - first;
+  }
+  return F > first ? F - first : 0;
+}
+
 int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source) {
   const int N = run.nrchanwav;
   const int M = run.nrpzm;
@@ -46,22 +79,8 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
   run.Correl.assign(size_t(F) * size_t(run.pairs()), 0.0f);
   run.CorrelPZM.assign(size_t(F) * size_t(N) * size_t(M), 0.0f);
   const int Z = CorrelationLeadingRows(WinLen);
-  count = 0;
-  const int nwin = N + M;
-  const size_t winSize = size_t(WinLen > 0 ? WinLen : 0);
-  std::vector<std::vector<float>> win(size_t(nwin), std::vector<float>(winSize > 0 ? winSize : 1));
-  std::vector<sPreparedWin> prep(static_cast<size_t>(nwin));
-  std::vector<float> cross;
-  for (int r = Z; r < F; ++r) {
-    for (int idx = 0; idx < nwin; ++idx) {
-      if (source(idx, win[size_t(idx)].data()) != 0) {
-        count = r - Z;
-        DbgErrorF(kModule, 3850, "window data ended before the last frame:", "%d of %d frames measured\n", count,
-                  F - Z);
-        return -1;
-      }
-      prep[size_t(idx)].reset(win[size_t(idx)].data());
-    }
+  const int rows = MeasureRows(Z, F, N + M, WinLen, source,
+                               [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
     int p = 0;
     for (int i = 0; i < N; ++i) {
       const bool fi = run.overlapFlag(r, i) == 1;
@@ -73,8 +92,13 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
       if (run.overlapFlag(r, i) != 1) continue;
       for (int q = 0; q < M; ++q) run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
     }
+  });
+  const int all = F > Z ? F - Z : 0;
+  count = rows;
+  if (rows < all) {
+    DbgErrorF(kModule, 3850, "window data ended before the last frame:", "%d of %d frames measured\n", count, all);
+    return -1;
   }
-  count = F > Z ? F - Z : 0;
   return 0;
 }
 

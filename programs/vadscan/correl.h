@@ -7,6 +7,7 @@
 #define VADSCAN_CORREL_H
 
 #include <functional>
+#include <vector>
 
 #include "vadscan_data.h"
 
@@ -20,6 +21,17 @@ int CorrelationLeadingRows(int WinLen);
 // Reads the next window of WinLen samples of signal index (channel i at i, table
 // microphone q at N+q) into win; 0, or -1 at the end of the data.
 using WindowSource = std::function<int(int index, float* win)>;
+
+// Measures one row r on its prepared windows (signal index order; owned by the
+// caller for this call); cross is scratch for the kernel.
+using RowMeasure = std::function<void(int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross)>;
+
+// Reads one window of each of the nwin signals per row for the rows first ..
+// F-1, row by row and the signals in index order as a single-threaded pass does
+// (the reads stop at the first source that ends), and measures every row whose
+// windows are complete, the rows of a round on the shared pool: measure must
+// write only its own row. Returns the number of rows measured.
+int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure);
 
 // Allocates Correl and CorrelPZM zero-filled (F rows), then for every frame r from
 // Z on reads one window of every signal (channels first) and measures the pairs of

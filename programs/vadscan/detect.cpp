@@ -1,10 +1,13 @@
 // detect: the detection pass of vadscan.
 #include "detect.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "feature.h"
 #include "leanfront.h"
+#include "stats.h"
+#include "thread_pool.h"
 #include "vocsel.h"
 
 void NormaliseRecord(sPreFeature& rec, const sVadScanRun& run, int s, bool useMax) {
@@ -39,35 +42,91 @@ void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last) 
   }
 }
 
+namespace {
+
+// Frames of one round of the pass: every signal reads them on the pool, then
+// the frames are judged in order.
+constexpr int kDetectBlock = 1024;
+
+// Where the frames of a round end: a channel or the mix without a record ends
+// the pass at once, a table microphone after its frame.
+enum EEndKind { kEndNone, kEndChannel, kEndMix, kEndPZM };
+
+struct sRound {
+  int Frames = 0;             // frames asked for
+  std::vector<int> Got;       // per signal (channels, mix, table microphones): records delivered
+  std::vector<sPreFeature> Rec;  // channels and the mix: signal s, frame k at s * Frames + k
+  sPreFeature& rec(int s, int k) { return Rec[size_t(s) * size_t(Frames) + size_t(k)]; }
+};
+
+// The records of frames b0 .. b0+cnt-1 of every signal. inOrder reads them frame
+// by frame in the order of the single-threaded pass (channels until the first
+// that ends, the mix, the table microphones until the first that ends), so
+// the shared pre-emphasis memory sees the same samples in the same order.
+void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int cnt, sRound& r) {
+  const int n = run.nrchanwav;
+  const int m = run.nrpzm;
+  const int signals = n + 1 + m;
+  r.Frames = cnt;
+  r.Got.assign(size_t(signals), cnt);
+  r.Rec.resize(size_t(n + 1) * size_t(cnt));
+  auto fe = [&run, n](int s) {
+    return s < n ? run.Ohrwerk[size_t(s)] : s == n ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(s - n - 1)];
+  };
+  // One frame of signal s into slot k; false at the end of its data.
+  // Signals whose values the statistics pass kept are not read again (the
+  // records then hold only the three values the pass stores).
+  auto kept = [&](int s) -> const sVadScanRun::sKeptValues* {
+    if (stepReadsBands || size_t(s) >= run.KeptValues.size()) return nullptr;
+    const sVadScanRun::sKeptValues& v = run.KeptValues[size_t(s)];
+    return v.Complete ? &v : nullptr;
+  };
+  auto readOne = [&](int s, int k) -> bool {
+    if (const sVadScanRun::sKeptValues* v = kept(s)) {
+      const size_t f = size_t(b0) + size_t(k);
+      if (f >= v->Energy.size()) return false;
+      if (s > n) return true;  // table-microphone frames only count
+      sPreFeature& rec = r.rec(s, k);
+      rec.TotalEnergy = v->Energy[f];
+      rec.SumLoud = v->SumLoud[f];
+      rec.ModLoud = v->ModLoud[f];
+      return true;
+    }
+    CLeanFront* f = fe(s);
+    if (s > n) return f->passFrames(1) == 0;  // table-microphone frames are read, not computed
+    sPreFeature* rec = stepReadsBands ? f->getNextPre() : f->getNextPreValues();
+    if (!rec) return false;
+    r.rec(s, k) = *rec;
+    return true;
+  };
+  if (inOrder) {
+    for (int k = 0; k < cnt; ++k)
+      for (int s = 0; s < signals; ++s)
+        if (!readOne(s, k)) {
+          r.Got[size_t(s)] = k;
+          return;
+        }
+    return;
+  }
+  RunJobs(signals, false, [&](int s) {
+    for (int k = 0; k < cnt; ++k)
+      if (!readOne(s, k)) {
+        r.Got[size_t(s)] = k;
+        return;
+      }
+  });
+}
+
+}  // namespace
+
 // The pass; with stepReadsBands false the channel and mix records get only the
-// frame values the pass itself uses (their bands are not computed).
+// frame values the pass itself uses (their bands are not computed). With
+// stepInParallel the detectors of every channel (and of the mix) are stepped on
+// the pool, one job per signal, before the frames are judged; otherwise each
+// step is made in the single-threaded order (the posterior detectors print).
 static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                          float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
-                         bool stepReadsBands);
-
-int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
-                       float NormSpecialFeatChanPerc, bool UseMaxToNormLoud) {
-  // The posterior detectors step through their own files and ignore the record.
-  auto step = [&run](int which, int signal, sPreFeature*) -> int {
-    if (which == kStepMix) return run.VocSelMixFile->detect();
-    return (which == kStepChan1 ? run.VocSel : run.VocSel2)[size_t(signal)]->detect();
-  };
-  return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, false);
-}
-
-int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
-                       float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step) {
-  return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, true);
-}
-
-static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
-                         float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
-                         bool stepReadsBands) {
-  auto next = [stepReadsBands](CLeanFront* fe) {
-    return stepReadsBands ? fe->getNextPre() : fe->getNextPreValues();
-  };
+                         bool stepReadsBands, bool stepInParallel) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   const int cols = run.cols();
@@ -81,8 +140,8 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   run.Energy.assign(cells, 0.0f);
   run.ModLoud.assign(cells, 0.0f);
   run.SumLoud.assign(cells, 0.0f);
-  run.prefp.resize(size_t(n), nullptr);
-  run.prefppzmfile.resize(size_t(m), nullptr);
+  run.prefp.assign(size_t(n), nullptr);
+  run.prefppzmfile.assign(size_t(m), nullptr);
 
   for (int c = 0; c < n; ++c) {
     const char* name = run.ChanFile[size_t(c)].c_str();
@@ -106,76 +165,128 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
     }
   }
 
+  if (stepReadsBands) std::vector<sVadScanRun::sKeptValues>().swap(run.KeptValues);  // the steps need whole records
   const bool normChan = NormSpecialFeatChan || NormSpecialFeatChanPerc != 0.0f;
-  // F is re-read after every frame: any signal or detector may lower it.
-  for (int f = 0; f < run.nrframe; ++f) {
-    float sum = 0.0f;
-    bool ended = false;
-    for (int c = 0; c < n; ++c) {
-      sPreFeature* rec = next(run.Ohrwerk[size_t(c)]);
-      run.prefp[size_t(c)] = rec;
-      if (!rec) {
+  // With the shared pre-emphasis memory the frames are read one at a time in the
+  // single-threaded order, so no signal reads ahead of a frame that ends the pass.
+  const bool inOrder = SharedPreemphasisInUse(run);
+  const int block = inOrder ? 1 : kDetectBlock;
+  const bool parSteps = stepInParallel && !inOrder;
+  sRound r;
+  std::vector<float> meanAll, meanChan;
+  std::vector<int> d1, d2;  // parallel steps: channel c, frame k at c * cnt + k; the mix at n
+  bool finished = false;
+  for (int b0 = 0; b0 < run.nrframe && !finished; b0 += block) {
+    const int cnt = std::min(block, run.nrframe - b0);
+    readRound(run, stepReadsBands, inOrder, b0, cnt, r);
+
+    // Normalisation and mean energies of the round's frames, up to the frame
+    // where a signal ends (kept for the judging below, which prints it).
+    EEndKind endKind = kEndNone;
+    int endAt = cnt, endWho = 0;
+    meanAll.assign(size_t(cnt), 0.0f);
+    meanChan.assign(size_t(cnt), 0.0f);
+    int done = 0;  // frames whose records are complete
+    for (int k = 0; k < cnt && endKind == kEndNone; ++k) {
+      for (int c = 0; c < n && endKind == kEndNone; ++c)
+        if (k >= r.Got[size_t(c)]) endKind = kEndChannel, endAt = k, endWho = c;
+      if (endKind == kEndNone && k >= r.Got[size_t(n)]) endKind = kEndMix, endAt = k;
+      if (endKind != kEndNone) break;
+      float sum = 0.0f;
+      for (int c = 0; c < n; ++c) {
+        sPreFeature& rec = r.rec(c, k);
+        if (normChan) NormaliseRecord(rec, run, c, UseMaxToNormLoud);
+        sum += rec.TotalEnergy;
+      }
+      // A table microphone that ends lowers F but lets the frame finish.
+      for (int p = 0; p < m && endKind == kEndNone; ++p)
+        if (k >= r.Got[size_t(n + 1 + p)]) endKind = kEndPZM, endAt = k, endWho = p;
+      sPreFeature& mix = r.rec(n, k);
+      if (NormSpecialFeatMix) NormaliseRecord(mix, run, n, UseMaxToNormLoud);
+      meanChan[size_t(k)] = sum / float(n);
+      meanAll[size_t(k)] = (sum + mix.TotalEnergy) / float(n + 1);
+      // The percentile setting alone normalises but does not subtract the mean.
+      if (NormSpecialFeatChan)
+        for (int c = 0; c < n; ++c) r.rec(c, k).TotalEnergy -= meanChan[size_t(k)];
+      if (NormSpecialFeatMix) mix.TotalEnergy -= meanAll[size_t(k)];
+      done = k + 1;
+    }
+
+    // Deliberate: on the pool a detector may be stepped past a frame at which
+    // another one answers INVALID; those decisions lie beyond F and are never
+    // stored, and the detectors are not used after the pass.
+    if (parSteps) {
+      d1.assign(size_t(n + 1) * size_t(cnt), INVALID);
+      d2.assign(size_t(n) * size_t(cnt), INVALID);
+      RunJobs(n + 1, false, [&](int s) {
+        for (int k = 0; k < done; ++k) {
+          const size_t at = size_t(s) * size_t(cnt) + size_t(k);
+          if (s == n) {
+            d1[at] = step(kStepMix, n, &r.rec(n, k));
+          } else {
+            d1[at] = step(kStepChan1, s, &r.rec(s, k));
+            d2[at] = step(kStepChan2, s, &r.rec(s, k));
+          }
+        }
+      });
+    }
+
+    // The frames in the order of the single-threaded pass; F is re-read after
+    // every frame, since any signal or detector may lower it.
+    for (int k = 0;; ++k) {
+      const int f = b0 + k;
+      if (k == endAt && endKind == kEndChannel) {
         run.nrframe = f;
         std::fprintf(stderr, "Unexpected EOF reached for file '%s' after %d frames\n",
-                     run.ChanFile[size_t(c)].c_str(), f);
-        ended = true;
+                     run.ChanFile[size_t(endWho)].c_str(), f);
+        finished = true;
         break;
       }
-      if (normChan) NormaliseRecord(*rec, run, c, UseMaxToNormLoud);
-      sum += rec->TotalEnergy;
-    }
-    if (ended) break;
-    sPreFeature* mix = next(run.OhrwerkMixFile);
-    run.prefpmixfile = mix;
-    if (!mix) {
-      std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", run.MixFile.c_str());
-      run.nrframe = f;
-      break;
-    }
-    // A table microphone that ends lowers F but lets the frame finish.
-    // Their records are not used: the frames are read, not computed.
-    for (int p = 0; p < m; ++p) {
-      CLeanFront* pzm = run.OhrwerkPZMFile[size_t(p)];
-      sPreFeature* rec = pzm->passFrames(1) == 0 ? pzm->getPre() : nullptr;
-      run.prefppzmfile[size_t(p)] = rec;
-      if (!rec) {
-        std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", run.PZMFile[size_t(p)].c_str());
+      if (k == endAt && endKind == kEndMix) {
+        std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", run.MixFile.c_str());
         run.nrframe = f;
+        finished = true;
         break;
       }
+      if (k == endAt && endKind == kEndPZM) {
+        std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n", run.PZMFile[size_t(endWho)].c_str());
+        run.nrframe = f;
+      }
+      run.meanenergyohnemix = meanChan[size_t(k)];
+      run.meanenergy = meanAll[size_t(k)];
+      for (int c = 0; c <= n; ++c) {
+        const sPreFeature& rec = r.rec(c, k);
+        run.energy(f, c) = rec.TotalEnergy;
+        run.modLoud(f, c) = rec.ModLoud;
+        run.sumLoud(f, c) = rec.SumLoud;
+      }
+      for (int c = 0; c < n; ++c) {
+        const size_t at = size_t(c) * size_t(cnt) + size_t(k);
+        int v1 = parSteps ? d1[at] : step(kStepChan1, c, &r.rec(c, k));
+        run.speechFlag(f, c) = v1;
+        if (v1 == INVALID) run.nrframe = f;
+        int v2 = parSteps ? d2[at] : step(kStepChan2, c, &r.rec(c, k));
+        run.speechFlag2(f, c) = v2;
+        if (v2 == INVALID) run.nrframe = f;
+        BackFillColumn(run.SpeechFlag2, cols, c, f, v2, last2[size_t(c)]);
+        BackFillColumn(run.SpeechFlag, cols, c, f, v1, last1[size_t(c)]);
+      }
+      int dm = parSteps ? d1[size_t(n) * size_t(cnt) + size_t(k)] : step(kStepMix, n, &r.rec(n, k));
+      run.speechFlag(f, n) = dm;
+      if (dm == INVALID) run.nrframe = f;
+      BackFillColumn(run.SpeechFlag, cols, n, f, dm, last1[size_t(n)]);
+      if (f + 1 >= run.nrframe) {
+        finished = true;
+        break;
+      }
+      if (k + 1 >= cnt) break;
     }
-    if (NormSpecialFeatMix) NormaliseRecord(*mix, run, n, UseMaxToNormLoud);
-    run.meanenergyohnemix = sum / float(n);
-    run.meanenergy = (sum + mix->TotalEnergy) / float(n + 1);
-
-    for (int c = 0; c < n; ++c) {
-      sPreFeature* rec = run.prefp[size_t(c)];
-      // The percentile setting alone normalises but does not subtract the mean.
-      if (NormSpecialFeatChan) rec->TotalEnergy -= run.meanenergyohnemix;
-      run.energy(f, c) = rec->TotalEnergy;
-      run.modLoud(f, c) = rec->ModLoud;
-      run.sumLoud(f, c) = rec->SumLoud;
-    }
-    if (NormSpecialFeatMix) mix->TotalEnergy -= run.meanenergy;
-    run.energy(f, n) = mix->TotalEnergy;
-    run.modLoud(f, n) = mix->ModLoud;
-    run.sumLoud(f, n) = mix->SumLoud;
-
-    for (int c = 0; c < n; ++c) {
-      int d1 = step(kStepChan1, c, run.prefp[size_t(c)]);
-      run.speechFlag(f, c) = d1;
-      if (d1 == INVALID) run.nrframe = f;
-      int d2 = step(kStepChan2, c, run.prefp[size_t(c)]);
-      run.speechFlag2(f, c) = d2;
-      if (d2 == INVALID) run.nrframe = f;
-      BackFillColumn(run.SpeechFlag2, cols, c, f, d2, last2[size_t(c)]);
-      BackFillColumn(run.SpeechFlag, cols, c, f, d1, last1[size_t(c)]);
-    }
-    int dm = step(kStepMix, n, mix);
-    run.speechFlag(f, n) = dm;
-    if (dm == INVALID) run.nrframe = f;
-    BackFillColumn(run.SpeechFlag, cols, n, f, dm, last1[size_t(n)]);
   }
+  std::vector<sVadScanRun::sKeptValues>().swap(run.KeptValues);
+  // The front-ends' own records stand for the current ones, as after a frame.
+  for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
+  run.prefpmixfile = run.OhrwerkMixFile->getPre();
+  for (int p = 0; p < m; ++p) run.prefppzmfile[size_t(p)] = run.OhrwerkPZMFile[size_t(p)]->getPre();
 
   const int F = run.nrframe;
   for (int c = 0; c < n; ++c) EndFillColumn(run.SpeechFlag, cols, c, F, last1[size_t(c)]);
@@ -183,4 +294,21 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   EndFillColumn(run.SpeechFlag, cols, n, F, last1[size_t(n)]);
   std::fputs("... DONE\n\n", stderr);
   return 0;
+}
+
+int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
+                       float NormSpecialFeatChanPerc, bool UseMaxToNormLoud) {
+  // The posterior detectors step through their own files and ignore the record.
+  auto step = [&run](int which, int signal, sPreFeature*) -> int {
+    if (which == kStepMix) return run.VocSelMixFile->detect();
+    return (which == kStepChan1 ? run.VocSel : run.VocSel2)[size_t(signal)]->detect();
+  };
+  return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
+                       step, false, false);
+}
+
+int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
+                       float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step) {
+  return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
+                       step, true, true);
 }

@@ -39,9 +39,12 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
 // as the pass has normalised it (owned by the front-end). Returns the ESpeechFlag.
 enum { kStepChan1 = 0, kStepChan2 = 1, kStepMix = 2 };
 using DetectorStep = std::function<int(int which, int signal, sPreFeature* rec)>;
-// The same pass with the detectors stepped through step, in the order first and
-// second detector of every channel, then the mix (vadscan's posterior detectors
-// are one such step).
+// The same pass with the detectors stepped through step: per frame the first and
+// the second detector of a channel in this order, the mix detector on its own.
+// The steps run on the shared pool, one job per channel and one for the mix, so
+// step must serve different signals at once and print nothing; a detector may be
+// stepped a few frames past one that answers INVALID (those decisions are
+// dropped). vadscan's posterior detectors, which print, take the form above.
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step);
 

@@ -8,6 +8,7 @@
 #include "feature.h"
 #include "io_guard.h"
 #include "leanfront.h"
+#include "thread_pool.h"
 
 // Frame period of the loudness envelope, seconds.
 static const double kEnvFramePeriod = 0.01;
@@ -119,6 +120,73 @@ static void store(sVadScanRun& run, int s, const sSignalMinMax& st) {
   run.modloudmax[size_t(s)] = st.modloudmax;
 }
 
+bool SharedPreemphasisInUse(const sVadScanRun& run) {
+  // Every front-end reads the same parameter file, so the first one tells.
+  return !run.Ohrwerk.empty() && run.Ohrwerk[0] && run.Ohrwerk[0]->getPreemphase() > kPreemphasisOff;
+}
+
+namespace {
+
+// What one signal of the pass found; printed and stored in signal order later.
+struct sSignalPass {
+  sSignalMinMax St;
+  int Frames = 0;
+  std::vector<float> Sum, Mod;  // channel loudness values for the percentiles
+  sPreFeature* Last = nullptr;
+};
+
+// keep: where the frame values of a channel are kept for the detection pass.
+void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& env, bool lists, sSignalPass& out,
+                sVadScanRun::sKeptValues* keep = nullptr) {
+  auto next = [fe, keep]() -> sPreFeature* {
+    sPreFeature* rec = fe->getNextPreValues();
+    if (rec && keep) {
+      keep->Energy.push_back(rec->TotalEnergy);
+      keep->SumLoud.push_back(rec->SumLoud);
+      keep->ModLoud.push_back(rec->ModLoud);
+    }
+    return rec;
+  };
+  out.Frames = MinMaxOfSignal(next, isChannel, limit, env, lists ? &out.Sum : nullptr, lists ? &out.Mod : nullptr,
+                              out.St, &out.Last);
+  // A channel stopped by the frame limit has frames beyond those kept.
+  if (keep) keep->Complete = out.Frames <= kStatBlockLen;
+}
+
+// Every frame of a signal other than a channel, up to one past the most the
+// pass may use, kept with the four values the statistics read.
+void keepSignal(CLeanFront* fe, sVadScanRun::sKeptValues& keep) {
+  for (int f = 0; f <= kStatBlockLen; ++f) {
+    const sPreFeature* rec = fe->getNextPreValues();
+    if (!rec) {
+      keep.Complete = true;
+      return;
+    }
+    keep.Energy.push_back(rec->TotalEnergy);
+    keep.SumLoud.push_back(rec->SumLoud);
+    keep.ModLoud.push_back(rec->ModLoud);
+    keep.ZCRate.push_back(rec->ZCRate);
+  }
+}
+
+// The statistics of a kept signal read while f < limit.
+void replaySignal(const sVadScanRun::sKeptValues& keep, int limit, const sLoudEnvelope& env, sSignalPass& out) {
+  sPreFeature rec{};
+  size_t i = 0;
+  auto next = [&]() -> sPreFeature* {
+    if (i >= keep.Energy.size()) return nullptr;
+    rec.TotalEnergy = keep.Energy[i];
+    rec.ZCRate = keep.ZCRate[i];
+    rec.SumLoud = keep.SumLoud[i];
+    rec.ModLoud = keep.ModLoud[i];
+    ++i;
+    return &rec;
+  };
+  out.Frames = MinMaxOfSignal(next, false, limit, env, nullptr, nullptr, out.St, nullptr);
+}
+
+}  // namespace
+
 void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
@@ -136,41 +204,56 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const sLoudEnvelope env = MakeLoudEnvelope(TauRise, TauFall);
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
 
-  // The pass reads only the four frame values of each record, not its bands.
-  int used = kStatBlockLen;  // U
-  std::vector<float> sumList, modList;
+  // Every signal reads independently of the others (the pass reads only the
+  // four frame values of each record, not its bands) and keeps its values; U
+  // and the percentiles follow in channel order, then the statistics of the mix
+  // and the table microphones over their first U frames. With the shared
+  // pre-emphasis memory the reads keep the single-threaded order instead:
+  // the channels, then the mix and the table microphones as far as U.
+  const bool inOrder = SharedPreemphasisInUse(run);
   const bool perc = Perc != 0.0f;
+  std::vector<sSignalPass> sig(total);
+  auto other = [&run, n](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
+  run.KeptValues.assign(inOrder ? 0 : total, sVadScanRun::sKeptValues());
+  RunJobs(inOrder ? n : int(total), inOrder, [&](int s) {
+    if (s >= n)
+      keepSignal(other(s - n), run.KeptValues[size_t(s)]);
+    else
+      readSignal(run.Ohrwerk[size_t(s)], true, 0, env, perc, sig[size_t(s)],
+                 inOrder ? nullptr : &run.KeptValues[size_t(s)]);
+  });
+  int used = kStatBlockLen;  // U
+  std::vector<int> percFrame(size_t(n), 0);
   for (int c = 0; c < n; ++c) {
-    CLeanFront* fe = run.Ohrwerk[size_t(c)];
-    sSignalMinMax st;
-    int f = MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, true, 0, env, perc ? &sumList : nullptr,
-                           perc ? &modList : nullptr, st, &run.prefp[size_t(c)]);
-    used = std::min(used, f);
+    used = std::min(used, sig[size_t(c)].Frames);
     if (perc) {
       float p = size_t(c) < PercIndiv.size() ? PercIndiv[size_t(c)] : 0.0f;
-      int percFrame = PercFrameOf(used, p);
-      std::fprintf(stderr, "PercFrame: %d\n", percFrame);
-      st.sumloudmax = ValueBelowLargest(sumList, percFrame, st.sumloudmax);
-      st.modloudmax = ValueBelowLargest(modList, percFrame, st.modloudmax);
-      sumList.clear();
-      modList.clear();
+      percFrame[size_t(c)] = PercFrameOf(used, p);
     }
-    store(run, c, st);
   }
-  {
-    CLeanFront* fe = run.OhrwerkMixFile;
-    sSignalMinMax st;
-    MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, false, used, env, nullptr, nullptr, st,
-                   &run.prefpmixfile);
-    store(run, n, st);
+  if (perc)
+    RunJobs(n, false, [&](int c) {
+      sSignalPass& s = sig[size_t(c)];
+      s.St.sumloudmax = ValueBelowLargest(s.Sum, percFrame[size_t(c)], s.St.sumloudmax);
+      s.St.modloudmax = ValueBelowLargest(s.Mod, percFrame[size_t(c)], s.St.modloudmax);
+      std::vector<float>().swap(s.Sum);
+      std::vector<float>().swap(s.Mod);
+    });
+  RunJobs(1 + m, inOrder, [&](int k) {
+    if (inOrder) {
+      readSignal(other(k), false, used, env, false, sig[size_t(n + k)]);
+    } else {
+      replaySignal(run.KeptValues[size_t(n + k)], used, env, sig[size_t(n + k)]);
+      sig[size_t(n + k)].Last = other(k)->getPre();
+    }
+  });
+  for (int c = 0; c < n; ++c) {
+    if (perc) std::fprintf(stderr, "PercFrame: %d\n", percFrame[size_t(c)]);
+    run.prefp[size_t(c)] = sig[size_t(c)].Last;
   }
-  for (int p = 0; p < m; ++p) {
-    CLeanFront* fe = run.OhrwerkPZMFile[size_t(p)];
-    sSignalMinMax st;
-    MinMaxOfSignal([fe] { return fe->getNextPreValues(); }, false, used, env, nullptr, nullptr, st,
-                   &run.prefppzmfile[size_t(p)]);
-    store(run, n + 1 + p, st);
-  }
+  run.prefpmixfile = sig[size_t(n)].Last;
+  for (int p = 0; p < m; ++p) run.prefppzmfile[size_t(p)] = sig[size_t(n + 1 + p)].Last;
+  for (size_t s = 0; s < total; ++s) store(run, int(s), sig[s].St);
   std::fprintf(stderr, "%d frames used for finding min/max\n", used);
   std::fputs("... DONE\n\n", stderr);
   if (run.logfp) {

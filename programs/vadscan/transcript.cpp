@@ -7,6 +7,7 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
+#include "row_dump.h"
 #include "trs_head.h"
 #include "vocsel.h"
 
@@ -108,22 +109,22 @@ bool announceBody(bool OverlapWanted) {
 
 void dumpFloatTable(sVadScanRun& run, FILE* fp, const std::vector<float>& table) {
   const int F = run.nrframe;
-  const int cols = run.cols();
-  if (!fp || F < 1 || table.size() < size_t(F) * size_t(cols)) return;
-  for (int f = 0; f < F; ++f) {
-    for (int c = 0; c < cols; ++c) std::fprintf(fp, "%d: %f\t", f, table[size_t(f) * size_t(cols) + size_t(c)]);
-    std::fputs("\n", fp);
-  }
+  const size_t cols = size_t(run.cols());
+  if (!fp || F < 1 || table.size() < size_t(F) * cols) return;
+  WriteRows(fp, F, [&](int f, std::string& out) {
+    for (size_t c = 0; c < cols; ++c) AppendIndexFloat(out, f, table[size_t(f) * cols + c]);
+    out += '\n';
+  });
 }
 
 void dumpRows(sVadScanRun& run, FILE* fp, const std::vector<float>& table, int cols, int count) {
   if (!fp || count < 1 || cols < 0) return;
   if (count > run.nrframe) count = run.nrframe;
   if (table.size() < size_t(count) * size_t(cols)) return;
-  for (int r = 0; r < count; ++r) {
-    for (int c = 0; c < cols; ++c) std::fprintf(fp, "%d: %f\t", r, table[size_t(r) * size_t(cols) + size_t(c)]);
-    std::fputs("\n", fp);
-  }
+  WriteRows(fp, count, [&](int r, std::string& out) {
+    for (int c = 0; c < cols; ++c) AppendIndexFloat(out, r, table[size_t(r) * size_t(cols) + size_t(c)]);
+    out += '\n';
+  });
 }
 
 }  // namespace
@@ -176,20 +177,23 @@ void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) {
   const int F = run.nrframe;
   const int cols = run.cols();
   if (!fp || F < 1 || run.SpeechFlag.size() < size_t(F) * size_t(cols)) return;
-  for (int f = 0; f < F; ++f) {
+  WriteRows(fp, F, [&](int f, std::string& out) {
     int nract = 0;
     for (int c = 0; c < cols; ++c) {
-      std::fprintf(fp, "%d: %d\t", f, run.speechFlag(f, c));
+      AppendIndexInt(out, f, run.speechFlag(f, c));
       if (run.speechFlag(f, c) >= PUS) ++nract;
     }
-    std::fprintf(fp, "nract: %d\n", nract);
-  }
+    AppendF(out, "nract: %d\n", nract);
+  });
 }
 
 void PrintChannelArray(sVadScanRun& run, FILE* fp) {
   const int F = run.nrframe;
   if (!fp || F < 1 || run.Channel.size() < size_t(F)) return;
-  for (int f = 0; f < F; ++f) std::fprintf(fp, "%d: %d\n", f, run.Channel[size_t(f)]);
+  WriteRows(fp, F, [&](int f, std::string& out) {
+    AppendIndexInt(out, f, run.Channel[size_t(f)]);
+    out.back() = '\n';
+  });
 }
 
 void PrintEnergyArray(sVadScanRun& run, FILE* fp) { dumpFloatTable(run, fp, run.Energy); }
@@ -200,10 +204,10 @@ void PrintOverlapFlagArray(sVadScanRun& run, FILE* fp) {
   const int F = run.nrframe;
   const int N = run.nrchanwav;
   if (!fp || F < 1 || run.OverlapFlag.size() < size_t(F) * size_t(N)) return;
-  for (int f = 0; f < F; ++f) {
-    for (int c = 0; c < N; ++c) std::fprintf(fp, "%d: %d\t", f, run.overlapFlag(f, c));
-    std::fputs("\n", fp);
-  }
+  WriteRows(fp, F, [&](int f, std::string& out) {
+    for (int c = 0; c < N; ++c) AppendIndexInt(out, f, run.overlapFlag(f, c));
+    out += '\n';
+  });
 }
 
 void PrintCorrelationArray(sVadScanRun& run, FILE* fp, int count) {

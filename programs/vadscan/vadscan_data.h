@@ -141,6 +141,17 @@ struct sVadScanRun {
   float meanenergy = 0.0f;          // channels and mix
   float meanenergyohnemix = 0.0f;   // channels alone
 
+  // Frame values of every signal as the statistics pass read them, so the
+  // detection pass need not compute them again (per-signal index; ZCRate for
+  // the mix and the table microphones only). Complete: read to the end of the
+  // data. Empty when the pass read in the single-threaded order for the shared
+  // pre-emphasis memory.
+  struct sKeptValues {
+    bool Complete = false;
+    std::vector<float> Energy, SumLoud, ModLoud, ZCRate;
+  };
+  std::vector<sKeptValues> KeptValues;  // N + 1 + M
+
   // Column counts and element access.
   int cols() const { return nrchanwav + 1; }
   int pairs() const { return nrchanwav * (nrchanwav - 1) / 2; }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +99,34 @@ TEST(RippleBuf, UnfoldSeparatesAKnownPair) {
   for (unsigned k = 1; k < 4; k++) {
     EXPECT_EQ(re[k], 4.0f) << k;
     EXPECT_EQ(im[k], 4.0f) << k;
+  }
+}
+
+TEST(RippleBuf, UnfoldHasTheBitsOfTheBinByBinFormula) {
+  // Every transform length the analysis may use, random values of mixed
+  // magnitudes: each bin against the formula evaluated for it alone in float.
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> val(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> expo(-20, 20);
+  for (unsigned n : {4u, 8u, 16u, 32u, 64u, 256u, 512u, 4096u}) {
+    SCOPED_TRACE(n);
+    std::vector<float> re(n), im(n);
+    for (unsigned k = 0; k < n; k++) {
+      re[k] = std::ldexp(val(gen), expo(gen));
+      im[k] = std::ldexp(val(gen), expo(gen));
+    }
+    std::vector<float> wantRe(n / 2, 0.0f), wantIm(n / 2, 0.0f);
+    for (unsigned k = 1; k < n / 2; k++) {
+      const float a = re[k], b = re[n - k], c = im[k], d = im[n - k];
+      const float s1 = (a - b) * (a - b), s2 = (c + d) * (c + d), s3 = (a + b) * (a + b), s4 = (c - d) * (c - d);
+      wantIm[k] = s1 + s2;
+      wantRe[k] = s3 + s4;
+    }
+    ripp::unfoldPowerSpec(re.data(), im.data(), n);
+    for (unsigned k = 0; k < n / 2; k++) {
+      EXPECT_EQ(std::memcmp(&re[k], &wantRe[k], sizeof(float)), 0) << k;
+      EXPECT_EQ(std::memcmp(&im[k], &wantIm[k], sizeof(float)), 0) << k;
+    }
   }
 }
 

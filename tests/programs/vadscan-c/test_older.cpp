@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -213,6 +214,43 @@ TEST(OlderChannelInfo, CountsOfTheActiveChannelsAroundEachActiveFrame) {
   EXPECT_EQ(run.ChanCount, (std::vector<int>{0, 0, 0, 2, 0, 1, 2, 1, 0, 1, 1, 1, 0, 0, 0}));
   vadtest::captureStderr([&] { SmoothChannelInfo(run, 0); });
   EXPECT_EQ(run.ChanCount, std::vector<int>(15, 0));
+}
+
+// The counts as the window defines them: every frame of the window counted
+// again for every active frame.
+std::vector<int> quadraticChanCount(const std::vector<int>& channel, int N, int W) {
+  const int F = int(channel.size());
+  std::vector<int> count(size_t(F) * size_t(N + 1), 0);
+  if (W < 1) return count;
+  for (int f = 0; f < F; ++f) {
+    if (channel[size_t(f)] < 0) continue;
+    for (int k = f - W / 2; k < f - W / 2 + W; ++k) {
+      if (k < 0 || k >= F) continue;
+      const int c = channel[size_t(k)];
+      ++count[size_t(f) * size_t(N + 1) + size_t(c >= 0 && c < N ? c : N)];
+    }
+  }
+  return count;
+}
+
+TEST(OlderChannelInfo, SlidingCountsEqualTheWindowCountedAnew) {
+  // Three channels over 60 frames: runs of each channel, gaps without one, and
+  // single frames; windows odd and even, shorter and longer than the table.
+  const int N = 3, F = 60;
+  std::vector<int> channel(F, -1);
+  uint32_t state = 7;
+  for (int f = 0; f < F; ++f) {
+    state = state * 1103515245u + 12345u;
+    const int r = int((state >> 16) % 8);
+    channel[size_t(f)] = r < 4 && f > 0 ? channel[size_t(f) - 1] : r < 7 ? r % 4 - 1 : -1;
+  }
+  for (int W : {1, 2, 3, 4, 7, 41, 59, 60, 61, 200}) {
+    SCOPED_TRACE(W);
+    sOlderRun run = makeRun(N, F);
+    run.Channel = channel;
+    vadtest::captureStderr([&] { SmoothChannelInfo(run, W); });
+    EXPECT_EQ(run.ChanCount, quadraticChanCount(channel, N, W));
+  }
 }
 
 TEST(OlderCorrelations, EveryFrameFromTheFirstAndEveryCombination) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detect.h"
+#include "stats.h"
 #include "feature.h"
 #include "testsupport.h"
 #include "vadscan_fixture.h"
@@ -302,6 +303,54 @@ TEST(VadScanDetectPass, ASignalThatCannotBeRestartedFailsThePass) {
     std::string line = c.line(s.M);
     ASSERT_GE(err.size(), line.size());
     EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
+  }
+}
+
+TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfComputedOnes) {
+  // The statistics pass keeps each signal's values; the pass that computes them
+  // again (the kept values dropped) must fill the same tables and print the same.
+  vadfix::Spec ends;
+  ends.ChanFrames[1] = 300;  // channel 1 ends early: its kept values end there too
+  vadfix::Spec post;
+  post.ChanPostRows[0] = 250;  // a detector past its rows at frame 250
+  vadfix::Spec others;
+  others.PZMFrames[0] = 350;  // a table microphone ends early, then the mix
+  others.MixFrames = 380;
+  for (const vadfix::Spec& spec : {vadfix::Spec(), ends, post, others}) {
+    vadfix::StartedRun kept(spec), computed(spec);
+    ASSERT_TRUE(kept.Ok && computed.Ok) << kept.Err;
+    std::string err[2];
+    int ret[2] = {0, 0};
+    int i = 0;
+    for (vadfix::StartedRun* s : {&kept, &computed}) {
+      sVadScanRun& run = s->Run;
+      err[i] = vadtest::captureStderr([&] {
+        GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f));
+        run.nrframe = CountFrames(run);
+      });
+      if (i == 0) {
+        ASSERT_EQ(run.KeptValues.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
+        for (const sVadScanRun::sKeptValues& v : run.KeptValues) EXPECT_TRUE(v.Complete);
+      } else {
+        run.KeptValues.clear();
+      }
+      err[i] += vadtest::captureStderr([&] { ret[i] = GetVocSelAndEnergy(run, true, false, 0.0f, true); });
+      // The two meetings lie in directories of their own.
+      for (size_t p; (p = err[i].find(s->Dir.path())) != std::string::npos;) err[i].replace(p, s->Dir.path().size(), "DIR");
+      ++i;
+    }
+    EXPECT_EQ(ret[0], 0);
+    EXPECT_EQ(ret[1], 0);
+    EXPECT_EQ(err[0], err[1]);
+    const sVadScanRun& a = kept.Run;
+    const sVadScanRun& b = computed.Run;
+    EXPECT_EQ(a.nrframe, b.nrframe);
+    EXPECT_TRUE(a.Energy == b.Energy);
+    EXPECT_TRUE(a.ModLoud == b.ModLoud);
+    EXPECT_TRUE(a.SumLoud == b.SumLoud);
+    EXPECT_EQ(a.SpeechFlag, b.SpeechFlag);
+    EXPECT_EQ(a.SpeechFlag2, b.SpeechFlag2);
+    EXPECT_TRUE(a.KeptValues.empty());
   }
 }
 

@@ -1,0 +1,125 @@
+// thread_pool: a fixed set of workers for the per-signal and per-pair jobs.
+#include "thread_pool.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "dbg_mess.h"
+
+static const char* const kModule = "thread_pool";
+
+int ThreadsFromEnv(const char* text, int cores, bool* bad) {
+  if (bad) *bad = false;
+  if (cores < 1) cores = 1;
+  if (!text) return cores;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (*text == '\0' || end == text || *end != '\0' || errno != 0 || v < 1) {
+    if (bad) *bad = true;
+    return cores;
+  }
+  return v < long(cores) ? int(v) : cores;
+}
+
+static int affinityCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? n : 1;
+}
+
+int PoolThreadCount() {
+  static const int count = [] {
+    const char* text = std::getenv("VAD_THREADS");
+    bool bad = false;
+    const int n = ThreadsFromEnv(text, affinityCores(), &bad);
+    if (bad) DbgWarn(kModule, 10, "VAD_THREADS is not a positive number, all cores used:", text);
+    return n;
+  }();
+  return count;
+}
+
+CThreadPool::CThreadPool(int threads) : Threads(threads < 1 ? 1 : threads) {
+  for (int i = 1; i < Threads; ++i) Workers.emplace_back([this] { work(); });
+}
+
+CThreadPool::~CThreadPool() {
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    Quit = true;
+  }
+  Wake.notify_all();
+  for (std::thread& t : Workers) t.join();
+}
+
+// Runs one job of the current batch; false when none is left.
+bool CThreadPool::takeAndRun() {
+  int i;
+  const std::function<void(int)>* job;
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    if (!Job || Next >= Count) return false;
+    i = Next++;
+    job = Job;
+  }
+  (*job)(i);
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    if (++Finished == Count) Done.notify_all();
+  }
+  return true;
+}
+
+void CThreadPool::work() {
+  unsigned long seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> g(Lock);
+      Wake.wait(g, [&] { return Quit || (Generation != seen && Job && Next < Count); });
+      if (Quit) return;
+      seen = Generation;
+    }
+    while (takeAndRun()) {
+    }
+  }
+}
+
+void CThreadPool::run(int n, const std::function<void(int)>& job) {
+  if (n <= 0) return;
+  if (Threads == 1 || n == 1) {
+    for (int i = 0; i < n; ++i) job(i);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    Job = &job;
+    Next = 0;
+    Count = n;
+    Finished = 0;
+    ++Generation;
+  }
+  Wake.notify_all();
+  while (takeAndRun()) {
+  }
+  std::unique_lock<std::mutex> g(Lock);
+  Done.wait(g, [&] { return Finished == Count; });
+  Job = nullptr;
+}
+
+CThreadPool& SharedPool() {
+  // Never destroyed: workers are left waiting when the process exits.
+  static CThreadPool* const pool = new CThreadPool(PoolThreadCount());
+  return *pool;
+}
+
+void RunJobs(int n, bool inOrder, const std::function<void(int)>& job) {
+  if (inOrder) {
+    for (int i = 0; i < n; ++i) job(i);
+    return;
+  }
+  SharedPool().run(n, job);
+}

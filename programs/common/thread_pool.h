@@ -1,0 +1,61 @@
+// thread_pool.h: the worker threads of the passes that run per signal or per
+// channel pair. Jobs must not print: their messages would lose the order a
+// single-threaded run gives them, so the passes collect what jobs find and
+// print it afterwards in that order.
+#ifndef THREAD_POOL_H
+#define THREAD_POOL_H
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Threads the process may use: the cores of its affinity mask (1 when they
+// cannot be read), limited by the environment variable VAD_THREADS when that is
+// a positive number (1 runs every job on the calling thread, in index order). A
+// VAD_THREADS that is not a positive number is ignored with a warning line
+// (module "thread_pool", 10), printed once.
+int PoolThreadCount();
+
+// The parsing rule of VAD_THREADS against cores: the value (text may be null),
+// or cores when text is null, empty or not a positive decimal number (*bad set
+// for the last two). The result never exceeds cores when cores >= 1.
+int ThreadsFromEnv(const char* text, int cores, bool* bad);
+
+class CThreadPool {
+ public:
+  // threads >= 1; threads - 1 workers are started, the caller is the last one.
+  explicit CThreadPool(int threads);
+  ~CThreadPool();
+  CThreadPool(const CThreadPool&) = delete;
+  CThreadPool& operator=(const CThreadPool&) = delete;
+
+  int threads() const { return Threads; }
+  // job(i) for every i in 0 .. n-1, spread over the threads; returns when all
+  // are done. With one thread (or n <= 1) the jobs run in index order here.
+  void run(int n, const std::function<void(int)>& job);
+
+ private:
+  void work();
+  bool takeAndRun();
+
+  int Threads;
+  std::vector<std::thread> Workers;
+  std::mutex Lock;
+  std::condition_variable Wake, Done;
+  const std::function<void(int)>* Job = nullptr;
+  int Next = 0, Count = 0, Finished = 0;
+  unsigned long Generation = 0;
+  bool Quit = false;
+};
+
+// The pool of the process, sized by PoolThreadCount on first use and kept to
+// the end of the process.
+CThreadPool& SharedPool();
+
+// job(i) for i = 0 .. n-1: on the shared pool, or in index order on the calling
+// thread when inOrder (work that shares process-wide state in a fixed order).
+void RunJobs(int n, bool inOrder, const std::function<void(int)>& job);
+
+#endif  // THREAD_POOL_H

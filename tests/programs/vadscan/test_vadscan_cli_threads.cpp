@@ -1,0 +1,78 @@
+// End to end: the built vadscan on small generated meetings under 1, 2 and 8
+// threads. Every file, both streams and the exit status are the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../common/threads_fixture.h"
+#include "meetgen.h"
+#include "testsupport.h"
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::function<void(const meetgen::sMeeting&)> change;  // the meeting's files changed before the runs
+  int status;
+  const char* line;  // a line of standard error that shows the case was run
+};
+
+TEST(VadScanThreads, SameBytesForEveryThreadCount) {
+  const Case cases[] = {
+      {"per spurt, dumps and channel percentiles",
+       [](const meetgen::sMeeting& m) {
+         threadfix::editFile(m.OhrwerkCfg, "Tools.Ctrl.Output = No", "Tools.Ctrl.Output = Yes");
+         threadfix::editFile(m.OhrwerkCfg, "Tools.NormSpecialFeatChanPerc = 0.0", "Tools.NormSpecialFeatChanPerc = 1.0");
+       },
+       0, "Use correlation-mean per spurt to reject unreliable 'speech' regions"},
+      {"per frame",
+       [](const meetgen::sMeeting& m) {
+         threadfix::editFile(m.OhrwerkCfg, "Tools.UseCorrelPerFrame = No", "Tools.UseCorrelPerFrame = Yes");
+         threadfix::editFile(m.OhrwerkCfg, "Tools.UseCorrelPerSpurt = Yes", "Tools.UseCorrelPerSpurt = No");
+       },
+       0, "correlations (per frame) to reject unreliable 'speech' regions"},
+      {"pre-emphasis on",
+       [](const meetgen::sMeeting& m) {
+         threadfix::editFile(m.OhrwerkCfg, "Ohrwerk.Preemphase = 0.0", "Ohrwerk.Preemphase = 0.97");
+       },
+       0, "Use correlation-mean per spurt"},
+      {"a channel that ends early",
+       [](const meetgen::sMeeting& m) { threadfix::cutFile(m.ChanFiles[1], 0.6); }, 0,
+       "Unexpected EOF reached for file '"},
+      {"a channel that ends early, pre-emphasis on",
+       [](const meetgen::sMeeting& m) {
+         threadfix::editFile(m.OhrwerkCfg, "Ohrwerk.Preemphase = 0.0", "Ohrwerk.Preemphase = 0.97");
+         threadfix::cutFile(m.ChanFiles[2], 0.7);
+       },
+       0, "Unexpected EOF reached for file '"},
+      {"a short posterior file and a short table microphone",
+       [](const meetgen::sMeeting& m) {
+         threadfix::cutFile(m.ChanFiles[3] + ".apost", 0.5);
+         threadfix::cutFile(m.PZMFiles[1], 0.8);
+       },
+       0, "CSpeechNonSpeechANN::Read: file '"},
+      {"a failed start", [](const meetgen::sMeeting& m) { std::remove((m.ChanFiles[1] + ".apost").c_str()); }, 255,
+       "ERROR: Could not start vocsel of all channels!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vadtest::TempDir dir;
+    meetgen::sMeetingSpec spec;
+    spec.Seconds = 8.0;
+    spec.NrChannels = 4;
+    spec.NrPZM = 2;
+    meetgen::sMeeting m;
+    ASSERT_EQ(meetgen::WriteMeeting(dir.path(), spec, m), 0);
+    c.change(m);
+    const std::string outDir = dir.file("out");
+    threadfix::sRunImage one = threadfix::expectSameForThreadCounts(
+        vadtest::binPath("vadscan"), meetgen::VadscanArgs(m, outDir + "/meeting"), outDir);
+    EXPECT_EQ(one.Status, c.status) << one.Err;
+    EXPECT_NE(one.Err.find(c.line), std::string::npos) << one.Err;
+  }
+}
+
+}  // namespace
