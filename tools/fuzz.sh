@@ -10,8 +10,12 @@ VAD_EXTRA_DEPS="clang libclang-rt-14-dev" . tools/ensure-deps.sh
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-25}
 jobs=${FUZZ_JOBS:-$(nproc)}
+# A new build dir gets the fuzz targets alone; one that holds a whole VAD_FUZZ
+# build (CI's sanitizer suite) is reused as it is.
+tests_off=""
+[ -f "$build/CMakeCache.txt" ] || tests_off="-DVAD_TESTS=OFF"
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DVAD_FUZZ=ON -DVAD_TESTS=OFF -DVAD_BENCH=OFF >/dev/null
+  -DVAD_FUZZ=ON -DVAD_BENCH=OFF $tests_off >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vad_fuzz
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

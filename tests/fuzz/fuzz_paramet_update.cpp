@@ -1,6 +1,7 @@
 // Fuzz target: the in-place update of one value in a parameter file.
-// Input: a first line "<class> <key> <value>" (class i, f, b, s or e: integer,
-// float, Yes/No, word, enum), the file after it.
+// Input: a first line "<class> <key> <value>" (class i, f, b, s, e or v:
+// integer, float, Yes/No, word, enum, float vector of 1 to 3 elements), the
+// file after it.
 // Oracles: no sanitizer report; the bytes before the stored value and those
 // from the end of its blanks on keep their places (the file may only grow or
 // shrink inside the value's room); a missing key is appended after the
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   size_t roomEnd = 0;
   // A key without a value on its line is left out here: its update is mended on its own.
-  if (pos >= 0 && !valueRoom(old, size_t(pos), &roomEnd)) return 0;
+  if (pos >= 0 && kind != 'v' && !valueRoom(old, size_t(pos), &roomEnd)) return 0;
 
   std::string now;
   bool readBack = false;
@@ -110,6 +111,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CParEnum p(key, kEnumNames, static_cast<unsigned char>(value[0]) % 3), q(key, kEnumNames, 0);
       now = update(p, old, q, [](CParEnum& a, CParEnum& b) { return a.Par == b.Par; }, &readBack, &status);
       break;
+    }
+    case 'v': {
+      // A vector keeps its stored entry when the stored count differs: then nothing may change.
+      const unsigned len = 1 + static_cast<unsigned char>(value[0]) % 3;
+      CParFloatVec p(key, len, std::strtof(value + 1, nullptr)), q(key, len, 0.0f);
+      now = update(p, old, q,
+                   [](CParFloatVec& a, CParFloatVec& b) {
+                     for (unsigned i = 0; i < a.Len; ++i) {
+                       char text[64];
+                       std::snprintf(text, sizeof text, "%.6e", double(a.Vec[i]));
+                       const float stored = std::strtof(text, nullptr);
+                       if (std::isnan(stored) ? !std::isnan(b.Vec[i]) : stored != b.Vec[i]) return false;
+                     }
+                     return true;
+                   },
+                   &readBack, &status);
+      if (status != 0 && now != old) vadfuzz::fail("a refused vector update changed the file");
+      if (status != 0) return 0;
+      if (pos >= 0 && now.compare(0, size_t(pos), old, 0, size_t(pos)) != 0)
+        vadfuzz::fail("bytes before the vector changed");
+      if (pos < 0 && now.compare(0, old.size(), old) != 0) vadfuzz::fail("appending a missing key changed the file");
+      if (pos >= 0 && !readBack) vadfuzz::fail("the vector does not read back as written");
+      return 0;
     }
     default:
       return 0;
