@@ -125,6 +125,19 @@ static inline void butterfly4(v4sf c, v4sf s, v4sf& ar, v4sf& ai, v4sf& br, v4sf
   ai = ai + ti;
 }
 
+// out[b] = element b of in[0..3] (a 4 x 4 transpose). __builtin_shufflevector is
+// the lane shuffle that both g++ and clang++ know.
+static inline void transpose4(const v4sf* in, v4sf* out) {
+  const v4sf t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+  const v4sf t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+  const v4sf t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+  const v4sf t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
 // Block G of the fused pass: the groups G + q * N/16 (q = 0..3, elements 4g ..
 // 4g+3 each) through the stages of half-size 2 and 1. Lane l carries group
 // G + rev2(l) * N/16; on return outRe[b], outIm[b] hold element b of the four
@@ -138,25 +151,10 @@ static inline void lastStagesBlock(const float* re, const float* im, unsigned G,
     r[l] = load4(re + kRev2[l] * quarter + 4 * G);
     i[l] = load4(im + kRev2[l] * quarter + 4 * G);
   }
-  // Transpose: vector b then holds element b of every lane's group
-  // (__builtin_shufflevector: the lane shuffle that both g++ and clang++ know).
+  // Transpose: vector b then holds element b of every lane's group.
   v4sf x[4], y[4];
-  {
-    const v4sf t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-    const v4sf t2 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-    x[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    x[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    x[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    x[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-  }
-  {
-    const v4sf t0 = __builtin_shufflevector(i[0], i[1], 0, 4, 1, 5), t1 = __builtin_shufflevector(i[2], i[3], 0, 4, 1, 5);
-    const v4sf t2 = __builtin_shufflevector(i[0], i[1], 2, 6, 3, 7), t3 = __builtin_shufflevector(i[2], i[3], 2, 6, 3, 7);
-    y[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    y[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    y[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    y[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-  }
+  transpose4(r, x);
+  transpose4(i, y);
   const v4sf c2 = load4(lanes), s2 = load4(lanes + 4);
   butterfly4<Conj>(c2, s2, x[0], y[0], x[2], y[2]);
   butterfly4<Conj>(c2, s2, x[1], y[1], x[3], y[3]);
