@@ -22,7 +22,7 @@ bool plainNumbers(const uint8_t* d, size_t n) {
     const bool digit = std::isdigit(c) != 0;
     digits = digit ? digits + 1 : 0;
     if (digits > 7) return false;
-    if (i > 0 && std::isdigit(d[i - 1]) && (c == 'e' || c == 'x')) return false;
+    if (i > 0 && (std::isdigit(d[i - 1]) || d[i - 1] == '.') && (c == 'e' || c == 'x')) return false;
     if (i + 2 < n) {
       const char w[4] = {char(c), char(std::tolower(d[i + 1])), char(std::tolower(d[i + 2])), '\0'};
       if (!std::strcmp(w, "nan") || !std::strcmp(w, "inf")) return false;
