@@ -9,18 +9,24 @@ function(vad_add_child_dirs)
   endforeach()
 endfunction()
 
+# Seconds one test may run before ctest ends it: several tests fork a recorder
+# and talk to it by signals, and a lost signal must fail the test, not hang the suite.
+set(VAD_TEST_TIMEOUT 300 CACHE STRING "ctest timeout of every test, in seconds")
+
 # vad_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
 # One GoogleTest executable, registered in ctest test by test; TIMEOUT gives
-# each of its tests that ctest timeout.
+# each of its tests a shorter ctest timeout than VAD_TEST_TIMEOUT.
 function(vad_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vad_testsupport GTest::gtest_main vad_warnings)
-  set(props ENVIRONMENT "VAD_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+  set(timeout ${VAD_TEST_TIMEOUT})
   if(T_TIMEOUT)
-    list(APPEND props TIMEOUT ${T_TIMEOUT})
+    set(timeout ${T_TIMEOUT})
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}." PROPERTIES ${props})
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}." DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "VAD_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
+                                  TIMEOUT ${timeout})
 endfunction()
 
 # One test executable per test_*.cpp file of the current directory, each linking

@@ -83,9 +83,6 @@ class CSpecConv {
   const double DeltaFrqSpec;  // Hz per bin
   unsigned PowerSpecLen;
   unsigned ConvLen;
-  double FirstBarkGroup;
-  double DeltaBarkGroup;
-  double MinWeightLimit;
   SConvCoeffRow* ConvRowTab;
   // The same weights as a bins x DenseCols matrix (rows padded to a multiple
   // of 4), 0 outside each row, for bins DenseFirst .. DenseLast: the rows are

@@ -125,7 +125,18 @@ static inline void butterfly4(v4sf c, v4sf s, v4sf& ar, v4sf& ai, v4sf& br, v4sf
   ai = ai + ti;
 }
 
-typedef int v4si __attribute__((vector_size(16)));
+// out[b] = element b of in[0..3] (a 4 x 4 transpose). __builtin_shufflevector is
+// the lane shuffle that both g++ and clang++ know.
+static inline void transpose4(const v4sf* in, v4sf* out) {
+  const v4sf t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+  const v4sf t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+  const v4sf t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+  const v4sf t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
 
 // Block G of the fused pass: the groups G + q * N/16 (q = 0..3, elements 4g ..
 // 4g+3 each) through the stages of half-size 2 and 1. Lane l carries group
@@ -141,24 +152,9 @@ static inline void lastStagesBlock(const float* re, const float* im, unsigned G,
     i[l] = load4(im + kRev2[l] * quarter + 4 * G);
   }
   // Transpose: vector b then holds element b of every lane's group.
-  const v4si lo = {0, 4, 1, 5}, hi = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
   v4sf x[4], y[4];
-  {
-    const v4sf t0 = __builtin_shuffle(r[0], r[1], lo), t1 = __builtin_shuffle(r[2], r[3], lo);
-    const v4sf t2 = __builtin_shuffle(r[0], r[1], hi), t3 = __builtin_shuffle(r[2], r[3], hi);
-    x[0] = __builtin_shuffle(t0, t1, first);
-    x[1] = __builtin_shuffle(t0, t1, second);
-    x[2] = __builtin_shuffle(t2, t3, first);
-    x[3] = __builtin_shuffle(t2, t3, second);
-  }
-  {
-    const v4sf t0 = __builtin_shuffle(i[0], i[1], lo), t1 = __builtin_shuffle(i[2], i[3], lo);
-    const v4sf t2 = __builtin_shuffle(i[0], i[1], hi), t3 = __builtin_shuffle(i[2], i[3], hi);
-    y[0] = __builtin_shuffle(t0, t1, first);
-    y[1] = __builtin_shuffle(t0, t1, second);
-    y[2] = __builtin_shuffle(t2, t3, first);
-    y[3] = __builtin_shuffle(t2, t3, second);
-  }
+  transpose4(r, x);
+  transpose4(i, y);
   const v4sf c2 = load4(lanes), s2 = load4(lanes + 4);
   butterfly4<Conj>(c2, s2, x[0], y[0], x[2], y[2]);
   butterfly4<Conj>(c2, s2, x[1], y[1], x[3], y[3]);

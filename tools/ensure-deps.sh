@@ -1,6 +1,7 @@
 # Sourced by the top-level scripts: installs the Debian packages the build needs,
 # only those that are missing.
-vad_needed="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev"
+# A caller may ask for more in VAD_EXTRA_DEPS (tools/fuzz.sh: clang and its libFuzzer runtime).
+vad_needed="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev ${VAD_EXTRA_DEPS:-}"
 vad_missing=""
 for p in $vad_needed; do
   dpkg -s "$p" >/dev/null 2>&1 || vad_missing="$vad_missing $p"

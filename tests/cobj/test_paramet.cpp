@@ -228,7 +228,7 @@ TEST(ParRead, StringReadsOneWord) {
   other = s;
   EXPECT_STREQ(other.KeyWord, "Tools.FeatEnding");
   EXPECT_STREQ(other.Par, ".feat");
-  other = other;
+  other = *&other;  // self-assignment, through a pointer so that clang does not warn
   EXPECT_STREQ(other.Par, ".feat");
 }
 

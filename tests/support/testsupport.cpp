@@ -83,7 +83,7 @@ std::string captureStdout(const std::function<void()>& fn) { return captureFd(1,
 
 std::string binPath(const std::string& name) {
   const char* dir = std::getenv("VAD_BIN_DIR");
-  return std::string(dir ? dir : "bin") + "/" + name;
+  return std::string(dir && *dir ? dir : VAD_DEFAULT_BIN_DIR) + "/" + name;
 }
 
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,

@@ -60,7 +60,8 @@ struct RunResult {
   std::string err;
 };
 
-// Path of a built program: $VAD_BIN_DIR/<name> (ctest sets VAD_BIN_DIR).
+// Path of a built program: $VAD_BIN_DIR/<name> (ctest sets VAD_BIN_DIR), else
+// <name> in the bin directory of the build that made the test executable.
 std::string binPath(const std::string& name);
 // Starts program with args in directory cwd (empty: the current one), its
 // standard input, output and error from and to the files at the three paths;
