@@ -119,7 +119,7 @@ class CSpeechNonSpeech {
   CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, int buildGraph,
                    const SVocSelGeneration& gen, const SGraphFatal& graphFatal);
 
-  // Steps 1 to 5 of a frame (scores, graph step, weights, likelihoods,
+  // The whole decision of a frame (scores, graph step, weights, likelihoods,
   // decision) without the undecided limit.
   ESpeechFlag decide(const float* x);
   // The undecided limit applied to a decision.

@@ -121,7 +121,7 @@ class CSpeechNonSpeechOverlap : public CSpeechNonSpeech {
   SOverlapCounts getCounts() const;
 
  protected:
-  // Steps 1 to 5 of a frame (three class scores, graph step, posteriors,
+  // The whole decision of a frame (three class scores, graph step, posteriors,
   // likelihoods, decision) without the undecided limit.
   ESpeechFlag decideOv(const float* x);
   ESpeechFlag useOv() const { return Gen->FlagFromIndex(UpdateUseOv.Par); }

@@ -181,7 +181,7 @@ void dumpChannels(sVadScanRun& run, const char* chanTitle, const char* flagTitle
   PrintOverlapFlagArray(run, stderr);
 }
 
-// Steps 5 to 10 of a run, from the detection tables to the results.
+// The table stages of a run, from the detection tables to the results.
 void runOlderStages(sOlderRun& run) {
   const sVadScanSettings& s = run.Set;
   SmoothAndCorrectEnergies(run, PrintOlderSpeechFlagArray);

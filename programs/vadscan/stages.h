@@ -42,12 +42,12 @@ void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen,
 // as 10 and frames after the last as 0 (so the output is 0 or 1). W < 1: no change.
 void SmoothOverlapInfo(sVadScanRun& run, int W);
 
-// Run steps 5 and 6: the optional moving average of Energy and ModLoud and the
+// The first two table stages: the optional moving average of Energy and ModLoud and the
 // optional energy correction (threshold -5.0), each with its Tools.Ctrl.Output
 // dumps; printFlags writes the speech-flag dump (the older builds number from U).
 void SmoothAndCorrectEnergies(sVadScanRun& run, void (*printFlags)(sVadScanRun&, FILE*));
 
-// Steps 5-17 of a run, called after the detection pass with the result streams open
+// Every table stage of a run, called after the detection pass with the result streams open
 // and their heads written: moving average, energy correction, active channel,
 // revision, correlation measurement and rejections as the settings ask, the four
 // intermediate transcripts "<OutName>-*.trs", median smoothing, results and footers,

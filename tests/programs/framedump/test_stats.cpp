@@ -93,7 +93,7 @@ TEST(framedump_Stats, PercentileCountsFromTheTop) {
 
 TEST(framedump_Stats, PercentileInThePassUsesUsedFrames) {
   // channel 0 has 100 frames, channel 1 has 200: channel 1's index comes from
-  // usedframes = 100, so perc 10 steps 10 below its largest
+  // usedframes = 100, so perc 10 lies 10 below its largest
   std::vector<sPreFeature> a, b;
   for (int f = 0; f < 100; f++) a.push_back(Rec(1, float(f), float(2 * f)));
   for (int f = 0; f < 200; f++) b.push_back(Rec(1, float(f), float(2 * f)));
