@@ -15,7 +15,8 @@
 namespace {
 
 // More bytes than any address space holds: no allocator can meet the request.
-const size_t kHuge = SIZE_MAX / 4;
+// Read at run time, so no compiler refuses the array size at compile time.
+volatile size_t kHuge = SIZE_MAX / 4;
 
 // AddressSanitizer ends a request this large with its own report before any
 // new-handler runs, so the cases are left to the plain build.
