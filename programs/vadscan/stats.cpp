@@ -213,7 +213,7 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const bool inOrder = SharedPreemphasisInUse(run);
   const bool perc = Perc != 0.0f;
   std::vector<sSignalPass> sig(total);
-  auto other = [&run, n](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
+  auto other = [&run](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
   run.KeptValues.assign(inOrder ? 0 : total, sVadScanRun::sKeptValues());
   RunJobs(inOrder ? n : int(total), inOrder, [&](int s) {
     if (s >= n)

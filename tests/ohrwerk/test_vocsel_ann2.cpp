@@ -390,7 +390,7 @@ TEST(TwoFilePosteriorDetector, RestartAtARow) {
 
   // Checking on, the row at r must carry frame number 0: rows renumbered from 0 at
   // r are all accepted, ...
-  auto renumbered = [r](const Post& p) {
+  auto renumbered = [&](const Post& p) {
     std::vector<Row> rows;
     for (size_t i = 0; i < p.size(); ++i) rows.push_back({int32_t(i < r ? i : i - r), p.Si[i], p.Sp[i]});
     return rows;
