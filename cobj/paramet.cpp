@@ -511,6 +511,12 @@ struct SStoredHeader {
 
 // Reads the header at the current position. false when there is no count.
 static bool readStoredHeader(FILE* f, SStoredHeader* h) {
+  // The white space before the count belongs to the separator, not the header:
+  // a rewrite keeps it.
+  int w;
+  while ((w = std::getc(f)) != EOF && std::isspace(w)) {
+  }
+  if (w != EOF) std::ungetc(w, f);
   h->pos = std::ftell(f);
   long n;
   if (h->pos < 0 || std::fscanf(f, "%ld", &n) != 1) return false;

@@ -518,6 +518,8 @@ TEST(ParUpdate, FloatVecStoredShapes) {
       // The header keeps the width of the stored one.
       {"wide header", "V [ 2 ]   \n   0: 5.000000e+00    \n   1: 6.000000e+00    \nX = 1\n", "V [ 2]    \n" + lines + "X = 1\n"},
       {"short element lines", "V [2]\n0: 5\n1: 6\nX = 1\n", "V [2]\n" + lines + "X = 1\n"},
+      // White space before the count is the separator's and stays (a tab once vanished).
+      {"tab before the count", "V\t2]\n0: 5\n1: 6\nX = 1\n", "V\t2]\n" + lines + "X = 1\n"},
       {"elements on the header line", "V [2] 0: 5 1: 6 X = 1\n", "V [2] " + lines + "X = 1\n"},
       // Wider stored elements: the last line is padded, the file keeps its length.
       // Stored lines of 32 and 28 characters (60) against 46: 14 blanks pad the last line.

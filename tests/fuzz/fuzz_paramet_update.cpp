@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 'f': {
+      // The reader refuses values that are not finite, so they cannot read back.
+      if (!std::isfinite(std::strtof(value, nullptr))) return 0;
       CParFloat p(key, std::strtof(value, nullptr)), q(key, 0.0f);
       now = update(p, old, q,
                    [](CParFloat& a, CParFloat& b) {
@@ -115,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 'v': {
       // A vector keeps its stored entry when the stored count differs: then nothing may change.
       const unsigned len = 1 + static_cast<unsigned char>(value[0]) % 3;
+      if (!std::isfinite(std::strtof(value + 1, nullptr))) return 0;  // as for 'f'
       CParFloatVec p(key, len, std::strtof(value + 1, nullptr)), q(key, len, 0.0f);
       now = update(p, old, q,
                    [](CParFloatVec& a, CParFloatVec& b) {
