@@ -74,6 +74,11 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd = "", const std::string* stdinText = nullptr);
 
+// Frames (10 ms) flagged as speech in a per-channel XML_MULT transcript: the
+// label line after each <Sync time="..."/> holds "speech" or another label;
+// nrFrames entries of 0/1.
+std::vector<int> TranscriptSpeechFrames(const std::string& trs, long nrFrames);
+
 }  // namespace vadtest
 
 #endif  // TESTSUPPORT_H

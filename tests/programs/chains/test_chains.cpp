@@ -73,29 +73,6 @@ std::vector<int> FrameWiseSpeech(const std::string& text, long nrFrames) {
   return flag;
 }
 
-// Frames labelled speech in a per-channel transcript: the label line after
-// each <Sync time="..."/> holds the speech label or "..".
-std::vector<int> TranscriptSpeech(const std::string& trs, long nrFrames) {
-  std::vector<int> flag(size_t(nrFrames), 0);
-  double lastTime = 0.0;
-  bool lastSpeech = false;
-  auto fill = [&](double until) {
-    if (!lastSpeech) return;
-    for (long f = long(lastTime * 100.0 + 0.5); f < long(until * 100.0 + 0.5) && f < nrFrames; f++) flag[size_t(f)] = 1;
-  };
-  for (size_t pos = 0; (pos = trs.find("<Sync time=\"", pos)) != std::string::npos;) {
-    double t = std::stod(trs.substr(pos + 12));
-    size_t eol = trs.find('\n', pos);
-    size_t next = trs.find('\n', eol + 1);
-    fill(t);
-    lastTime = t;
-    lastSpeech = trs.substr(eol + 1, next - eol - 1) == "speech";
-    pos = next;
-  }
-  fill(double(nrFrames) / 100.0);
-  return flag;
-}
-
 long Count(const std::vector<int>& v) {
   long n = 0;
   for (int x : v) n += x;
@@ -214,7 +191,7 @@ TEST_F(MixtureChain, VadscanCFindsBothSpeakersAndClearsTheSeat) {
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   std::vector<long> found;
   for (int c = 0; c < 3; c++) {
-    std::vector<int> flags = TranscriptSpeech(readFile(out + "." + std::to_string(c) + ".trs"), M->NrFrames);
+    std::vector<int> flags = vadtest::TranscriptSpeechFrames(readFile(out + "." + std::to_string(c) + ".trs"), M->NrFrames);
     found.push_back(Count(flags));
     if (c == 2) break;
     sScore s = Score(flags, meetgen::ChannelSpeechFrames(*M, c));

@@ -14,32 +14,6 @@
 
 namespace {
 
-// Frames (10 ms) flagged as speech in a per-channel XML_MULT transcript: the
-// label line after each <Sync time="..."/> holds the speech label or "..".
-std::vector<int> SpeechFrames(const std::string& trs, long nrFrames) {
-  std::vector<int> flag(size_t(nrFrames), 0);
-  size_t pos = 0;
-  double lastTime = 0.0;
-  bool lastSpeech = false;
-  auto fill = [&](double until) {
-    if (!lastSpeech) return;
-    for (long f = long(lastTime * 100.0 + 0.5); f < long(until * 100.0 + 0.5) && f < nrFrames; f++)
-      flag[size_t(f)] = 1;
-  };
-  while ((pos = trs.find("<Sync time=\"", pos)) != std::string::npos) {
-    double t = std::stod(trs.substr(pos + 12));
-    size_t eol = trs.find('\n', pos);
-    size_t next = trs.find('\n', eol + 1);
-    std::string label = trs.substr(eol + 1, next - eol - 1);
-    fill(t);
-    lastTime = t;
-    lastSpeech = label == "speech";
-    pos = next;
-  }
-  fill(double(nrFrames) / 100.0);
-  return flag;
-}
-
 int Count(const std::vector<int>& v) {
   int n = 0;
   for (int x : v) n += x;
@@ -74,7 +48,7 @@ TEST(VadScanExample, CrosstalkSeatEndsSilentAndSpeakersAreFound) {
     for (const meetgen::sTurn& t : m.Script)
       if (t.Speaker == c)
         for (long f = long(t.Beg * 100); f < long(t.End * 100) && f < F; f++) truth[size_t(f)] = 1;
-    std::vector<int> found = SpeechFrames(vadtest::readFile(out + "." + std::to_string(c) + ".trs"), F);
+    std::vector<int> found = vadtest::TranscriptSpeechFrames(vadtest::readFile(out + "." + std::to_string(c) + ".trs"), F);
     int hit = 0;
     for (long f = 0; f < F; f++) hit += found[size_t(f)] & truth[size_t(f)];
     // The median smoothing fills pauses of up to 20 frames, so precision is lower than recall.
@@ -87,7 +61,7 @@ TEST(VadScanExample, CrosstalkSeatEndsSilentAndSpeakersAreFound) {
   EXPECT_GT(Syncs(before, "<Sync chan=\"2\""), 10);
   std::string seat = vadtest::readFile(out + ".2.trs");
   EXPECT_EQ(Syncs(seat, "<Sync time="), 1);
-  EXPECT_EQ(Count(SpeechFrames(seat, F)), 0);
+  EXPECT_EQ(Count(vadtest::TranscriptSpeechFrames(seat, F)), 0);
   EXPECT_EQ(Syncs(vadtest::readFile(out), "<Sync chan=\"2\""), 1);
 }
 
