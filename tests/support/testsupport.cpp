@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "byteorder.h"
+#include "run_log.h"
 
 namespace vadtest {
 
@@ -124,6 +125,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.out = readFile(outPath);
   r.err = readFile(errPath);
+  logRun(program, args, cwd, r);
   return r;
 }
 
