@@ -29,10 +29,13 @@ function(vad_add_test)
                                   TIMEOUT ${timeout})
 endfunction()
 
-# One test executable per test_*.cpp file of the current directory, each linking
-# LIBS; the files named in TIMEOUT_TESTS (stems) get the ctest timeout TIMEOUT.
+# vad_add_tests_in_dir(<prefix> [LIBS <libs...>] [INCLUDES <dirs...>]
+#                      [TIMEOUT <seconds> TIMEOUT_TESTS <stems...>])
+# One test executable <prefix>_<stem> per test_*.cpp file of the current
+# directory, each linking LIBS and seeing the headers of INCLUDES; the files
+# named in TIMEOUT_TESTS (stems) get the ctest timeout TIMEOUT.
 function(vad_add_tests_in_dir prefix)
-  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;TIMEOUT_TESTS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;INCLUDES;TIMEOUT_TESTS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(t IN LISTS tests)
     get_filename_component(stem "${t}" NAME_WE)
@@ -41,6 +44,43 @@ function(vad_add_tests_in_dir prefix)
       set(timeout TIMEOUT ${T_TIMEOUT})
     endif()
     vad_add_test(NAME ${prefix}_${stem} SOURCES "${t}" LIBS ${T_LIBS} ${timeout})
+    if(T_INCLUDES)
+      target_include_directories(${prefix}_${stem} PRIVATE ${T_INCLUDES})
+    endif()
+  endforeach()
+endfunction()
+
+# vad_program_tests(<prefix> RUNS <targets...> [TESTS <stems...>])
+# Tests of vad_add_tests_in_dir(<prefix>) that run built programs: each test
+# named in TESTS (default: every test_*_cli*.cpp of the current directory) is
+# built after the targets of RUNS, so ctest never runs one against a missing or
+# stale binary. A name in RUNS that is no target stops the configuration.
+function(vad_program_tests prefix)
+  cmake_parse_arguments(T "" "" "RUNS;TESTS" ${ARGN})
+  if(NOT T_RUNS)
+    message(FATAL_ERROR "vad_program_tests(${prefix}): no RUNS given")
+  endif()
+  set(stems ${T_TESTS})
+  if(NOT stems)
+    file(GLOB cli CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*_cli*.cpp")
+    foreach(t IN LISTS cli)
+      get_filename_component(stem "${t}" NAME_WE)
+      list(APPEND stems ${stem})
+    endforeach()
+  endif()
+  if(NOT stems)
+    message(FATAL_ERROR "vad_program_tests(${prefix}): no test in ${CMAKE_CURRENT_SOURCE_DIR} runs a program")
+  endif()
+  foreach(stem IN LISTS stems)
+    if(NOT TARGET ${prefix}_${stem})
+      message(FATAL_ERROR "vad_program_tests(${prefix}): no test target ${prefix}_${stem}")
+    endif()
+    foreach(program IN LISTS T_RUNS)
+      if(NOT TARGET ${program})
+        message(FATAL_ERROR "vad_program_tests(${prefix}): ${program} is not a target")
+      endif()
+    endforeach()
+    add_dependencies(${prefix}_${stem} ${T_RUNS})
   endforeach()
 endfunction()
 

@@ -305,8 +305,8 @@ void CPreFeatureCore::convPowSpecValues(const float* powSpec, float zcRate, floa
   for (unsigned i = 0; i < Form.Further; i++) rec[kFeatSpec + PreSpecLen + i] = 0.0f;
 
   // Loudness = power^0.25. sqrt(sqrt(x)) in double rounds to the same float as
-  // pow(x, 0.25) for every non-negative float (checked over all of them) and is
-  // several times faster.
+  // pow(x, 0.25) for every non-negative float, so the records keep the bits of
+  // the pow form, and is several times faster.
   unsigned r0 = 0;
 #if defined(__SSE2__)
   // Two bands at a time: the vector roots round exactly as the scalar ones.

@@ -14,7 +14,7 @@
 
 #include "paramet.h"
 
-// 2 pi as the models have always used it.
+// 2 pi, the double nearest to it (the standard library names no pi in C++17).
 inline constexpr double kTwoPi = 6.283185307179586;
 
 // -0.5 * ln(twoPiPowerN * product of var[0..len-1]), the product formed in double

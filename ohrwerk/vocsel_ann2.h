@@ -1,7 +1,8 @@
 // vocsel_ann2.h: the posterior-file detector in the form that mixes two posterior
 // files per frame and decides by the winning state alone. It keeps the class
-// name of the one-file form (vocsel_ann.h) inside a namespace of its own; no
-// program uses it yet.
+// name of the one-file form (vocsel_ann.h) inside a namespace of its own, so
+// the two forms can stand in one program. The programs link the one-file form;
+// this one serves callers that mix two classifiers' posteriors.
 //
 // Like the one-file form it reports in plain lines of its own, and only its
 // constructor's FATAL lines use the library's layout (module "vocsel").

@@ -8,7 +8,8 @@
 #include "rec_args.h"
 
 // Printed on standard error, byte for byte, when the command line does not fit
-// (the program name in it is deliberate: the text has always read so).
+// (it names vadfit: deliberate, since scripts that match the usage line expect
+// exactly this text).
 extern const char* const kFrameDumpUsage;
 
 // The arguments by meaning: the two leading ones, then the recording

@@ -25,8 +25,8 @@ int ParseTagFillArgs(int argc, const char* const* argv, sTagFillArgs* args);
 // 0; -1 when the file cannot be created (*opened false) or written.
 int WriteTagFile(const std::string& name, long nrFrames, int32_t label, bool* opened);
 
-// The whole run. 1 after the file is written (the tool has always ended so);
-// -1 on any error.
+// The whole run. 1 after the file is written (the status callers test for
+// success, so it is deliberate); -1 on any error.
 int TagFillMain(int argc, char** argv);
 
 #endif  // TAGFILL_H

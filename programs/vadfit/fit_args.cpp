@@ -6,8 +6,8 @@ const char* const kVadFitUsage =
     "<nrpzm>\n";
 
 int ParseVadFitArgs(int argc, const char* const* argv, sVadFitArgs& args) {
-  // note: the pattern fits from eight arguments on; ten is the least the
-  // program has always accepted
+  // note: the pattern fits from eight arguments on, but fewer than ten get the
+  // usage text: the smallest run is two channels with one PZM (or one with three)
   enum { kLeading = 3, kMinArgs = 10 };
   sVadFitArgs a;
   if (ParseRecordingArgs(argc, argv, kLeading, kMinArgs, a) != 0) return -1;

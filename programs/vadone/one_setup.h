@@ -11,8 +11,8 @@
 #include "paramet.h"
 #include "vadone_data.h"
 
-// The usage text, byte for byte (it names vadscan: deliberate, as the program has
-// always printed it).
+// The usage text, byte for byte (it names vadscan: deliberate, since scripts
+// that match the usage line expect exactly this text).
 extern const char kVadOneUsage[];
 
 // Value list of Tools.Result.OutputMode, in EOutPutMode order.

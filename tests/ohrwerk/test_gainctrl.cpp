@@ -9,21 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
 
 const ESpeechFlag kAllFlags[] = {INVALID, U, P, PUP, OUP, SUP, PUO, OUO, SUO, O, PUS, OUS, SUS, S};
 
-std::string maxEntry(const std::vector<float>& v) {
-  std::string s = "GainCtrl.ShortTimeMax [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), v[i]);
-    s += line;
-  }
-  return s + "\n";
-}
+std::string maxEntry(const std::vector<float>& v) { return vadtest::vecEntry("GainCtrl.ShortTimeMax", v); }
 
 // Every key present; settings given first win the lookup.
 std::string config(const std::string& settings, const std::vector<float>& max = {80, 100, 20, 5}) {
@@ -46,25 +39,7 @@ sPreFeature frame(float e, float zc, float sl, float ml) {
   return p;
 }
 
-class GainCtrlTest : public ::testing::Test {
- protected:
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
-  int Count = 0;
-
-  FILE* open(const std::string& text, const std::string& name = "") {
-    std::string path = Dir.file(name.empty() ? "g" + std::to_string(Count++) : name);
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), "r+");
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  std::string contents(const std::string& name) { return vadtest::readFile(Dir.file(name)); }
-  void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
-  }
-};
+class GainCtrlTest : public vadtest::ParamFileTest {};
 
 TEST_F(GainCtrlTest, SettingsAndSmoothingFactors) {
   FILE* f = open(config(""));

@@ -19,6 +19,7 @@
 #include "fatal_capture.h"
 #include "featcalc.h"
 #include "paramet.h"
+#include "paramfile.h"
 #include "specrun.h"
 #include "testsupport.h"
 
@@ -42,21 +43,12 @@ std::string withoutKeyReports(const std::string& text) {
   return out;
 }
 
-class Gen1996Test : public ::testing::Test {
+class Gen1996Test : public vadtest::ParamFileTest {
  protected:
   std::string write(const std::string& text) {
     std::string path = Dir.file("cfg" + std::to_string(Count++));
     vadtest::writeFile(path, text);
     return path;
-  }
-  FILE* open(const std::string& text) {
-    FILE* f = std::fopen(write(text).c_str(), "r+");
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
   }
   // Noise, then a 6.4 kHz tone whose loudness lies in the top bands.
   std::string signal(unsigned reads, const char* name = "sig.ils") {
@@ -67,9 +59,6 @@ class Gen1996Test : public ::testing::Test {
     vadtest::writeAudioFile(path, AudioFormat::ILS, s);
     return path;
   }
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
-  int Count = 0;
 };
 
 TEST(Gen1996Form, TwentyFiveBandsFromOneBarkInStepsOfPointEight) {
@@ -216,15 +205,8 @@ TEST(Gen1996Delta, TwentyFiveBandsOnTheLongerEntryOnly) {
 std::string model(const std::string& settings) {
   std::string t = settings + "VadDet.Update.MeansAndVars = Yes\nVadDet.Update.ShortTime = No\n";
   for (const char* cls : {"Speech", "Silent"}) {
-    for (const char* what : {"Mean", "Var"}) {
-      t += std::string("VadDet.") + cls + "." + what + " [29]\n";
-      for (int i = 0; i < 29; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%4d: %-16.6e\n", i, std::strcmp(what, "Var") == 0 ? 1.0 : 0.0);
-        t += line;
-      }
-      t += "\n";
-    }
+    t += vadtest::vecEntry(std::string("VadDet.") + cls + ".Mean", std::vector<float>(29, 0.0f));
+    t += vadtest::vecEntry(std::string("VadDet.") + cls + ".Var", std::vector<float>(29, 1.0f));
   }
   return t;
 }

@@ -12,6 +12,7 @@
 
 #include "audiofiles.h"
 #include "leanfront.h"
+#include "paramfile.h"
 #include "testsupport.h"
 #include "vocsel.h"
 
@@ -19,23 +20,7 @@ namespace {
 
 using vadtest::AudioFormat;
 
-class Gen2001Test : public ::testing::Test {
- protected:
-  FILE* open(const std::string& text) {
-    std::string path = Dir.file("cfg" + std::to_string(Count++));
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), "r+");
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
-  }
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
-  int Count = 0;
-};
+class Gen2001Test : public vadtest::ParamFileTest {};
 
 // Test noise for the first half, then a 6.4 kHz tone whose loudness lies in the
 // top bands, so that the modulation loudness turns negative there.

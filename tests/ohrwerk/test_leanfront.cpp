@@ -12,6 +12,7 @@
 
 #include "audiofiles.h"
 #include "fatal_capture.h"
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
@@ -23,18 +24,14 @@ std::vector<float> recVec(const sPreFeature* r) {
   return std::vector<float>(p, p + 26);
 }
 
-class LeanFrontTest : public ::testing::Test {
+class LeanFrontTest : public vadtest::ParamFileTest {
  protected:
   // A parameter file with the three settings.
   FILE* config(const char* device, int shift = 0, float preemph = 0.0f) {
-    std::string path = Dir.file("cfg" + std::to_string(Count++));
     char text[256];
     std::snprintf(text, sizeof text, "Ohrwerk.Device = %s\nOhrwerk.SampleShift = %d\nOhrwerk.Preemphase = %g\n",
                   device, shift, double(preemph));
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), "r+");
-    Open.push_back(f);
-    return f;
+    return open(text);
   }
   std::string audio(const std::vector<int16_t>& s, AudioFormat fmt = AudioFormat::NIST, unsigned rate = 16000) {
     std::string path = Dir.file("sig" + std::to_string(Count++));
@@ -48,12 +45,6 @@ class LeanFrontTest : public ::testing::Test {
     while (sPreFeature* r = lf.getNextPre()) out.push_back(recVec(r));
     return out;
   }
-  void TearDown() override {
-    for (FILE* f : Open) std::fclose(f);
-  }
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Open;
-  int Count = 0;
 };
 
 TEST_F(LeanFrontTest, WholeReadsGiveTwoFramesPerReadLessTwo) {

@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
 
-// A vector entry in the append layout, formatted here independently.
-std::string vecEntry(const std::string& key, const std::vector<float>& v) {
-  std::string s = key + " [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), double(v[i]));
-    s += line;
-  }
-  return s + "\n";
-}
+using vadtest::vecEntry;
 
 std::string settings(bool train, bool upd, bool write, const char* use, const char* tau = "1.0") {
   return std::string("LineNorm.TrainLongTime = ") + (train ? "Yes" : "No") +
@@ -40,27 +32,7 @@ std::string vectors(const std::vector<float>& cm, const std::vector<float>& cv,
 
 std::vector<float> asVec(const float* p, unsigned n) { return std::vector<float>(p, p + n); }
 
-class LineNormTest : public ::testing::Test {
- protected:
-  FILE* open(const std::string& text, const std::string& name = "", const char* mode = "r+") {
-    std::string path = Dir.file(name.empty() ? "p" + std::to_string(Count++) : name);
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), mode);
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  std::string contents(const std::string& name) {
-    for (FILE* f : Files) std::fflush(f);
-    return vadtest::readFile(Dir.file(name));
-  }
-  void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
-  }
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
-  int Count = 0;
-};
+class LineNormTest : public vadtest::ParamFileTest {};
 
 TEST_F(LineNormTest, SmoothingFactorsFollowTheTimeConstant) {
   struct Case {

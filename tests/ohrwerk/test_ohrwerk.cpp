@@ -19,6 +19,7 @@
 #include "audiofiles.h"
 #include "fatal_capture.h"
 #include "gen2001.h"
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
@@ -32,87 +33,28 @@ std::vector<float> recVec(const sPreFeature* r) { return recVec(reinterpret_cast
 
 // ------------------------------------------------------------ parameter file
 
-std::string vecLines(const std::vector<float>& v) {
-  std::string s;
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), double(v[i]));
-    s += line;
-  }
-  return s;
-}
-
-// A vector entry as it stands in a file (append layout).
-std::string vecEntry(const std::string& key, const std::vector<float>& v) {
-  return key + " [" + std::to_string(v.size()) + "]\n" + vecLines(v) + "\n";
-}
-
 // A vector entry added at the end of a file by an in-place update that did not
 // find its key.
 std::string vecAppended(const std::string& key, const std::vector<float>& v) {
   char count[32];
   std::snprintf(count, sizeof count, "%-12s", (std::to_string(v.size()) + "]").c_str());
-  return "\n" + key + " [" + count + "\n" + vecLines(v);
+  return "\n" + key + " [" + count + "\n" + vadtest::vecLines(v);
 }
 
-// The parameter file as an ordered list of entries.
-class CCfg {
+// Every key of the preprocessor with its updates off, and one Gaussian per class.
+class CCfg : public vadtest::ParamText {
  public:
   CCfg(const char* readMode, bool overlap) {
-    set("Ohrwerk.ReadMode", readMode);
-    set("Ohrwerk.Device", "FileNIST");
-    set("Ohrwerk.SampleShift", "0");
-    set("Ohrwerk.Preemphase", "0.0");
-    set("Ohrwerk.UseVocSelOverlap", overlap ? "Yes" : "No");
-    for (const char* k : {"LineNorm.TrainLongTime", "LineNorm.UpdateShortTime", "LineNorm.UpdateWrite"}) set(k, "No");
-    set("LineNorm.UpdateUse", "S");
-    set("LineNorm.UpdateTau", "1.0");
-    for (const char* k : {"LineNorm.Current.Mean", "LineNorm.Current.Var", "LineNorm.Train.Mean", "LineNorm.Train.Var"})
-      vec(k, std::vector<float>(20, 0.0f));
-    set("GainCtrl.TauRise", "1.0");
-    set("GainCtrl.TauFall", "1.0");
-    set("GainCtrl.UpdateUse", "S");
-    set("GainCtrl.UpdateMax", "No");
-    set("GainCtrl.UpdateWrite", "No");
-    vec("GainCtrl.ShortTimeMax", std::vector<float>(4, 0.0f));
-    set("GainCtrl.EnergyDelta", "40.0");
-    for (const char* k : {"VadDet.Update.MeansAndVars", "VadDet.Update.ShortTime", "VadDet.Update.Write"}) set(k, "No");
-    set("VadDet.Update.Speech.Use", "S");
-    set("VadDet.Update.Silent.Use", "P");
-    set("VadDet.Update.Overlap.Use", "O");
+    vadtest::addFrontEndKeys(*this, readMode, overlap);
+    vadtest::addUpdateKeys(*this, false);
     for (const char* c : {"Speech", "Silent", "Overlap"}) {
-      std::string p = std::string("VadDet.") + c + ".";
-      set(p + "Threshold", "0.5");
-      set(p + "MinTime", "0.05");
-      set(p + "NrGauss", "1");
-      set(p + "UpdateTau", "1.0");
       std::vector<float> mean(kRecLen, 0.0f), var(kRecLen, 1.0f);
       mean[0] = c[1] == 'p' ? 80.0f : c[1] == 'i' ? 40.0f : 90.0f;  // energy in dB
       var[0] = 100.0f;
       var[1] = var[2] = var[3] = 400.0f;
-      vec(p + "0.Mean", mean);
-      vec(p + "0.Var", var);
+      vadtest::addMixtureClass(*this, c, {{mean, var}});
     }
   }
-  void set(const std::string& key, const std::string& value) { put(key, key + " = " + value + "\n"); }
-  void vec(const std::string& key, const std::vector<float>& v) { put(key, vecEntry(key, v)); }
-  void omit(const std::string& key) { put(key, ""); }
-  std::string str() const {
-    std::string s;
-    for (const auto& e : Entries) s += e.second;
-    return s;
-  }
-
- private:
-  void put(const std::string& key, const std::string& text) {
-    for (auto& e : Entries)
-      if (e.first == key) {
-        e.second = text;
-        return;
-      }
-    Entries.push_back({key, text});
-  }
-  std::vector<std::pair<std::string, std::string>> Entries;
 };
 
 // ------------------------------------------------------------ scripted detector
@@ -190,22 +132,13 @@ std::vector<ESpeechFlag> naiveLabels(const std::vector<ESpeechFlag>& flags, bool
 
 // ------------------------------------------------------------ fixture
 
-class OhrwerkTest : public ::testing::Test {
+class OhrwerkTest : public vadtest::ParamFileTest {
  protected:
   void SetUp() override { gScript = &Script; }
   void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
+    vadtest::ParamFileTest::TearDown();
     gScript = nullptr;
   }
-  FILE* open(const std::string& text, const std::string& name = "") {
-    std::string path = Dir.file(name.empty() ? "cfg" + std::to_string(Count++) : name);
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), "r+");
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  std::string contents(const std::string& name) { return vadtest::readFile(Dir.file(name)); }
   // A NIST file of `frames` frames (even: 2R - 2 from R whole reads).
   std::string signal(unsigned frames, uint32_t seed = 3, unsigned rate = 16000) {
     std::string path = Dir.file("sig" + std::to_string(Count++) + ".nist");
@@ -235,10 +168,7 @@ class OhrwerkTest : public ::testing::Test {
     return o;
   }
 
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
   SScript Script;
-  int Count = 0;
 };
 
 // One delivered frame.

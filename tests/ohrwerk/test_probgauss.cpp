@@ -11,39 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
 
-// The append form of a vector entry, as the model files hold it.
-std::string vecEntry(const std::string& key, const std::vector<float>& v) {
-  std::string s = key + " [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), v[i]);
-    s += line;
-  }
-  return s + "\n";
-}
+using vadtest::vecEntry;
 
-class ProbGaussTest : public ::testing::Test {
- protected:
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
-
-  // A file with text, opened for reading and writing.
-  FILE* open(const std::string& text, const std::string& name = "") {
-    std::string path = Dir.file(name.empty() ? "par" + std::to_string(Files.size()) : name);
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), "r+");
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
-  }
-};
+class ProbGaussTest : public vadtest::ParamFileTest {};
 
 // Closed form: sum of -0.5 (ln(2 pi v) + (x - m)^2 / v), in long double.
 long double naiveLogDensity(const std::vector<float>& x, const std::vector<float>& m,

@@ -12,33 +12,17 @@
 #include <vector>
 
 #include "fatal_capture.h"
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
 
+using vadtest::asStored;
+using vadtest::Comp;
+using vadtest::mixEntries;
+using vadtest::vecEntry;
+
 const ESpeechFlag kAllFlags[] = {INVALID, U, P, PUP, OUP, SUP, PUO, OUO, SUO, O, PUS, OUS, SUS, S};
-
-// The append form of a vector entry, as the model files hold it.
-std::string vecEntry(const std::string& key, const std::vector<float>& v) {
-  std::string s = key + " [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), v[i]);
-    s += line;
-  }
-  return s + "\n";
-}
-
-// A value as a vector entry stores it and a reader gets it back.
-float asStored(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%-16.6e", v);
-  return std::strtof(text, nullptr);
-}
-
-struct Comp {
-  std::vector<float> m, v;
-};
 
 // Every setting present, so that a detector reads its file without a report.
 // Entries in settings come first and therefore win the key lookup.
@@ -56,14 +40,7 @@ const char kFixed[] =
     "VadDet.Silent.UpdateTau = 1.0\n";
 
 std::string vectors(const std::vector<Comp>& sp, const std::vector<Comp>& si) {
-  std::string s;
-  for (size_t i = 0; i < sp.size(); ++i)
-    s += vecEntry("VadDet.Speech." + std::to_string(i) + ".Mean", sp[i].m) +
-         vecEntry("VadDet.Speech." + std::to_string(i) + ".Var", sp[i].v);
-  for (size_t i = 0; i < si.size(); ++i)
-    s += vecEntry("VadDet.Silent." + std::to_string(i) + ".Mean", si[i].m) +
-         vecEntry("VadDet.Silent." + std::to_string(i) + ".Var", si[i].v);
-  return s;
+  return mixEntries("VadDet.Speech.", sp) + mixEntries("VadDet.Silent.", si);
 }
 
 std::string model(const std::string& settings, const std::vector<Comp>& sp, const std::vector<Comp>& si) {
@@ -86,25 +63,7 @@ class Probe : public CSpeechNonSpeech {
   }
 };
 
-class VocSelGmmTest : public ::testing::Test {
- protected:
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
-  int Count = 0;
-
-  FILE* open(const std::string& text, const std::string& name = "") {
-    std::string path = Dir.file(name.empty() ? "m" + std::to_string(Count++) : name);
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), "r+");
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  std::string contents(const std::string& name) { return vadtest::readFile(Dir.file(name)); }
-  void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
-  }
-};
+class VocSelGmmTest : public vadtest::ParamFileTest {};
 
 // ---------------------------------------------------------------- set-up
 

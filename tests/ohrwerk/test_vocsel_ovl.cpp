@@ -13,33 +13,19 @@
 #include <vector>
 
 #include "fatal_capture.h"
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
 
+using vadtest::asStored;
+using vadtest::Comp;
+using vadtest::mixEntries;
+using vadtest::vecEntry;
+
 const ESpeechFlag kAllFlags[] = {INVALID, U, P, PUP, OUP, SUP, PUO, OUO, SUO, O, PUS, OUS, SUS, S};
 
-std::string vecEntry(const std::string& key, const std::vector<float>& v) {
-  std::string s = key + " [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), v[i]);
-    s += line;
-  }
-  return s + "\n";
-}
-
-float asStored(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%-16.6e", v);
-  return std::strtof(text, nullptr);
-}
-
-struct Comp {
-  std::vector<float> m, v;
-};
 using Mix = std::vector<Comp>;
-bool operator==(const Comp& a, const Comp& b) { return a.m == b.m && a.v == b.v; }
 
 Comp compOf(const CProbGaussVar* g) {
   unsigned n = g->getLen();
@@ -66,16 +52,7 @@ const char kFixed[] =
     "VadDet.Overlap.UpdateTau = 1.0\n";
 
 std::string vectors(const Mix& sp, const Mix& si, const Mix& ov) {
-  std::string s;
-  const struct {
-    const char* prefix;
-    const Mix* mix;
-  } classes[] = {{"VadDet.Speech.", &sp}, {"VadDet.Silent.", &si}, {"VadDet.Overlap.", &ov}};
-  for (const auto& c : classes)
-    for (size_t i = 0; i < c.mix->size(); ++i)
-      s += vecEntry(c.prefix + std::to_string(i) + ".Mean", (*c.mix)[i].m) +
-           vecEntry(c.prefix + std::to_string(i) + ".Var", (*c.mix)[i].v);
-  return s;
+  return mixEntries("VadDet.Speech.", sp) + mixEntries("VadDet.Silent.", si) + mixEntries("VadDet.Overlap.", ov);
 }
 
 // The counts in the width the in-place form writes ("%-6d "), so a rewrite
@@ -110,25 +87,7 @@ class Probe : public CSpeechNonSpeechOverlap {
   float* densOf(ESpeechFlag type) { return type == S ? &LogSp : type == P ? &LogSi : &LogOv; }
 };
 
-class VocSelOvlTest : public ::testing::Test {
- protected:
-  vadtest::TempDir Dir;
-  std::vector<FILE*> Files;
-  int Count = 0;
-
-  FILE* open(const std::string& text, const std::string& name = "") {
-    std::string path = Dir.file(name.empty() ? "m" + std::to_string(Count++) : name);
-    vadtest::writeFile(path, text);
-    FILE* f = std::fopen(path.c_str(), "r+");
-    EXPECT_NE(f, nullptr);
-    Files.push_back(f);
-    return f;
-  }
-  std::string contents(const std::string& name) { return vadtest::readFile(Dir.file(name)); }
-  void TearDown() override {
-    for (FILE* f : Files) std::fclose(f);
-  }
-};
+class VocSelOvlTest : public vadtest::ParamFileTest {};
 
 std::string minTimes(const char* sp, const char* si, const char* ov) {
   return std::string("VadDet.Speech.MinTime = ") + sp + "\nVadDet.Silent.MinTime = " + si +

@@ -17,31 +17,31 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  meetgen::sMeetingSpec spec;
+  meetgen::sMeetingPlan plan;
   for (int i = 2; i < argc; i++) {
     std::string a = argv[i];
     size_t eq = a.find('=');
     std::string key = a.substr(0, eq), val = eq == std::string::npos ? "" : a.substr(eq + 1);
     char* end = nullptr;
-    if (key == "seconds") spec.Seconds = std::strtod(val.c_str(), &end);
-    else if (key == "channels") spec.NrChannels = int(std::strtol(val.c_str(), &end, 10));
-    else if (key == "pzm") spec.NrPZM = int(std::strtol(val.c_str(), &end, 10));
-    else if (key == "seed") spec.Seed = uint32_t(std::strtoul(val.c_str(), &end, 10));
-    else if (key == "correlation" && (val == "yes" || val == "no")) { spec.Correlation = val == "yes"; end = &a[a.size()]; val = "x"; }
-    else if (key == "crosstalkseat" && (val == "yes" || val == "no")) { spec.CrosstalkSeat = val == "yes"; end = &a[a.size()]; val = "x"; }
+    if (key == "seconds") plan.Seconds = std::strtod(val.c_str(), &end);
+    else if (key == "channels") plan.NrChannels = int(std::strtol(val.c_str(), &end, 10));
+    else if (key == "pzm") plan.NrPZM = int(std::strtol(val.c_str(), &end, 10));
+    else if (key == "seed") plan.Seed = uint32_t(std::strtoul(val.c_str(), &end, 10));
+    else if (key == "correlation" && (val == "yes" || val == "no")) { plan.Correlation = val == "yes"; end = &a[a.size()]; val = "x"; }
+    else if (key == "crosstalkseat" && (val == "yes" || val == "no")) { plan.CrosstalkSeat = val == "yes"; end = &a[a.size()]; val = "x"; }
     if (val.empty() || !end || *end != '\0') {
       std::fprintf(stderr, "meetgen: bad argument '%s'\n%s", argv[i], kUsage);
       return 2;
     }
   }
-  if (spec.NrChannels < 1 || spec.NrChannels > 16 || spec.NrPZM < 1 || spec.NrPZM > 6 || spec.Seconds <= 0) {
+  if (plan.NrChannels < 1 || plan.NrChannels > 16 || plan.NrPZM < 1 || plan.NrPZM > 6 || plan.Seconds <= 0) {
     std::fprintf(stderr, "meetgen: need 1..16 channels, 1..6 table microphones and a positive length\n");
     return 2;
   }
   std::string dir = argv[1];
   ::mkdir(dir.c_str(), 0755);
   meetgen::sMeeting m;
-  if (meetgen::WriteMeeting(dir, spec, m) != 0) {
+  if (meetgen::WriteMeeting(dir, plan, m) != 0) {
     std::fprintf(stderr, "meetgen: cannot write the meeting into '%s'\n", dir.c_str());
     return 1;
   }
@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
   for (const std::string& a : meetgen::VadscanArgs(m, dir + "/out/meeting")) std::fprintf(f, "%s\n", a.c_str());
   std::fclose(f);
   std::fprintf(stderr, "meetgen: %d channels, %d table microphones, %.0f s (%ld frames), %zu turns in '%s'\n",
-               spec.NrChannels, spec.NrPZM, spec.Seconds, m.NrFrames, m.Script.size(), dir.c_str());
+               plan.NrChannels, plan.NrPZM, plan.Seconds, m.NrFrames, m.Script.size(), dir.c_str());
   return 0;
 }

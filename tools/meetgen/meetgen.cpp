@@ -68,17 +68,17 @@ class CVoice {
   double F0, Formant, SyllableRate, Phase, A1, A2, Y1 = 0.0, Y2 = 0.0;
 };
 
-std::vector<sTurn> MakeScript(const sMeetingSpec& spec, int nrSpeakers) {
+std::vector<sTurn> MakeScript(const sMeetingPlan& plan, int nrSpeakers) {
   std::vector<sTurn> turns;
   if (nrSpeakers < 1) return turns;
-  CNoise rnd(spec.Seed * 31u + 17u);
+  CNoise rnd(plan.Seed * 31u + 17u);
   double t = 0.8;
   int last = -1;
   while (true) {
     int s = int(rnd.uniform() * nrSpeakers);
     if (nrSpeakers > 1 && s == last) s = (s + 1) % nrSpeakers;
     double len = 1.5 + rnd.uniform() * 5.5;
-    if (t + len > spec.Seconds - 0.5) break;
+    if (t + len > plan.Seconds - 0.5) break;
     turns.push_back({s, t, t + len});
     last = s;
     double u = rnd.uniform();
@@ -170,7 +170,7 @@ std::string VocSelCfg(double speechMin, double silentMin) {
   return buf;
 }
 
-std::string OhrwerkCfg(const sMeetingSpec& spec, const std::vector<char>& ids) {
+std::string OhrwerkCfg(const sMeetingPlan& plan, const std::vector<char>& ids) {
   std::string s =
       "// 1. Ohrwerk.  general parameters for preprocessing\n"
       "Ohrwerk.Device = FileNIST\n"
@@ -191,11 +191,11 @@ std::string OhrwerkCfg(const sMeetingSpec& spec, const std::vector<char>& ids) {
        "Tools.LoudnessTauFall = 0.0\n"
        "Tools.UseModLoudTimesZCRate = Yes\n"
        "Tools.UsePZMEnergy = No\n";
-  s += spec.Correlation ? "Tools.CorrelationThres = 0.5\n" : "Tools.CorrelationThres = 1.0\n";
+  s += plan.Correlation ? "Tools.CorrelationThres = 0.5\n" : "Tools.CorrelationThres = 1.0\n";
   s += "Tools.CorrelThresMinLen = 0\n"
        "Tools.CorrelationWinLen = 768\n"
        "Tools.CorrelationShift = 100.0\n";
-  s += spec.Correlation ? "Tools.CorrelationToPZMMin = 0.2\n" : "Tools.CorrelationToPZMMin = 0.0\n";
+  s += plan.Correlation ? "Tools.CorrelationToPZMMin = 0.2\n" : "Tools.CorrelationToPZMMin = 0.0\n";
   s += "Tools.BreathMinLen = 50\n"
        "Tools.BreathMaxLen = 125\n"
        "Tools.BreathMinDist = 150\n"
@@ -238,15 +238,15 @@ int WritePosteriors(const std::string& path, const std::vector<float>& speechPro
   return pfileWritePosteriors(path.c_str(), silence.data(), speechProb.data(), long(speechProb.size()));
 }
 
-int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out) {
-  const int N = spec.NrChannels, M = spec.NrPZM;
-  if (N < 1 || M < 0 || spec.Seconds <= 0.0) return -1;
-  const bool seat = spec.CrosstalkSeat && N >= 2;
+int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out) {
+  const int N = plan.NrChannels, M = plan.NrPZM;
+  if (N < 1 || M < 0 || plan.Seconds <= 0.0) return -1;
+  const bool seat = plan.CrosstalkSeat && N >= 2;
   const int nrSpeakers = seat ? N - 1 : N;
   out = sMeeting();
-  out.Script = MakeScript(spec, nrSpeakers);
+  out.Script = MakeScript(plan, nrSpeakers);
 
-  const long nrSamples = long(spec.Seconds * kRate);
+  const long nrSamples = long(plan.Seconds * kRate);
   out.NrFrames = 2 * (nrSamples / 320) - 2;
   if (out.NrFrames < 0) out.NrFrames = 0;
 
@@ -286,8 +286,8 @@ int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out
   }
 
   std::vector<CVoice> voices;
-  for (int s = 0; s < nrSpeakers; s++) voices.emplace_back(s, spec.Seed);
-  CNoise floor(spec.Seed * 13u + 5u);
+  for (int s = 0; s < nrSpeakers; s++) voices.emplace_back(s, plan.Seed);
+  CNoise floor(plan.Seed * 13u + 5u);
 
   // Voices of the current block, with kMaxDelay samples of the previous one in front.
   std::vector<std::vector<double>> v(size_t(nrSpeakers), std::vector<double>(kBlock + kMaxDelay, 0.0));
@@ -330,7 +330,7 @@ int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out
   sigs.clear();
 
   // Posteriors: what a good classifier would say at the centre of each frame.
-  CNoise jitter(spec.Seed * 101u + 7u);
+  CNoise jitter(plan.Seed * 101u + 7u);
   auto post = [&](bool speech) {
     double p = speech ? 0.9 + 0.08 * (jitter.uniform() - 0.5) : 0.06 + 0.08 * (jitter.uniform() - 0.5);
     return float(p);
@@ -355,7 +355,7 @@ int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out
   out.VocSelChanCfg = dir + "/vocsel-chan.cfg";
   out.VocSelChanCfg2 = dir + "/vocsel-chan2.cfg";
   out.VocSelMixCfg = dir + "/vocsel-mix.cfg";
-  if (WriteText(out.OhrwerkCfg, OhrwerkCfg(spec, ids)) != 0) return -1;
+  if (WriteText(out.OhrwerkCfg, OhrwerkCfg(plan, ids)) != 0) return -1;
   if (WriteText(out.VocSelChanCfg, VocSelCfg(0.2, 0.2)) != 0) return -1;
   if (WriteText(out.VocSelChanCfg2, VocSelCfg(0.1, 0.3)) != 0) return -1;
   if (WriteText(out.VocSelMixCfg, VocSelCfg(0.2, 0.2)) != 0) return -1;

@@ -16,7 +16,9 @@
 
 namespace meetgen {
 
-struct sMeetingSpec {
+// What WriteMeeting generates: signal length, channel and table-microphone
+// counts, the seed and what the parameter files switch on.
+struct sMeetingPlan {
   double Seconds = 620.0;       // length of every signal
   int NrChannels = 3;           // channel signals
   int NrPZM = 1;                // table microphones
@@ -61,7 +63,7 @@ char PZMId(int p);
 int WritePosteriors(const std::string& path, const std::vector<float>& speechProb);
 
 // Writes the whole meeting into dir (which must exist); fills out. 0 or -1.
-int WriteMeeting(const std::string& dir, const sMeetingSpec& spec, sMeeting& out);
+int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out);
 
 // The vadscan command-line arguments for a meeting (without the program name).
 std::vector<std::string> VadscanArgs(const sMeeting& m, const std::string& outName);

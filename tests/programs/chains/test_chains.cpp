@@ -89,8 +89,8 @@ class MixtureChain : public ::testing::Test {
   static void SetUpTestSuite() {
     Dir = new vadtest::TempDir;
     M = new meetgen::sMeeting;
-    meetgen::sMeetingSpec spec;  // 620 s, three channels (the last a crosstalk seat), one PZM
-    ASSERT_EQ(meetgen::WriteMeeting(Dir->path(), spec, *M), 0);
+    meetgen::sMeetingPlan plan;  // 620 s, three channels (the last a crosstalk seat), one PZM
+    ASSERT_EQ(meetgen::WriteMeeting(Dir->path(), plan, *M), 0);
     ASSERT_EQ(meetgen::WriteLabels(*M, "LAB"), 0);
     vadtest::writeFile(Dir->file("fit.cfg"), kFitCfg);
     vadtest::writeFile(Dir->file("chan-init.cfg"), kInitialModel);

@@ -64,7 +64,7 @@ TEST(progcommon_IoGuard, CollisionsAmongOutputsAndWithInputs) {
   // vadfit's rule makes the outputs of two signals in one directory one file
   std::vector<std::string> outs{FitOutName("meet.chan1.wav", "pfile"), FitOutName("meet.chan2.wav", "pfile")};
   EXPECT_EQ(1, FindOutputCollision(outs, {}));
-  // ...but two directories named alike no longer do
+  // ...but two directories named alike keep their outputs apart
   EXPECT_EQ(-1, FindOutputCollision({FitOutName("run.v1/rec.sph", "correl"), FitOutName("run.v2/rec.sph", "correl")}, {}));
 }
 

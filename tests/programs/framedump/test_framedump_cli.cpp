@@ -347,8 +347,8 @@ TEST_F(FrameDumpCli, ShortPzmEndsThePassWithItsMessage) {
 
 TEST_F(FrameDumpCli, LabelTimesThatDoNotRunForwardOrAreNoNumbers) {
   // Channel 0: XML Sync times out of order (one typed as 1e7 s, 1e9 frames);
-  // channel 1: a Zar pause that ends before it begins sits first. Both once
-  // hung the run search; now each ends after the runs it can find. A "nan"
+  // channel 1: a Zar pause that ends before it begins sits first. Neither may
+  // hang the run search: each ends after the runs it can find. A "nan"
   // time is refused by the label list: the file cannot be read and the run
   // goes on with no runs for that channel.
   WriteRecording();

@@ -41,7 +41,7 @@ TEST(framedump_Runs, EveryRunIsFoundWithItsTwoExtraFrames) {
 }
 
 TEST(framedump_Runs, NoCapOnTheNumberOfRuns) {
-  // 25000 runs: more than the old tables held; the last speech must survive
+  // 25000 runs, far more than a real recording has; the last speech must survive
   FakeList list;
   for (long k = 0; k < 25000; k++) list.Speech.push_back({10 * k, 10 * k + 4});
   auto runs = FindSpeechRuns(std::ref(list));

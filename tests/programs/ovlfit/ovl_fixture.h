@@ -15,6 +15,7 @@
 #include "audiofiles.h"
 #include "gen2001.h"
 #include "ohrwerk.h"
+#include "paramfile.h"
 #include "testsupport.h"
 #include "vocsel_ovl.h"
 
@@ -24,19 +25,9 @@ const unsigned kRecLen = 24;  // values of the 2001 record and of every trained 
 const char* const kSetupLines =
     "FFT-Len(komplex) 256\nWindow-Length    256\nWindow-Delta     160\nSample-Freq      16000\n";
 
-inline std::string vecEntry(const std::string& key, const std::vector<float>& v) {
-  std::string s = key + " [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), double(v[i]));
-    s += line;
-  }
-  return s + "\n";
-}
-
 // A parameter file as an ordered list of entries: every key the preprocessor,
 // its detector and the trainer read, so that a run reports nothing missing.
-class CCfg {
+class CCfg : public vadtest::ParamText {
  public:
   // Mixtures per class (speech, silence, overlap); overlap 0: two classes.
   CCfg(int nrSp, int nrSi, int nrOv) {
@@ -53,72 +44,18 @@ class CCfg {
     for (int i = 0; i < nrSi; i++) set("Tools.Label.SilentName." + std::to_string(i), "sil" + std::to_string(i));
     for (int i = 0; i < nrSp; i++) set("Tools.Label.SpeechName." + std::to_string(i), "spk" + std::to_string(i));
     for (int i = 0; i < nrOv; i++) set("Tools.Label.OverlapName." + std::to_string(i), "ovl" + std::to_string(i));
-    set("Ohrwerk.ReadMode", "U");
-    set("Ohrwerk.Device", "FileNIST");
-    set("Ohrwerk.SampleShift", "0");
-    set("Ohrwerk.Preemphase", "0.0");
-    set("Ohrwerk.UseVocSelOverlap", nrOv > 0 ? "Yes" : "No");
-    for (const char* k : {"LineNorm.TrainLongTime", "LineNorm.UpdateShortTime", "LineNorm.UpdateWrite"}) set(k, "No");
-    set("LineNorm.UpdateUse", "S");
-    set("LineNorm.UpdateTau", "1.0");
-    for (const char* k : {"LineNorm.Current.Mean", "LineNorm.Current.Var", "LineNorm.Train.Mean", "LineNorm.Train.Var"})
-      vec(k, std::vector<float>(20, 0.0f));
-    set("GainCtrl.TauRise", "1.0");
-    set("GainCtrl.TauFall", "1.0");
-    set("GainCtrl.UpdateUse", "S");
-    set("GainCtrl.UpdateMax", "No");
-    set("GainCtrl.UpdateWrite", "No");
-    vec("GainCtrl.ShortTimeMax", std::vector<float>(4, 0.0f));
-    set("GainCtrl.EnergyDelta", "40.0");
-    set("VadDet.Update.MeansAndVars", "Yes");
-    set("VadDet.Update.ShortTime", "No");  // running means: a trained mean is the plain average
-    set("VadDet.Update.Write", "No");
-    set("VadDet.Update.Speech.Use", "S");
-    set("VadDet.Update.Silent.Use", "P");
-    set("VadDet.Update.Overlap.Use", "O");
+    vadtest::addFrontEndKeys(*this, "U", nrOv > 0);
+    vadtest::addUpdateKeys(*this, true);  // short-term off: running means, a trained mean is the plain average
     const int nr[3] = {nrSp, nrSi, nrOv};
     const char* cls[3] = {"Speech", "Silent", "Overlap"};
     for (int c = 0; c < 3; c++) {
-      std::string p = std::string("VadDet.") + cls[c] + ".";
-      set(p + "Threshold", "0.5");
-      set(p + "MinTime", "0.05");
-      set(p + "NrGauss", std::to_string(nr[c] > 0 ? nr[c] : 1));
-      set(p + "UpdateTau", "1.0");
-      for (int i = 0; i < (nr[c] > 0 ? nr[c] : 1); i++) {
-        std::vector<float> mean(kRecLen, float(c + 1) + 0.25f * float(i)), var(kRecLen, 100.0f);
-        vec(p + std::to_string(i) + ".Mean", mean);
-        vec(p + std::to_string(i) + ".Var", var);
-      }
+      std::vector<vadtest::Comp> mix;
+      for (int i = 0; i < (nr[c] > 0 ? nr[c] : 1); i++)
+        mix.push_back(
+            {std::vector<float>(kRecLen, float(c + 1) + 0.25f * float(i)), std::vector<float>(kRecLen, 100.0f)});
+      vadtest::addMixtureClass(*this, cls[c], mix);
     }
   }
-  CCfg& set(const std::string& key, const std::string& value) {
-    put(key, key + " = " + value + "\n");
-    return *this;
-  }
-  CCfg& vec(const std::string& key, const std::vector<float>& v) {
-    put(key, vecEntry(key, v));
-    return *this;
-  }
-  CCfg& omit(const std::string& key) {
-    put(key, "");
-    return *this;
-  }
-  std::string str() const {
-    std::string s;
-    for (const auto& e : Entries) s += e.second;
-    return s;
-  }
-
- private:
-  void put(const std::string& key, const std::string& text) {
-    for (auto& e : Entries)
-      if (e.first == key) {
-        e.second = text;
-        return;
-      }
-    Entries.push_back({key, text});
-  }
-  std::vector<std::pair<std::string, std::string>> Entries;
 };
 
 // A NIST file of `frames` frames (even: 2R - 2 frames from R reads of 320 samples).

@@ -225,8 +225,8 @@ TEST(RefAlignCli, Failures) {
   }
 }
 
-// The output name keeps the channel's directory, dots and all; channels of two
-// such directories no longer share one file.
+// The output name keeps the channel's directory, dots and all, so channels of
+// two such directories never share one file.
 TEST(RefAlignCli, OutputBesideTheChannelInDottedDirectories) {
   TempDir dir;
   for (const char* d : {"d.x", "run.v1", "run.v2"}) ASSERT_EQ(0, ::mkdir(dir.file(d).c_str(), 0755));

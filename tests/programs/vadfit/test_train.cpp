@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fit_train.h"
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace {
@@ -14,15 +15,7 @@ namespace {
 std::string ModelText(unsigned len, int nsp, int nsi, float base) {
   std::string t = "VadDet.Update.MeansAndVars = Yes\nVadDet.Speech.NrGauss = " + std::to_string(nsp) +
                   "\nVadDet.Silent.NrGauss = " + std::to_string(nsi) + "\n";
-  auto vec = [&](const std::string& key, float v) {
-    t += key + " [" + std::to_string(len) + "]\n";
-    char line[64];
-    for (unsigned i = 0; i < len; i++) {
-      std::snprintf(line, sizeof line, "%4u: %-16.6e\n", i, double(v));
-      t += line;
-    }
-    t += "\n";
-  };
+  auto vec = [&](const std::string& key, float v) { t += vadtest::vecEntry(key, std::vector<float>(len, v)); };
   for (int k = 0; k < nsp; k++) {
     vec("VadDet.Speech." + std::to_string(k) + ".Mean", base + float(k));
     vec("VadDet.Speech." + std::to_string(k) + ".Var", 1.0f);

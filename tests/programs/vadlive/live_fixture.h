@@ -14,6 +14,7 @@
 #include "audiofiles.h"
 #include "gen1996.h"
 #include "paramet.h"
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace livetest {
@@ -49,17 +50,7 @@ struct sSig {
 };
 inline std::string Labels(const sSig& s) { return ZarLabels(s.From, s.To, s.Frames - 1); }
 
-// A vector entry in the file layout: "key [n]", one "%4d: %-16.6e" line per
-// element, an empty line.
-inline std::string VecEntry(const std::string& key, const std::vector<double>& v) {
-  std::string s = key + " [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); i++) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), v[i]);
-    s += line;
-  }
-  return s + "\n";
-}
+using vadtest::vecEntry;
 
 struct sModel {
   std::vector<double> SpMean = std::vector<double>(kRecLen, 0.0), SpVar = std::vector<double>(kRecLen, 1.0);
@@ -85,13 +76,13 @@ inline std::string ChannelCfg(const sModel& m, const char* meansAndVars = "No", 
       "LineNorm.UpdateWrite = No\n"
       "LineNorm.UpdateUse = S\n"
       "LineNorm.UpdateTau = 1.0\n";
-  s += VecEntry("LineNorm.Current.Mean", std::vector<double>(kBands, 0.0));
-  s += VecEntry("LineNorm.Current.Var", std::vector<double>(kBands, 1.0));
-  s += VecEntry("LineNorm.Train.Mean", std::vector<double>(kBands, 0.0));
-  s += VecEntry("LineNorm.Train.Var", std::vector<double>(kBands, 1.0));
+  s += vecEntry("LineNorm.Current.Mean", std::vector<double>(kBands, 0.0));
+  s += vecEntry("LineNorm.Current.Var", std::vector<double>(kBands, 1.0));
+  s += vecEntry("LineNorm.Train.Mean", std::vector<double>(kBands, 0.0));
+  s += vecEntry("LineNorm.Train.Var", std::vector<double>(kBands, 1.0));
   s += "GainCtrl.TauRise = 1.0\nGainCtrl.TauFall = 1.0\nGainCtrl.UpdateUse = S\nGainCtrl.UpdateMax = No\n"
        "GainCtrl.UpdateWrite = No\n";
-  s += VecEntry("GainCtrl.ShortTimeMax", std::vector<double>(4, 1.0));
+  s += vecEntry("GainCtrl.ShortTimeMax", std::vector<double>(4, 1.0));
   s += "GainCtrl.EnergyDelta = 40.0\n";
   s += "VadDet.Update.MeansAndVars = " + std::string(meansAndVars) + "\nVadDet.Update.ShortTime = No\n" +
        "VadDet.Update.Write = " + write + "\n" +
@@ -99,9 +90,9 @@ inline std::string ChannelCfg(const sModel& m, const char* meansAndVars = "No", 
        "VadDet.Speech.Threshold = 0.5\nVadDet.Silent.Threshold = 0.5\n"
        "VadDet.Speech.MinTime = 0.2\nVadDet.Silent.MinTime = 0.2\n"
        "VadDet.Speech.UpdateTau = 1.0\n";
-  s += VecEntry("VadDet.Speech.Mean", m.SpMean) + VecEntry("VadDet.Speech.Var", m.SpVar);
+  s += vecEntry("VadDet.Speech.Mean", m.SpMean) + vecEntry("VadDet.Speech.Var", m.SpVar);
   s += "VadDet.Silent.UpdateTau = 1.0\n";
-  s += VecEntry("VadDet.Silent.Mean", m.SiMean) + VecEntry("VadDet.Silent.Var", m.SiVar);
+  s += vecEntry("VadDet.Silent.Mean", m.SiMean) + vecEntry("VadDet.Silent.Var", m.SiVar);
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "chanid.h"
 #include "meetgen.h"
 #include "older.h"
+#include "paramfile.h"
 #include "testsupport.h"
 
 namespace olderfix {
@@ -65,13 +66,7 @@ inline std::string cfgText(bool manualMinmax, const std::map<std::string, std::s
   std::vector<std::pair<std::string, std::string>> keys = {
       {"Ohrwerk.Device", "FileNIST"}, {"Ohrwerk.SampleShift", "0"}, {"Ohrwerk.Preemphase", "0.0"}};
   for (auto& kv : toolKeys(manualMinmax)) keys.push_back(kv);
-  std::string text;
-  for (auto& kv : keys) {
-    auto o = over.find(kv.first);
-    std::string v = o == over.end() ? kv.second : o->second;
-    if (!v.empty()) text += kv.first + " = " + v + "\n";
-  }
-  return text;
+  return vadtest::keyLines(keys, over);
 }
 
 // Mean and variance of one class's energies.
@@ -90,16 +85,6 @@ inline sMoments moments(const std::vector<float>& v) {
   return m;
 }
 
-inline std::string vecEntry(const std::string& key, const std::vector<double>& v) {
-  std::string s = key + " [" + std::to_string(v.size()) + "]\n";
-  char line[64];
-  for (size_t i = 0; i < v.size(); ++i) {
-    std::snprintf(line, sizeof line, "%4d: %-16.6e\n", int(i), v[i]);
-    s += line;
-  }
-  return s + "\n";
-}
-
 // A one-component-per-class model whose classes differ only in the energy.
 inline std::string modelText(const sMoments& sp, const sMoments& si) {
   std::string t =
@@ -110,9 +95,9 @@ inline std::string modelText(const sMoments& sp, const sMoments& si) {
       "VadDet.Silent.MinTime = 0.2\n";
   std::vector<double> mean(kOlderVadDetLen, 0.0), var(kOlderVadDetLen, 1.0e4);
   mean[0] = sp.Mean, var[0] = sp.Var;
-  t += vecEntry("VadDet.Speech.0.Mean", mean) + vecEntry("VadDet.Speech.0.Var", var);
+  t += vadtest::vecEntry("VadDet.Speech.0.Mean", mean) + vadtest::vecEntry("VadDet.Speech.0.Var", var);
   mean[0] = si.Mean, var[0] = si.Var;
-  t += vecEntry("VadDet.Silent.0.Mean", mean) + vecEntry("VadDet.Silent.0.Var", var);
+  t += vadtest::vecEntry("VadDet.Silent.0.Mean", mean) + vadtest::vecEntry("VadDet.Silent.0.Var", var);
   return t;
 }
 
@@ -158,12 +143,12 @@ inline void classEnergies(const std::string& cfg, const std::string& file, const
 inline sOlderMeeting writeMeeting(const vadtest::TempDir& dir, bool manualMinmax, double seconds = 30.0,
                                   const std::map<std::string, std::string>& over = {}) {
   sOlderMeeting o;
-  meetgen::sMeetingSpec spec;
-  spec.Seconds = seconds;
-  spec.NrChannels = 2;
-  spec.NrPZM = 2;
-  spec.CrosstalkSeat = false;
-  if (meetgen::WriteMeeting(dir.path(), spec, o.Meet) != 0) return o;
+  meetgen::sMeetingPlan plan;
+  plan.Seconds = seconds;
+  plan.NrChannels = 2;
+  plan.NrPZM = 2;
+  plan.CrosstalkSeat = false;
+  if (meetgen::WriteMeeting(dir.path(), plan, o.Meet) != 0) return o;
   o.Cfg = dir.file("older.cfg");
   vadtest::writeFile(o.Cfg, cfgText(manualMinmax, over));
   std::vector<float> sp, si;

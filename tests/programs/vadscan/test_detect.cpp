@@ -149,8 +149,8 @@ TEST(VadScanDetectPass, NormalisationAndMeanEnergyAgainstTheRecords) {
   for (const Settings& st : table) {
     SCOPED_TRACE(std::to_string(st.normChan) + std::to_string(st.normMix) + std::to_string(st.perc) +
                  std::to_string(st.useMax));
-    vadfix::Spec spec;
-    vadfix::StartedRun s(spec);
+    vadfix::MeetingPlan plan;
+    vadfix::StartedRun s(plan);
     ASSERT_TRUE(s.Ok) << s.Err;
     sVadScanRun& run = s.Run;
     setStats(run);
@@ -182,8 +182,8 @@ TEST(VadScanDetectPass, NormalisationAndMeanEnergyAgainstTheRecords) {
 }
 
 TEST(VadScanDetectPass, FlagsOfBothChannelDetectorsAndTheMix) {
-  vadfix::Spec spec;
-  vadfix::StartedRun s(spec);
+  vadfix::MeetingPlan plan;
+  vadfix::StartedRun s(plan);
   ASSERT_TRUE(s.Ok) << s.Err;
   sVadScanRun& run = s.Run;
   setStats(run);
@@ -215,7 +215,7 @@ TEST(VadScanDetectPass, FlagsOfBothChannelDetectorsAndTheMix) {
 
 struct CutCase {
   const char* what;
-  std::function<void(vadfix::Spec&)> spec;
+  std::function<void(vadfix::MeetingPlan&)> plan;
   std::function<void(vadfix::StartedRun&)> after;  // changes after the start (may be empty)
   int F;
   std::function<std::string(const vadfix::Meeting&)> line;  // a line the pass must print, or ""
@@ -223,31 +223,31 @@ struct CutCase {
 
 TEST(VadScanDetectPass, EverySignalOrPosteriorThatEndsEarlyCutsF) {
   const std::vector<CutCase> cases = {
-      {"posterior of channel 1 one row short", [](vadfix::Spec& s) { s.ChanPostRows = {{1, 399}}; }, nullptr,
+      {"posterior of channel 1 one row short", [](vadfix::MeetingPlan& s) { s.ChanPostRows = {{1, 399}}; }, nullptr,
        399, nullptr},
-      {"second detector reads the same short file", [](vadfix::Spec& s) { s.ChanPostRows = {{0, 250}}; },
+      {"second detector reads the same short file", [](vadfix::MeetingPlan& s) { s.ChanPostRows = {{0, 250}}; },
        nullptr, 250, nullptr},
-      {"mix posterior short", [](vadfix::Spec& s) { s.MixPostRows = 350; }, nullptr, 350, nullptr},
+      {"mix posterior short", [](vadfix::MeetingPlan& s) { s.MixPostRows = 350; }, nullptr, 350, nullptr},
       {"posterior file ends before its announced rows", nullptr,
        [](vadfix::StartedRun& r) {
          // Cut the file under the started detectors: 300 whole rows stay.
          ASSERT_EQ(::truncate((r.M.Chans[1] + ".apost").c_str(), 32768 + 16 * 300), 0);
        },
        300, nullptr},
-      {"table microphone 10 frames short", [](vadfix::Spec& s) { s.PZMFrames = {{0, 390}}; }, nullptr, 390,
+      {"table microphone 10 frames short", [](vadfix::MeetingPlan& s) { s.PZMFrames = {{0, 390}}; }, nullptr, 390,
        [](const vadfix::Meeting& m) { return "Unexpected EOF reached for file '" + m.PZMs[0] + "'\n"; }},
-      {"channel short", [](vadfix::Spec& s) { s.ChanFrames = {{1, 380}}; }, nullptr, 380,
+      {"channel short", [](vadfix::MeetingPlan& s) { s.ChanFrames = {{1, 380}}; }, nullptr, 380,
        [](const vadfix::Meeting& m) {
          return "Unexpected EOF reached for file '" + m.Chans[1] + "' after 380 frames\n";
        }},
-      {"mix short", [](vadfix::Spec& s) { s.MixFrames = 370; }, nullptr, 370,
+      {"mix short", [](vadfix::MeetingPlan& s) { s.MixFrames = 370; }, nullptr, 370,
        [](const vadfix::Meeting& m) { return "Unexpected EOF reached for file '" + m.Mix + "'\n"; }},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.what);
-    vadfix::Spec spec;
-    if (c.spec) c.spec(spec);
-    vadfix::StartedRun s(spec);
+    vadfix::MeetingPlan plan;
+    if (c.plan) c.plan(plan);
+    vadfix::StartedRun s(plan);
     ASSERT_TRUE(s.Ok) << s.Err;
     if (c.after) c.after(s);
     sVadScanRun& run = s.Run;
@@ -291,8 +291,8 @@ TEST(VadScanDetectPass, ASignalThatCannotBeRestartedFailsThePass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    vadfix::Spec spec;
-    vadfix::StartedRun s(spec);
+    vadfix::MeetingPlan plan;
+    vadfix::StartedRun s(plan);
     ASSERT_TRUE(s.Ok) << s.Err;
     setStats(s.Run);
     s.Run.nrframe = 400;
@@ -309,15 +309,15 @@ TEST(VadScanDetectPass, ASignalThatCannotBeRestartedFailsThePass) {
 TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfComputedOnes) {
   // The statistics pass keeps each signal's values; the pass that computes them
   // again (the kept values dropped) must fill the same tables and print the same.
-  vadfix::Spec ends;
+  vadfix::MeetingPlan ends;
   ends.ChanFrames[1] = 300;  // channel 1 ends early: its kept values end there too
-  vadfix::Spec post;
+  vadfix::MeetingPlan post;
   post.ChanPostRows[0] = 250;  // a detector past its rows at frame 250
-  vadfix::Spec others;
+  vadfix::MeetingPlan others;
   others.PZMFrames[0] = 350;  // a table microphone ends early, then the mix
   others.MixFrames = 380;
-  for (const vadfix::Spec& spec : {vadfix::Spec(), ends, post, others}) {
-    vadfix::StartedRun kept(spec), computed(spec);
+  for (const vadfix::MeetingPlan& plan : {vadfix::MeetingPlan(), ends, post, others}) {
+    vadfix::StartedRun kept(plan), computed(plan);
     ASSERT_TRUE(kept.Ok && computed.Ok) << kept.Err;
     std::string err[2];
     int ret[2] = {0, 0};

@@ -172,12 +172,12 @@ TEST(VadScanArgs, ParameterFilesOpenInOrder) {
 }
 
 // Runs ReadSettings on a program parameter file of the fixture.
-int readSettingsFrom(const vadfix::Spec& spec, sVadScanRun& run, std::string& err) {
+int readSettingsFrom(const vadfix::MeetingPlan& plan, sVadScanRun& run, std::string& err) {
   vadtest::TempDir dir;
   std::string path = dir.file("ohrwerk.cfg");
-  vadtest::writeFile(path, vadfix::chanCfgText(spec));
-  run.nrchanwav = int(spec.ChanNames.size());
-  for (const std::string& n : spec.ChanNames) run.ChanId.push_back(vadfix::idOf(n));
+  vadtest::writeFile(path, vadfix::chanCfgText(plan));
+  run.nrchanwav = int(plan.ChanNames.size());
+  for (const std::string& n : plan.ChanNames) run.ChanId.push_back(vadfix::idOf(n));
   run.chanfp = std::fopen(path.c_str(), "r+");
   int ret = 0;
   err = vadtest::captureStderr([&] { ret = ReadSettings(run); });
@@ -187,9 +187,9 @@ int readSettingsFrom(const vadfix::Spec& spec, sVadScanRun& run, std::string& er
 }
 
 TEST(VadScanSettings, EveryKeyReadWithTheFamilyInOrder) {
-  vadfix::Spec spec;
-  spec.ChanNames = {"meet.1.wav", "rec_A.sph"};
-  spec.Tools = {{"Tools.Result.OutputMode", "ZAR_OLD"},
+  vadfix::MeetingPlan plan;
+  plan.ChanNames = {"meet.1.wav", "rec_A.sph"};
+  plan.Tools = {{"Tools.Result.OutputMode", "ZAR_OLD"},
                 {"Tools.Result.SpeechOffset", "0.25"},
                 {"Tools.NormSpecialFeatChan", "No"},
                 {"Tools.NormSpecialFeatChanPerc", "2.5"},
@@ -205,7 +205,7 @@ TEST(VadScanSettings, EveryKeyReadWithTheFamilyInOrder) {
                 {"Tools.Ctrl.Output", "Yes"}};
   sVadScanRun run;
   std::string err;
-  ASSERT_EQ(readSettingsFrom(spec, run, err), 0);
+  ASSERT_EQ(readSettingsFrom(plan, run, err), 0);
   EXPECT_EQ(err, "");
   const sVadScanSettings& s = run.Set;
   EXPECT_EQ(s.OutputMode, ZAR_OLD);
@@ -226,11 +226,11 @@ TEST(VadScanSettings, EveryKeyReadWithTheFamilyInOrder) {
 }
 
 TEST(VadScanSettings, MissingKeyKeepsDefaultAfterItsErrorLine) {
-  vadfix::Spec spec;
-  spec.Tools = {{"Tools.CorrelationWinLen", ""}, {"Tools.NormSpecialFeatChanPercIndiv.Chan2", ""}};
+  vadfix::MeetingPlan plan;
+  plan.Tools = {{"Tools.CorrelationWinLen", ""}, {"Tools.NormSpecialFeatChanPercIndiv.Chan2", ""}};
   sVadScanRun run;
   std::string err;
-  ASSERT_EQ(readSettingsFrom(spec, run, err), 0);
+  ASSERT_EQ(readSettingsFrom(plan, run, err), 0);
   EXPECT_EQ(run.Set.CorrelationWinLen, 768);
   EXPECT_EQ(run.Set.NormSpecialFeatChanPercIndiv, (std::vector<float>{0.1f, 0.1f}));
   // One parameter-class line per missing key, in reading order.
@@ -276,11 +276,11 @@ TEST(VadScanSettings, RefusalsComeRightAfterTheirKey) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    vadfix::Spec spec;
-    spec.Tools = c.tools;
+    vadfix::MeetingPlan plan;
+    plan.Tools = c.tools;
     sVadScanRun run;
     std::string err;
-    EXPECT_EQ(readSettingsFrom(spec, run, err), -1);
+    EXPECT_EQ(readSettingsFrom(plan, run, err), -1);
     EXPECT_EQ(err, c.err);
   }
 }

@@ -301,10 +301,10 @@ TEST(VadScanStats, ReportText) {
 // ---- The pass over a recording, through the front-ends ----
 
 TEST(VadScanStatsPass, ShortRecordingAgainstItsRecords) {
-  vadfix::Spec spec;
-  spec.ChanFrames = {{1, 300}};
-  spec.MixFrames = 420;
-  vadfix::StartedRun s(spec);
+  vadfix::MeetingPlan plan;
+  plan.ChanFrames = {{1, 300}};
+  plan.MixFrames = 420;
+  vadfix::StartedRun s(plan);
   ASSERT_TRUE(s.Ok) << s.Err;
   const int n = 2;
   std::string err = vadtest::captureStderr([&] {
@@ -335,8 +335,8 @@ TEST(VadScanStatsPass, ShortRecordingAgainstItsRecords) {
 }
 
 TEST(VadScanStatsPass, ChannelPercentilesAndReport) {
-  vadfix::Spec spec;
-  vadfix::StartedRun s(spec);
+  vadfix::MeetingPlan plan;
+  vadfix::StartedRun s(plan);
   ASSERT_TRUE(s.Ok) << s.Err;
   s.Run.logfp = std::fopen(s.Dir.file("out.log").c_str(), "w");
   std::vector<float> perc = {10.0f, 2.5f};  // of 400 frames: 40 and 10 places below the largest
@@ -367,9 +367,9 @@ TEST(VadScanStatsPass, ChannelPercentilesAndReport) {
 }
 
 TEST(VadScanStatsPass, CountFramesLeavesTheMixAtItsStart) {
-  vadfix::Spec spec;
-  spec.MixFrames = 398;
-  vadfix::StartedRun s(spec);
+  vadfix::MeetingPlan plan;
+  plan.MixFrames = 398;
+  vadfix::StartedRun s(plan);
   ASSERT_TRUE(s.Ok) << s.Err;
   for (int k = 0; k < 17; ++k) s.Run.OhrwerkMixFile->getNextPre();  // stand somewhere inside
   int count = 0;

@@ -30,7 +30,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 TEST(VadScanCli, RefusedCommandLines) {
   vadtest::TempDir dir;
-  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::Spec());
+  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
   const std::vector<std::string> p4 = {m.Cfg, m.Voc1, m.Voc2, m.VocMix};
   auto with = [&](std::vector<std::string> rest) {
     std::vector<std::string> a = p4;
@@ -69,9 +69,9 @@ TEST(VadScanCli, RefusedCommandLines) {
 
 TEST(VadScanCli, MissingPosteriorOfChannelOneAfterAllStarts) {
   vadtest::TempDir dir;
-  vadfix::Spec spec;
-  spec.NoPosterior = {1};
-  vadfix::Meeting m = vadfix::writeMeeting(dir, spec);
+  vadfix::MeetingPlan plan;
+  plan.NoPosterior = {1};
+  vadfix::Meeting m = vadfix::writeMeeting(dir, plan);
   vadtest::RunResult r = run(m.args());
   EXPECT_EQ(r.status, 255);
   const std::string post = m.Chans[1] + ".apost";
@@ -90,15 +90,17 @@ TEST(VadScanCli, MissingPosteriorOfChannelOneAfterAllStarts) {
 TEST(VadScanCli, FailedStartsAndRefusedSettings) {
   struct Case {
     const char* what;
-    std::function<void(vadfix::Spec&)> spec;
+    std::function<void(vadfix::MeetingPlan&)> plan;
     std::function<void(vadfix::Meeting&, const vadtest::TempDir&)> change;
     std::string tail;  // how standard error must end
   };
   const std::vector<Case> cases = {
       {"both correlation forms",
-       [](vadfix::Spec& s) { s.Tools = {{"Tools.UseCorrelPerFrame", "Yes"}, {"Tools.UseCorrelPerSpurt", "Yes"}}; },
+       [](vadfix::MeetingPlan& s) {
+         s.Tools = {{"Tools.UseCorrelPerFrame", "Yes"}, {"Tools.UseCorrelPerSpurt", "Yes"}};
+       },
        nullptr, "Can't apply both methods for using correlations (per frame and per spurt) at the same time\n"},
-      {"smoothing length 0", [](vadfix::Spec& s) { s.Tools = {{"Tools.CorrelationSmoothLen", "0"}}; }, nullptr,
+      {"smoothing length 0", [](vadfix::MeetingPlan& s) { s.Tools = {{"Tools.CorrelationSmoothLen", "0"}}; }, nullptr,
        "CorrelationSmoothLen must be greater than zero\n"},
       {"missing channel file", nullptr,
        [](vadfix::Meeting& m, const vadtest::TempDir& d) { m.Chans[1] = d.file("none2.sph"); },
@@ -117,9 +119,9 @@ TEST(VadScanCli, FailedStartsAndRefusedSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vadtest::TempDir dir;
-    vadfix::Spec spec;
-    if (c.spec) c.spec(spec);
-    vadfix::Meeting m = vadfix::writeMeeting(dir, spec);
+    vadfix::MeetingPlan plan;
+    if (c.plan) c.plan(plan);
+    vadfix::Meeting m = vadfix::writeMeeting(dir, plan);
     if (c.change) c.change(m, dir);
     std::string tail = c.tail;
     auto subst = [&](const std::string& key, const std::string& v) {
@@ -145,7 +147,7 @@ std::vector<std::string> paramBytes(const vadfix::Meeting& m) {
 
 TEST(VadScanCli, CompleteRunLeavesItsFilesAndTheParameterFilesAlone) {
   vadtest::TempDir dir;
-  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::Spec());
+  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
   std::vector<std::string> before = paramBytes(m);
   std::vector<std::string> args = m.args();
   args.push_back("skip=40");  // accepted, changes nothing
@@ -174,9 +176,9 @@ TEST(VadScanCli, CompleteRunLeavesItsFilesAndTheParameterFilesAlone) {
 
 TEST(VadScanCli, FrameWiseNamesAndAChannelFileThatCannotBeCreated) {
   vadtest::TempDir dir;
-  vadfix::Spec spec;
-  spec.Tools = {{"Tools.Result.OutputMode", "FrameWise"}};
-  vadfix::Meeting m = vadfix::writeMeeting(dir, spec);
+  vadfix::MeetingPlan plan;
+  plan.Tools = {{"Tools.Result.OutputMode", "FrameWise"}};
+  vadfix::Meeting m = vadfix::writeMeeting(dir, plan);
   ASSERT_EQ(::mkdir((m.Out + ".1.fwise").c_str(), 0755), 0);
   std::vector<std::string> before = paramBytes(m);
   vadtest::RunResult r = run(m.args());

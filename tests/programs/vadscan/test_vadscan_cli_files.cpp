@@ -74,7 +74,7 @@ TEST(VadScanCliFiles, OutputsNamedAsInputsAreRefusedBeforeAnyWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vadtest::TempDir dir;
-    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::Spec());
+    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
     const std::pair<std::string, std::string> pair = c.name(m, dir);
     const std::map<std::string, std::string> before = inputBytes(m);
     const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
@@ -96,9 +96,9 @@ TEST(VadScanCliFiles, ResultsOnAFullDiskFailTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     vadtest::TempDir dir;
-    vadfix::Spec spec;
-    spec.Tools = {{"Tools.Result.OutputMode", "XML_MULT"}};
-    vadfix::Meeting m = vadfix::writeMeeting(dir, spec);
+    vadfix::MeetingPlan plan;
+    plan.Tools = {{"Tools.Result.OutputMode", "XML_MULT"}};
+    vadfix::Meeting m = vadfix::writeMeeting(dir, plan);
     const std::string full = m.Out + c.link;
     ASSERT_EQ(0, ::symlink("/dev/full", full.c_str()));
     const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
@@ -113,7 +113,7 @@ TEST(VadScanCliFiles, ResultsOnAFullDiskFailTheRun) {
 TEST(VadScanCliFiles, DirectoriesAsInputsAreRefused) {
   {
     vadtest::TempDir dir;
-    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::Spec());
+    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
     m.Cfg = dir.path();
     const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
     EXPECT_EQ(r.status, 255);
@@ -121,7 +121,7 @@ TEST(VadScanCliFiles, DirectoriesAsInputsAreRefused) {
   }
   {
     vadtest::TempDir dir;
-    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::Spec());
+    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
     ASSERT_EQ(0, ::mkdir(dir.file("chan1.sph").c_str(), 0755));
     m.Chans[1] = dir.file("chan1.sph");
     const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());

@@ -29,7 +29,7 @@ TEST(VadScanCliSettings, HostileSizesAreRefusedBeforeAnyPass) {
   // The correlation window cannot be longer than the smallest signal file the
   // window buffers read has bytes (a file holds no more samples than bytes).
   vadtest::TempDir probe;
-  vadfix::Meeting pm = vadfix::writeMeeting(probe, vadfix::Spec());
+  vadfix::Meeting pm = vadfix::writeMeeting(probe, vadfix::MeetingPlan());
   long smallest = -1;
   for (const std::vector<std::string>* v : {&pm.Chans, &pm.PZMs})
     for (const std::string& n : *v)
@@ -42,7 +42,7 @@ TEST(VadScanCliSettings, HostileSizesAreRefusedBeforeAnyPass) {
     std::string value;
     std::string allowed;  // as the line shows it
   } cases[] = {
-      // a negative window was once a request of about 17 GB per buffer
+      // a negative window taken as a size would ask for about 17 GB per buffer
       {"Tools.CorrelationWinLen", "-1", "1 .. " + win},
       {"Tools.CorrelationWinLen", "0", "1 .. " + win},
       {"Tools.CorrelationWinLen", std::to_string(smallest + 1), "1 .. " + win},
@@ -62,9 +62,9 @@ TEST(VadScanCliSettings, HostileSizesAreRefusedBeforeAnyPass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value);
     vadtest::TempDir dir;
-    vadfix::Spec spec;
-    spec.Tools = {{c.key, c.value}};
-    vadfix::Meeting m = vadfix::writeMeeting(dir, spec);
+    vadfix::MeetingPlan plan;
+    plan.Tools = {{c.key, c.value}};
+    vadfix::Meeting m = vadfix::writeMeeting(dir, plan);
     vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
     EXPECT_EQ(r.status, 255);
     std::string shown = c.value == "1e30" ? "1e+30" : c.value;
@@ -81,12 +81,12 @@ TEST(VadScanCliSettings, LargestAcceptedValuesRun) {
   // The bounds themselves are accepted: the widest smoothings (not run here:
   // their cost grows with the width), lengths of 0 and the 100th percentile.
   vadtest::TempDir dir;
-  vadfix::Spec spec;
-  spec.Frames = 200;
-  spec.Tools = {{"Tools.Result.SmoothEnergyDelta", "1080001"},
+  vadfix::MeetingPlan plan;
+  plan.Frames = 200;
+  plan.Tools = {{"Tools.Result.SmoothEnergyDelta", "1080001"},
                 {"Tools.CorrelationSmoothLen", "1080001"},
                 {"Tools.NormSpecialFeatChanPerc", "100"}};
-  vadfix::Meeting m = vadfix::writeMeeting(dir, spec);
+  vadfix::Meeting m = vadfix::writeMeeting(dir, plan);
   vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(vadtest::fileExists(m.Out + ".log"));

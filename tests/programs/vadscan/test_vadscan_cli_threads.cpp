@@ -60,12 +60,12 @@ TEST(VadScanThreads, SameBytesForEveryThreadCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vadtest::TempDir dir;
-    meetgen::sMeetingSpec spec;
-    spec.Seconds = 8.0;
-    spec.NrChannels = 4;
-    spec.NrPZM = 2;
+    meetgen::sMeetingPlan plan;
+    plan.Seconds = 8.0;
+    plan.NrChannels = 4;
+    plan.NrPZM = 2;
     meetgen::sMeeting m;
-    ASSERT_EQ(meetgen::WriteMeeting(dir.path(), spec, m), 0);
+    ASSERT_EQ(meetgen::WriteMeeting(dir.path(), plan, m), 0);
     c.change(m);
     const std::string outDir = dir.file("out");
     threadfix::sRunImage one = threadfix::expectSameForThreadCounts(

@@ -28,10 +28,10 @@ int Syncs(const std::string& text, const std::string& what) {
 
 TEST(VadScanExample, CrosstalkSeatEndsSilentAndSpeakersAreFound) {
   vadtest::TempDir dir;
-  meetgen::sMeetingSpec spec;
-  spec.Seconds = 580.0;  // the energy minima need frames 50,001 to 55,998
+  meetgen::sMeetingPlan plan;
+  plan.Seconds = 580.0;  // the energy minima need frames 50,001 to 55,998
   meetgen::sMeeting m;
-  ASSERT_EQ(meetgen::WriteMeeting(dir.path(), spec, m), 0);
+  ASSERT_EQ(meetgen::WriteMeeting(dir.path(), plan, m), 0);
   const std::string out = dir.file("meeting");
   vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), meetgen::VadscanArgs(m, out));
   ASSERT_EQ(r.status, 0) << r.err;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audiofiles.h"
+#include "paramfile.h"
 #include "pfile.h"
 #include "testsupport.h"
 
@@ -48,7 +49,9 @@ inline std::vector<int16_t> channelSamples(int chan, int nChan, size_t n, uint32
   return s;
 }
 
-struct Spec {
+// The small meeting writeMeeting lays out: file names, frame counts (each
+// signal and posterior file may differ to test the checks) and key overrides.
+struct MeetingPlan {
   std::vector<std::string> ChanNames = {"spk1.sph", "spk2.sph"};
   std::vector<std::string> PZMNames = {"pzmE.sph"};
   std::string MixName = "mix.sph";
@@ -136,19 +139,13 @@ inline std::string idOf(const std::string& name) {
   return (dot == std::string::npos || dot == 0) ? std::string() : name.substr(dot - 1, 1);
 }
 
-inline std::string chanCfgText(const Spec& spec) {
+inline std::string chanCfgText(const MeetingPlan& plan) {
   std::vector<std::string> ids;
-  for (const std::string& n : spec.ChanNames) ids.push_back(idOf(n));
+  for (const std::string& n : plan.ChanNames) ids.push_back(idOf(n));
   std::vector<std::pair<std::string, std::string>> keys = {
       {"Ohrwerk.Device", "FileNIST"}, {"Ohrwerk.SampleShift", "0"}, {"Ohrwerk.Preemphase", "0.0"}};
   for (auto& kv : toolKeys(ids)) keys.push_back(kv);
-  std::string text;
-  for (auto& kv : keys) {
-    auto o = spec.Tools.find(kv.first);
-    std::string v = o == spec.Tools.end() ? kv.second : o->second;
-    if (!v.empty()) text += kv.first + " = " + v + "\n";
-  }
-  return text;
+  return vadtest::keyLines(keys, plan.Tools);
 }
 
 inline std::string vocCfgText(float thres) {
@@ -179,50 +176,50 @@ inline int skewSamples(const std::string& name) {
   return (15 - v) * 128 / 2;
 }
 
-inline Meeting writeMeeting(const vadtest::TempDir& dir, const Spec& spec) {
+inline Meeting writeMeeting(const vadtest::TempDir& dir, const MeetingPlan& plan) {
   Meeting m;
-  const int n = int(spec.ChanNames.size());
+  const int n = int(plan.ChanNames.size());
   m.Cfg = dir.file("ohrwerk.cfg");
   m.Voc1 = dir.file("vocsel1.cfg");
   m.Voc2 = dir.file("vocsel2.cfg");
   m.VocMix = dir.file("vocselmix.cfg");
-  vadtest::writeFile(m.Cfg, chanCfgText(spec));
+  vadtest::writeFile(m.Cfg, chanCfgText(plan));
   vadtest::writeFile(m.Voc1, vocCfgText(0.5f));
   vadtest::writeFile(m.Voc2, vocCfgText(0.7f));
   vadtest::writeFile(m.VocMix, vocCfgText(0.5f));
   auto frames = [&](const std::map<int, int>& over, int i) {
     auto it = over.find(i);
-    return it == over.end() ? spec.Frames : it->second;
+    return it == over.end() ? plan.Frames : it->second;
   };
   for (int c = 0; c < n; ++c) {
-    std::string path = dir.file(spec.ChanNames[size_t(c)]);
-    int fr = frames(spec.ChanFrames, c);
-    size_t skew = size_t(skewSamples(spec.ChanNames[size_t(c)]));
+    std::string path = dir.file(plan.ChanNames[size_t(c)]);
+    int fr = frames(plan.ChanFrames, c);
+    size_t skew = size_t(skewSamples(plan.ChanNames[size_t(c)]));
     std::vector<int16_t> s = channelSamples(c, n, samplesForFrames(fr) + skew, uint32_t(c + 1));
     vadtest::writeAudioFile(path, vadtest::AudioFormat::NIST, s);
     bool noPost = false;
-    for (int k : spec.NoPosterior) noPost = noPost || k == c;
+    for (int k : plan.NoPosterior) noPost = noPost || k == c;
     if (!noPost) {
-      auto r = spec.ChanPostRows.find(c);
-      writePosteriors(path + ".apost", c, n, r == spec.ChanPostRows.end() ? fr : r->second);
+      auto r = plan.ChanPostRows.find(c);
+      writePosteriors(path + ".apost", c, n, r == plan.ChanPostRows.end() ? fr : r->second);
     }
     m.Chans.push_back(path);
   }
-  int mixFrames = spec.MixFrames < 0 ? spec.Frames : spec.MixFrames;
+  int mixFrames = plan.MixFrames < 0 ? plan.Frames : plan.MixFrames;
   {
     std::vector<int16_t> mix(samplesForFrames(mixFrames), 0);
     for (int c = 0; c < n; ++c) {
       std::vector<int16_t> s = channelSamples(c, n, mix.size(), uint32_t(c + 1));
       for (size_t k = 0; k < mix.size(); ++k) mix[k] = int16_t(mix[k] + s[k] / n);
     }
-    m.Mix = dir.file(spec.MixName);
+    m.Mix = dir.file(plan.MixName);
     vadtest::writeAudioFile(m.Mix, vadtest::AudioFormat::NIST, mix);
-    writePosteriors(m.Mix + ".apost", n, n, spec.MixPostRows < 0 ? mixFrames : spec.MixPostRows);
+    writePosteriors(m.Mix + ".apost", n, n, plan.MixPostRows < 0 ? mixFrames : plan.MixPostRows);
   }
-  for (size_t p = 0; p < spec.PZMNames.size(); ++p) {
-    std::string path = dir.file(spec.PZMNames[p]);
-    int fr = frames(spec.PZMFrames, int(p));
-    size_t skew = size_t(skewSamples(spec.PZMNames[p]));
+  for (size_t p = 0; p < plan.PZMNames.size(); ++p) {
+    std::string path = dir.file(plan.PZMNames[p]);
+    int fr = frames(plan.PZMFrames, int(p));
+    size_t skew = size_t(skewSamples(plan.PZMNames[p]));
     std::vector<int16_t> s(samplesForFrames(fr) + skew, 0);
     for (int c = 0; c < n; ++c) {
       std::vector<int16_t> x = channelSamples(c, n, s.size(), uint32_t(c + 1));

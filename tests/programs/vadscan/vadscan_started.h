@@ -20,7 +20,7 @@ namespace vadfix {
 
 // A run set up and started on a fixture, as the program does it.
 struct StartedRun {
-  explicit StartedRun(const vadfix::Spec& spec) : M(vadfix::writeMeeting(Dir, spec)) {
+  explicit StartedRun(const vadfix::MeetingPlan& plan) : M(vadfix::writeMeeting(Dir, plan)) {
     std::vector<std::string> a = M.args();
     a.insert(a.begin(), "vadscan");
     for (std::string& s : a) Args.push_back(s);
