@@ -11,44 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "../vadone/cli_fixture.h"
 #include "meetgen.h"
 #include "testsupport.h"
-#include "vocsel.h"
 
 namespace {
 
 using vadtest::RunResult;
-
-// A model of 24 values, one mixture per class, told apart by the energy alone,
-// that adapts means and variances frame by frame and asks to be written back
-// into its file when it is destroyed. Written in the detector's own append form.
-void WriteModel(const vadtest::TempDir& dir, const std::string& name) {
-  const std::string base = dir.file(name + ".base");
-  vadtest::writeFile(base,
-                     "VadDet.Update.MeansAndVars = Yes\nVadDet.Update.ShortTime = Yes\nVadDet.Update.Write = Yes\n"
-                     "VadDet.Update.Speech.Use = S\nVadDet.Update.Silent.Use = P\n"
-                     "VadDet.Speech.NrGauss = 1\nVadDet.Silent.NrGauss = 1\n"
-                     "VadDet.Speech.UpdateTau = 1.0\nVadDet.Silent.UpdateTau = 1.0\n"
-                     "VadDet.Speech.Threshold = 0.5\nVadDet.Silent.Threshold = 0.5\n"
-                     "VadDet.Speech.MinTime = 0.1\nVadDet.Silent.MinTime = 0.1\n");
-  FILE* f = std::fopen(base.c_str(), "r+");
-  ASSERT_NE(f, nullptr);
-  (void)vadtest::captureStderr([&] {  // the vectors are not in the base file
-    CSpeechNonSpeech d(24, 0.01, f);
-    for (int k = 0; k < 24; ++k) {
-      d.getMixSp(0)->getMean()[k] = d.getMixSi(0)->getMean()[k] = 0.5f;
-      d.getMixSp(0)->getVar()[k] = d.getMixSi(0)->getVar()[k] = 4.0f;
-    }
-    d.getMixSp(0)->getMean()[0] = 8.0f;
-    d.getMixSi(0)->getMean()[0] = -2.0f;
-    FILE* out = std::fopen(dir.file(name).c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(d.appendPar(out), 0);
-    std::fclose(out);
-    d.getUpdateWrite() = 0;  // not into the base file either
-  });
-  std::fclose(f);
-}
 
 const char kFrontEnd[] = "Ohrwerk.Device = FileNIST\nOhrwerk.SampleShift = 0\nOhrwerk.Preemphase = 0.0\n";
 
@@ -88,7 +57,8 @@ class ParamFiles : public ::testing::Test {
     ASSERT_EQ(meetgen::WriteLabels(*M, "LAB"), 0);
     for (const char* name : {"gmm-chan.cfg", "gmm-chan2.cfg", "gmm-mix.cfg", "fit-chan.cfg", "fit-mix.cfg",
                              "own-chan.cfg", "own-mix.cfg"})
-      WriteModel(*Dir, name);
+      // adapting, and asking to be written back when destroyed
+      onecli::writeModel(*Dir, name, 10.0f, 20.0f, -3.0f, 40.0f);
     vadtest::writeFile(Dir->file("one.cfg"), std::string(kFrontEnd) + kOneKeys);
     vadtest::writeFile(Dir->file("fit.cfg"), std::string(kFrontEnd) + kLabelKeys);
     vadtest::writeFile(Dir->file("own.cfg"),
