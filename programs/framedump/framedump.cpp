@@ -8,9 +8,6 @@
 #include "chan_labels.h"
 #include "chanid.h"
 #include "dbg_mess.h"
-#include "dump_args.h"
-#include "dump_norm.h"
-#include "dump_settings.h"
 #include "feature.h"
 #include "frame_signals.h"
 #include "lab_runs.h"
@@ -23,69 +20,43 @@ static const char* const kModule = "framedump";
 
 namespace {
 
-enum { kChanFeatLen = 26, kMixFeatLen = 24 };
-
 void ReportWriteFailure(const sOutFile& o) {
   DbgErrorSys(kModule, 470, "can't write outfile", o.Name.c_str());
 }
 
-// Everything one run holds. Per-signal vectors use the index scheme of the
-// program: channel i at i, the mix at N, PZM p at N + 1 + p.
-struct sFrameDumpRun {
-  sFrameDumpArgs Args;
-  int nrchanwav = 0;  // N
-  int nrpzm = 0;      // M
-  FILE* chanfp = nullptr;
-  sFrameDumpSettings Set;
-  std::unique_ptr<CTool> Tool;
+int StartChannel(sFrameDumpRun& r, int i) { return r.Sig.startChannel(i, r.NrSkipBytes[size_t(i)]); }
 
-  CFrameSignals Sig{Args};  // the front-ends
+int StartPzm(sFrameDumpRun& r, int p) { return r.Sig.startPzm(p, r.NrSkipBytes[size_t(r.nrchanwav + p)]); }
 
-  std::vector<std::string> ChanId;  // N + M: channels, then PZMs
-  std::vector<int> NrSkipBytes;     // N + M
+}  // namespace
 
-  CChannelLabels Labels;
-  std::vector<std::string> SiLabel, SpLabel;
-  std::vector<std::vector<sRun>> Runs;  // per channel, every run found
-  std::vector<CRunTable> RunTable;
+sFrameDumpRun::sFrameDumpRun() : Out(ReportWriteFailure) {}
 
-  long nrframe = 0;
-  long usedframes = 0;
-  std::vector<sDumpSignalStats> Stats;
+sFrameDumpRun::~sFrameDumpRun() {
+  featout.clear();
+  labout.clear();
+  Sig.Ohrwerk.clear();
+  Sig.OhrwerkMixFile.reset();
+  Sig.OhrwerkPZMFile.clear();
+  Tool.reset();
+  if (chanfp) std::fclose(chanfp);
+}
 
-  std::vector<sOutFile> featout, labout;  // N + 1 + M each
-  CPfileWriter Out{ReportWriteFailure};
-
-  int mixIndex() const { return nrchanwav; }
-  int pzmIndex(int p) const { return nrchanwav + 1 + p; }
-  const std::string& signalName(int idx) const {
-    if (idx < nrchanwav) return Args.ChanFile[size_t(idx)];
-    if (idx == nrchanwav) return Args.MixFile;
-    return Args.PzmFile[size_t(idx - nrchanwav - 1)];
-  }
-
-  ~sFrameDumpRun() {
-    featout.clear();
-    labout.clear();
-    Sig.Ohrwerk.clear();
-    Sig.OhrwerkMixFile.reset();
-    Sig.OhrwerkPZMFile.clear();
-    Tool.reset();
-    if (chanfp) std::fclose(chanfp);
-  }
-};
+const std::string& sFrameDumpRun::signalName(int idx) const {
+  if (idx < nrchanwav) return Args.ChanFile[size_t(idx)];
+  if (idx == nrchanwav) return Args.MixFile;
+  return Args.PzmFile[size_t(idx - nrchanwav - 1)];
+}
 
 void InitOhrwerk(sFrameDumpRun& r) {
   std::printf("Initializing Ohrwerk of all %d channels and of MixFile '%s' ... \n", r.nrchanwav,
               r.Args.MixFile.c_str());
-  r.Tool.reset(new CTool(r.chanfp));
+  r.Tool = std::make_unique<CTool>(r.chanfp);
   r.Sig.createMixAndPzms(r.chanfp);
   for (int i = 0; i < r.nrchanwav; i++) r.Sig.createChannel(r.chanfp);
   std::printf("... Done\n");
 }
 
-// Names of every enabled output, then the check that they are distinct files and
-// none of them an input, then the opening. 0, or -1 after an ERROR line.
 int OpenOutfiles(sFrameDumpRun& r) {
   std::printf("Open Outfiles ...\n");
   const sFrameDumpSettings& s = r.Set;
@@ -127,7 +98,6 @@ int OpenOutfiles(sFrameDumpRun& r) {
   return 0;
 }
 
-// Label lists and names. 0, or -1 after the message of a name still "???".
 int InitLabelInfo(sFrameDumpRun& r) {
   std::printf("InitLabelInfo ...\n");
   r.Labels.makeLists(r.nrchanwav, LabelListKeyword(r.Set, *r.Tool));
@@ -185,10 +155,6 @@ void CorrectRuns(sFrameDumpRun& r) {
   }
 }
 
-int StartChannel(sFrameDumpRun& r, int i) { return r.Sig.startChannel(i, r.NrSkipBytes[size_t(i)]); }
-
-int StartPzm(sFrameDumpRun& r, int p) { return r.Sig.startPzm(p, r.NrSkipBytes[size_t(r.nrchanwav + p)]); }
-
 int StartOhrwerkAll(sFrameDumpRun& r) {
   std::printf("Start Ohrwerk of all %d channels ... \n", r.nrchanwav);
   for (int i = 0; i < r.nrchanwav; i++) {
@@ -208,8 +174,6 @@ int StartOhrwerkAll(sFrameDumpRun& r) {
   return 0;
 }
 
-// Frames of channel 0, read from a fresh start; leaves it restarted. -1 when a
-// restart fails.
 int CountFrames(sFrameDumpRun& r) {
   std::fprintf(stderr, "Determine length of signal-files ...\n");
   CLeanFront& o = *r.Sig.Ohrwerk[0];
@@ -256,35 +220,32 @@ int WriteHeaders(sFrameDumpRun& r) {
   auto head = [&](sOutFile& o, int nfeat, int nlab, const char* code) {
     if (r.Out.header(o, r.nrframe, nfeat, nlab, code) != 0) rc = -1;
   };
-  for (int i = 0; i < r.nrchanwav; i++) head(r.featout[size_t(i)], kChanFeatLen, 0, kPfileFormatChannel);
-  for (int p = 0; p < r.nrpzm; p++) head(r.featout[size_t(r.pzmIndex(p))], kMixFeatLen, 0, kPfileFormatMix);
-  head(r.featout[size_t(r.mixIndex())], kMixFeatLen, 0, kPfileFormatMix);
+  for (int i = 0; i < r.nrchanwav; i++) head(r.featout[size_t(i)], kDumpChanFeatLen, 0, kPfileFormatChannel);
+  for (int p = 0; p < r.nrpzm; p++) head(r.featout[size_t(r.pzmIndex(p))], kDumpMixFeatLen, 0, kPfileFormatMix);
+  head(r.featout[size_t(r.mixIndex())], kDumpMixFeatLen, 0, kPfileFormatMix);
   for (int i = 0; i < r.nrchanwav; i++) head(r.labout[size_t(i)], 0, 1, kPfileFormatLabel);
   for (int p = 0; p < r.nrpzm; p++) head(r.labout[size_t(r.pzmIndex(p))], 0, 1, kPfileFormatLabel);
   head(r.labout[size_t(r.mixIndex())], 0, 1, kPfileFormatLabel);
   return rc;
 }
 
-// WriteFeaturesLabels for frame f. -1 after the first failed write.
 int WriteFeaturesLabels(sFrameDumpRun& r, long f, const sFrameRecords& fr) {
   int rc = 0;
   int32_t mixLabel = 0;
   for (int i = 0; i < r.nrchanwav; i++) {
     int32_t label = r.RunTable[size_t(i)].covers(f);
     mixLabel |= label;
-    rc |= r.Out.feat(r.featout[size_t(i)], f, fr.prefp[size_t(i)], kChanFeatLen);
+    rc |= r.Out.feat(r.featout[size_t(i)], f, fr.prefp[size_t(i)], kDumpChanFeatLen);
     rc |= r.Out.lab(r.labout[size_t(i)], f, label);
   }
-  rc |= r.Out.feat(r.featout[size_t(r.mixIndex())], f, fr.prefpmixfile, kMixFeatLen);
+  rc |= r.Out.feat(r.featout[size_t(r.mixIndex())], f, fr.prefpmixfile, kDumpMixFeatLen);
   rc |= r.Out.lab(r.labout[size_t(r.mixIndex())], f, mixLabel);
   for (int p = 0; p < r.nrpzm; p++)
-    rc |= r.Out.feat(r.featout[size_t(r.pzmIndex(p))], f, fr.prefppzmfile[size_t(p)], kMixFeatLen);
+    rc |= r.Out.feat(r.featout[size_t(r.pzmIndex(p))], f, fr.prefppzmfile[size_t(p)], kDumpMixFeatLen);
   for (int p = 0; p < r.nrpzm; p++) rc |= r.Out.lab(r.labout[size_t(r.pzmIndex(p))], f, mixLabel);
   return rc;
 }
 
-// The writing pass. A signal that ends early ends the pass with its message;
-// the frames written so far stay. -1 only when a write fails.
 int WritingPass(sFrameDumpRun& r) {
   sDumpNormSettings ns;
   SetNormSwitches(r.Set, ns);
@@ -311,7 +272,7 @@ int CloseOutfiles(sFrameDumpRun& r) {
   return rc;
 }
 
-int Run(sFrameDumpRun& r) {
+int RunFrameDump(sFrameDumpRun& r) {
   r.chanfp = std::fopen(r.Args.CfgFile.c_str(), "r+");
   if (!r.chanfp) {
     std::fprintf(stderr, "can't open ohrwerk-cfg-file: %s\n", r.Args.CfgFile.c_str());
@@ -359,9 +320,7 @@ int Run(sFrameDumpRun& r) {
   return 0;
 }
 
-}  // namespace
-
 int FrameDumpMain(int argc, char** argv) {
   sFrameDumpRun r;
-  return RunRecordingMain(argc, argv, r, ParseFrameDumpArgs, kFrameDumpUsage, Run);
+  return RunRecordingMain(argc, argv, r, ParseFrameDumpArgs, kFrameDumpUsage, RunFrameDump);
 }

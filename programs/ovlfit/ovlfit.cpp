@@ -6,6 +6,7 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
+#include "keep_alive.h"
 #include "ovl_list.h"
 #include "vocsel.h"
 
@@ -148,19 +149,6 @@ void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nr
   }
 }
 
-namespace {
-
-// Runs that stopped before training end as the process would: their
-// components are never destroyed, so nothing is written back. Kept reachable.
-std::vector<COhrwerk*>* gAbandoned = nullptr;
-
-void Abandon(std::unique_ptr<COhrwerk>& o) {
-  if (!gAbandoned) gAbandoned = new std::vector<COhrwerk*>;
-  gAbandoned->push_back(o.release());
-}
-
-}  // namespace
-
 int OvlFitMain(int argc, char** argv) {
   sOvlFitArgs a;
   if (ParseOvlFitArgs(argc, argv, a) != 0) return -1;
@@ -187,7 +175,8 @@ int OvlFitMain(int argc, char** argv) {
   if (ReadOvlLabelNames(cfg, ohrwerk->getVocSelNrOfMixSi(), ohrwerk->getVocSelNrOfMixSp(),
                         ohrwerk->getVocSelNrOfMixOv(), a.Cfg, names) != 0) {
     std::fclose(list);
-    Abandon(ohrwerk);
+    // A run that stops before training ends as the process would: nothing is written back.
+    KeepAlive(std::move(ohrwerk));
     return -1;
   }
 

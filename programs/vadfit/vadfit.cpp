@@ -8,13 +8,8 @@
 #include "chan_labels.h"
 #include "dbg_mess.h"
 #include "feature.h"
-#include "fit_args.h"
-#include "fit_settings.h"
-#include "fit_stats.h"
-#include "fit_train.h"
-#include "frame_signals.h"
-#include "lab_runs.h"
 #include "io_guard.h"
+#include "keep_alive.h"
 #include "out_names.h"
 #include "pfile.h"
 #include "pfile_out.h"
@@ -24,56 +19,23 @@ static const char* const kModule = "vadfit-multiwav-withmix-withnorm-lapel-withp
 
 namespace {
 
-enum { kChanFeatLen = 26, kMixFeatLen = 24, kMixModelLen = 24 };
 constexpr double kFramePeriod = 160.0 / 16000.0;  // seconds
 
 void ReportWriteFailure(const sOutFile& o) {
   DbgErrorSys(kModule, 345, "can't write outfile", o.Name.c_str());
 }
 
-struct sVadFitRun {
-  sVadFitArgs Args;
-  int nrchanwav = 0;  // N
-  int nrpzm = 0;      // M
-  FILE* chanfp = nullptr;         // <ohrwerk-cfg-file>
-  FILE* vocselchanfp = nullptr;   // <vocsel-chan-cfg-file>
-  FILE* vocselmixfp = nullptr;    // <vocsel-mix-cfg-file>
-  sVadFitSettings Set;
-  std::unique_ptr<CTool> Tool;
+}  // namespace
 
-  CFrameSignals Sig{Args};  // the front-ends
-  std::unique_ptr<CSpeechNonSpeech> VocSelMixFile;
-  std::unique_ptr<CSpeechNonSpeech> VocSelCommon;          // the shared model
-  std::vector<std::unique_ptr<CSpeechNonSpeech>> VocSelOwn;  // one per channel, or empty
-  std::vector<CSpeechNonSpeech*> VocSel;                     // slot per channel
+sVadFitRun::sVadFitRun() : Out(ReportWriteFailure) {}
 
-  CChannelLabels Labels;
-  std::vector<long> LastLabelEnd;  // per channel; -1 when the list yields no end
-  std::vector<CLabelNames> LabName;  // per channel
-  std::vector<std::string> SiLabel, SpLabel, UndefLabel;
-  std::vector<CRunTable> RunTable;
-
-  std::vector<sFitSignalStats> Stats;
-  long usedframes = 0;
-  long nrframe = 0;
-
-  std::vector<sOutFile> chanFeat, chanLab;  // N each
-  sOutFile mixFeat, mixLab;
-  CPfileWriter Out{ReportWriteFailure};
-
-  ~sVadFitRun() {
-    // A run that stops early ends like the process would: no model writes back.
-    for (auto& m : VocSelOwn)
-      if (m) m->getUpdateWrite() = 0;
-    if (VocSelCommon) VocSelCommon->getUpdateWrite() = 0;
-    if (VocSelMixFile) VocSelMixFile->getUpdateWrite() = 0;
-    VocSelOwn.clear();
-    VocSelCommon.reset();
-    VocSelMixFile.reset();
-    for (FILE* f : {chanfp, vocselchanfp, vocselmixfp})
-      if (f) std::fclose(f);
-  }
-};
+sVadFitRun::~sVadFitRun() {
+  for (auto& m : VocSelOwn) KeepAlive(std::move(m));
+  KeepAlive(std::move(VocSelCommon));
+  KeepAlive(std::move(VocSelMixFile));
+  for (FILE* f : {chanfp, vocselchanfp, vocselmixfp})
+    if (f) std::fclose(f);
+}
 
 int OpenCfgFiles(sVadFitRun& r) {
   r.chanfp = std::fopen(r.Args.OhrwerkCfg.c_str(), "r+");
@@ -97,8 +59,6 @@ int OpenCfgFiles(sVadFitRun& r) {
 std::string ModelFileName(int i) { return "vocsel-chan" + std::to_string(i) + ".cfg"; }
 const char* const kMixModelFile = "vocsel-mix.cfg";
 
-// Names of the enabled pfiles; refuses outputs that are one file (among
-// themselves, with the model files, or with an input), then opens them.
 int OpenPfiles(sVadFitRun& r) {
   const sVadFitSettings& s = r.Set;
   r.chanFeat.clear();
@@ -189,8 +149,6 @@ void DefineRuns(sVadFitRun& r) {
   }
 }
 
-// nrframe: the frames of the statistics pass, limited by the end of every
-// channel's labels. A channel whose labels yield no end sets no limit.
 void LimitFrames(sVadFitRun& r, long framesRead) {
   r.nrframe = framesRead;
   for (int i = 0; i < r.nrchanwav; i++) {
@@ -206,15 +164,13 @@ void LimitFrames(sVadFitRun& r, long framesRead) {
 
 int WriteHeaders(sVadFitRun& r) {
   int rc = 0;
-  for (sOutFile& o : r.chanFeat) rc |= r.Out.header(o, r.nrframe, kChanFeatLen, 0, kPfileFormatChannel);
-  rc |= r.Out.header(r.mixFeat, r.nrframe, kMixFeatLen, 0, kPfileFormatMix);
+  for (sOutFile& o : r.chanFeat) rc |= r.Out.header(o, r.nrframe, kFitChanFeatLen, 0, kPfileFormatChannel);
+  rc |= r.Out.header(r.mixFeat, r.nrframe, kFitMixFeatLen, 0, kPfileFormatMix);
   for (sOutFile& o : r.chanLab) rc |= r.Out.header(o, r.nrframe, 0, 1, kPfileFormatLabel);
   rc |= r.Out.header(r.mixLab, r.nrframe, 0, 1, kPfileFormatLabel);
   return rc;
 }
 
-// The training pass. A signal that ends early ends it with its message (the
-// models stay as trained so far); -1 only when a pfile write fails.
 int TrainingPass(sVadFitRun& r) {
   sFitNormSettings ns;
   SetNormSwitches(r.Set, ns);
@@ -239,11 +195,11 @@ int TrainingPass(sVadFitRun& r) {
     int rc = 0;
     for (int i = 0; i < r.nrchanwav; i++) {
       labels[size_t(i)] = r.RunTable[size_t(i)].covers(f);
-      rc |= r.Out.feat(r.chanFeat[size_t(i)], f, fr.prefp[size_t(i)], kChanFeatLen);
+      rc |= r.Out.feat(r.chanFeat[size_t(i)], f, fr.prefp[size_t(i)], kFitChanFeatLen);
       rc |= r.Out.lab(r.chanLab[size_t(i)], f, labels[size_t(i)]);
     }
     int mixLabel = TrainFrame(t, f, fr.prefp.data(), mix, labels.data());
-    rc |= r.Out.feat(r.mixFeat, f, mix, kMixFeatLen);
+    rc |= r.Out.feat(r.mixFeat, f, mix, kFitMixFeatLen);
     rc |= r.Out.lab(r.mixLab, f, mixLabel);
     if (rc != 0) return -1;
   }
@@ -258,6 +214,8 @@ int ClosePfiles(sVadFitRun& r) {
   rc |= r.Out.close(r.mixLab);
   return rc;
 }
+
+namespace {
 
 // Appends one model to a new file. 0, or -1 after an ERROR line.
 int WriteModel(CSpeechNonSpeech& model, const std::string& name) {
@@ -274,6 +232,8 @@ int WriteModel(CSpeechNonSpeech& model, const std::string& name) {
   return 0;
 }
 
+}  // namespace
+
 int WriteModels(sVadFitRun& r) {
   int rc = 0;
   for (int i = 0; i < r.nrchanwav; i++)
@@ -282,25 +242,26 @@ int WriteModels(sVadFitRun& r) {
   return rc;
 }
 
-int Run(sVadFitRun& r) {
+int RunVadFit(sVadFitRun& r) {
   if (OpenCfgFiles(r) != 0) return -1;
   ReadVadFitSettings(r.chanfp, r.Set);
-  r.Tool.reset(new CTool(r.chanfp));
+  r.Tool = std::make_unique<CTool>(r.chanfp);
   if (r.Set.UsePZMEnergy && r.nrpzm == 0)
     DbgWarn(kModule, 150, "no pzmfile: Tools.UsePZMEnergy sets the pzm value of every channel to 0");
 
   r.Sig.createMixAndPzms(r.chanfp);
-  r.VocSelMixFile.reset(new CSpeechNonSpeech(kMixModelLen, kFramePeriod, r.vocselmixfp));
+  r.VocSelMixFile = std::make_unique<CSpeechNonSpeech>(kFitMixModelLen, kFramePeriod, r.vocselmixfp);
   if (OpenPfiles(r) != 0) return -1;
 
   unsigned len = ChannelModelLength(r.Set);
-  if (r.Set.VadUseCommonForAllChan) r.VocSelCommon.reset(new CSpeechNonSpeech(len, kFramePeriod, r.vocselchanfp));
+  if (r.Set.VadUseCommonForAllChan)
+    r.VocSelCommon = std::make_unique<CSpeechNonSpeech>(len, kFramePeriod, r.vocselchanfp);
   for (int i = 0; i < r.nrchanwav; i++) {
     r.Sig.createChannel(r.chanfp);
     if (r.Set.VadUseCommonForAllChan) {
       r.VocSel.push_back(r.VocSelCommon.get());
     } else {
-      r.VocSelOwn.emplace_back(new CSpeechNonSpeech(len, kFramePeriod, r.vocselchanfp));
+      r.VocSelOwn.push_back(std::make_unique<CSpeechNonSpeech>(len, kFramePeriod, r.vocselchanfp));
       r.VocSel.push_back(r.VocSelOwn.back().get());
     }
   }
@@ -331,15 +292,13 @@ int Run(sVadFitRun& r) {
   r.Sig.OhrwerkMixFile->clearOhrwerk();
   r.Sig.OhrwerkMixFile.reset();
   // The mix model and a shared channel model are never destroyed in a run, so
-  // they never write back into their parameter files; released here without it.
-  if (r.VocSelCommon) r.VocSelCommon->getUpdateWrite() = 0;
-  r.VocSelMixFile->getUpdateWrite() = 0;
+  // they never write back into their parameter files.
+  KeepAlive(std::move(r.VocSelCommon));
+  KeepAlive(std::move(r.VocSelMixFile));
   return rc;
 }
 
-}  // namespace
-
 int VadFitMain(int argc, char** argv) {
   sVadFitRun r;
-  return RunRecordingMain(argc, argv, r, ParseVadFitArgs, kVadFitUsage, Run);
+  return RunRecordingMain(argc, argv, r, ParseVadFitArgs, kVadFitUsage, RunVadFit);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "keep_alive.h"
 #include "one_passes.h"
 #include "one_results.h"
 #include "one_setup.h"
@@ -50,8 +51,7 @@ int VadOneMain(int argc, char** argv) {
   }
   // Kept to the end of the process and never destroyed: the detectors it holds
   // must not write anything back into the model files.
-  static sVadOneRun* const runp = new sVadOneRun;
-  sVadOneRun& run = *runp;
+  sVadOneRun& run = MakeKeptAlive<sVadOneRun>();
   if (OpenParameterFiles(argv, run) != 0) return -1;
   SplitArguments(argc, argv, run);
   InitOhrwerkAndVocSel(run);

@@ -9,6 +9,7 @@
 #include "detect.h"
 #include "framer.h"
 #include "io_guard.h"
+#include "keep_alive.h"
 #include "older.h"
 #include "row_dump.h"
 #include "stages.h"
@@ -211,8 +212,7 @@ void runOlderStages(sOlderRun& run) {
 int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderStepMaker& makeStep) {
   // Kept to the end of the process and never destroyed: the detectors it holds
   // must not write anything back into their parameter files.
-  static sOlderRun* const runp = new sOlderRun;
-  sOlderRun& run = *runp;
+  sOlderRun& run = MakeKeptAlive<sOlderRun>();
   if (OpenParameterFiles(argv, run, build.Setup) != 0) return -1;
   if (SplitArguments(argc, argv, run, build.Setup) != 0) return -1;
   GetOlderIdentities(run);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dbg_mess.h"
+#include "keep_alive.h"
 #include "older.h"
 #include "vecitem.h"
 #include "vocsel.h"
@@ -17,8 +18,8 @@ static const SOlderBuild kBuild = {
 // behind; the first two frames have none and stay undecided.
 static DetectorStep MakeStep(sOlderRun& run) {
   // Kept to the end of the run, like the detectors.
-  static CDeltaLists* const lists = new CDeltaLists(run.nrchanwav + 1);
-  return [&run](int which, int signal, sPreFeature* rec) -> int {
+  CDeltaLists* const lists = &MakeKeptAlive<CDeltaLists>(run.nrchanwav + 1);
+  return [&run, lists](int which, int signal, sPreFeature* rec) -> int {
     // The first detector of a channel comes first in every frame: it steps the
     // channel's list, the second reuses that record.
     const sPreFeature* d = which == kStepChan2 ? lists->last(signal) : lists->step(signal, rec);

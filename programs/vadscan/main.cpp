@@ -4,6 +4,7 @@
 
 #include "dbg_mess.h"
 #include "detect.h"
+#include "keep_alive.h"
 #include "setup.h"
 #include "stages.h"
 #include "stats.h"
@@ -12,11 +13,10 @@
 
 // Every step prints its own lines; the returned value is the exit status.
 static int RunVadScan(int argc, char** argv) {
-  // Kept to the end of the process and never destroyed (a static object would be
-  // destroyed at exit): the detectors, table-microphone front-ends and window
-  // buffers it holds must not write anything back into their parameter files.
-  static sVadScanRun* const runp = new sVadScanRun;
-  sVadScanRun& run = *runp;
+  // Kept to the end of the process and never destroyed: the detectors,
+  // table-microphone front-ends and window buffers it holds must not write
+  // anything back into their parameter files.
+  sVadScanRun& run = MakeKeptAlive<sVadScanRun>();
   if (OpenParameterFiles(argv, run) != 0) return -1;
   if (SplitArguments(argc, argv, run) != 0) return -1;
   GetIdentities(run);

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/prog_fixture.h"
-#include "dump_args.h"
+#include "count_arg.h"
+#include "dump_setup.h"
 
 namespace {
 

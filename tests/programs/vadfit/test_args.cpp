@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/prog_fixture.h"
-#include "fit_args.h"
+#include "fit_setup.h"
 
 namespace {
 

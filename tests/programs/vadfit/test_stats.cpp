@@ -5,7 +5,7 @@
 
 #include "../common/prog_fixture.h"
 #include "dump_stats.h"
-#include "fit_settings.h"
+#include "fit_setup.h"
 #include "fit_stats.h"
 
 using progtest::FakeSignal;

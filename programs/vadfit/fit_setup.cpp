@@ -1,4 +1,22 @@
-#include "fit_settings.h"
+#include "fit_setup.h"
+
+const char* const kVadFitUsage =
+    "usage: vadfit <ohrwerk-cfg-file> <vocsel-chan-cfg-file> <vocsel-mix-cfg-file> <wavfile1> "
+    "<wavfile2> ... <wavfileN> <labfile1> <labfile2> ... <labfileN> <mixfile> <pzmfile1> ... "
+    "<nrpzm>\n";
+
+int ParseVadFitArgs(int argc, const char* const* argv, sVadFitArgs& args) {
+  // note: deliberate: the pattern fits from eight arguments on, yet eight and
+  // nine get the usage text, so one channel with fewer than three PZMs is refused
+  enum { kLeading = 3, kMinArgs = 10 };
+  sVadFitArgs a;
+  if (ParseRecordingArgs(argc, argv, kLeading, kMinArgs, a) != 0) return -1;
+  a.OhrwerkCfg = argv[1];
+  a.ChanCfg = argv[2];
+  a.MixCfg = argv[3];
+  args = a;
+  return 0;
+}
 
 unsigned ChannelModelLength(const sVadFitSettings& s) {
   return 24u + (s.UsePZMEnergy ? 1u : 0u) + (s.UseModLoudTimesZCRate ? 1u : 0u);
