@@ -83,14 +83,20 @@ void logRun(const std::string& program, const std::vector<std::string>& args, co
   std::set<std::string> dirs;
   for (const auto& a : args) tempDirsOf(a, dirs);
   tempDirsOf(cwd, dirs);
-  std::string rec = "run " + program.substr(program.rfind('/') + 1);
-  for (const auto& a : args) rec += " " + replaceAll(a, dirs);
-  rec += "\ncwd " + replaceAll(cwd, dirs) + "\nstatus " + std::to_string(r.status) + "\nstdout " +
-         hashOf(replaceAll(r.out, dirs)) + "\nstderr " + hashOf(replaceAll(r.err, dirs)) + "\n";
+  // usage lines name the program as it was run
+  size_t slash = program.rfind('/');
+  std::set<std::string> names = dirs;
+  if (slash != std::string::npos && slash > 0) names.insert(program.substr(0, slash));
+  std::string bin = binPath("");
+  names.insert(bin.substr(0, bin.size() - 1));
+  std::string rec = "run " + replaceAll(program, names);
+  for (const auto& a : args) rec += " " + replaceAll(a, names);
+  rec += "\ncwd " + replaceAll(cwd, names) + "\nstatus " + std::to_string(r.status) + "\nstdout " +
+         hashOf(replaceAll(r.out, names)) + "\nstderr " + hashOf(replaceAll(r.err, names)) + "\n";
   for (const auto& d : dirs) {
     std::vector<std::string> files;
     listFiles(d, "", files);
-    for (const auto& f : files) rec += "file " + f + " " + hashOf(replaceAll(readFile(d + "/" + f), dirs)) + "\n";
+    for (const auto& f : files) rec += "file " + f + " " + hashOf(replaceAll(readFile(d + "/" + f), names)) + "\n";
   }
   if (FILE* f = std::fopen((std::string(logDir) + "/" + test).c_str(), "a")) {
     std::fputs(rec.c_str(), f);
