@@ -341,21 +341,22 @@ TEST_F(VecUnitLevels, PreemphasisAndShift) {
 
 TEST_F(VecUnitLevels, SampleDecoding) {
   for (unsigned long n : {0ul, 1ul, 7ul, 8ul, 9ul, 16ul, 17ul, 100ul, 1001ul}) {
-    std::vector<unsigned char> raw(2 * n);
+    // One spare sample: no pointer is null, even for n = 0.
+    std::vector<unsigned char> raw(2 * n + 2);
     std::mt19937 gen{unsigned(n)};
     for (unsigned char& c : raw) c = (unsigned char)(gen() & 0xff);
     for (bool little : {false, true}) {
       const std::string what = "n=" + std::to_string(n) + (little ? " little" : " big") + "-endian";
       expectSameBitsAtEveryUnit(what, [&] {
-        std::vector<short> out(n, -1);
+        std::vector<short> out(n + 1, -1);
         siginput::decodeSamples(raw.data(), out.data(), n, little);
         Bits b;
         append(b, out);
         return b;
       });
       expectSameBitsAtEveryUnit(what + " in place", [&] {
-        std::vector<short> buf(n);
-        if (n) std::memcpy(buf.data(), raw.data(), 2 * n);
+        std::vector<short> buf(n + 1);
+        std::memcpy(buf.data(), raw.data(), 2 * n + 2);
         siginput::decodeSamples(reinterpret_cast<const unsigned char*>(buf.data()), buf.data(), n, little);
         Bits b;
         append(b, buf);
