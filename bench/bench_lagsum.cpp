@@ -42,7 +42,7 @@ void BM_CrossSums(benchmark::State& state) {
   }
   vecunit::setLevel(vecunit::kAVX512);
 }
-BENCHMARK(BM_CrossSums)->DenseRange(vecunit::kFour, vecunit::kAVX512);
+BENCHMARK(BM_CrossSums)->DenseRange(vecunit::kScalar, vecunit::kAVX512);
 
 void BM_EnergySums(benchmark::State& state) {
   if (!useUnit(state)) return;
@@ -53,6 +53,6 @@ void BM_EnergySums(benchmark::State& state) {
   }
   vecunit::setLevel(vecunit::kAVX512);
 }
-BENCHMARK(BM_EnergySums)->DenseRange(vecunit::kFour, vecunit::kAVX512);
+BENCHMARK(BM_EnergySums)->DenseRange(vecunit::kScalar, vecunit::kAVX512);
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "dbg_mess.h"
-#include "vecunit.h"
+#include "vec_kernels.h"
+#if VK_SSE2
+#include <emmintrin.h>
+#endif
 
 static const char* const kModule = "featcalc";
 
@@ -143,13 +143,28 @@ CSpecConv::~CSpecConv() {
   delete[] DenseTab;
 }
 
-// Dense band sums for DenseCols = 4 * NC columns, the NC four-lane accumulators
-// kept in registers. Lane-wise IEEE multiply and add, no contraction: each row
-// gets exactly the float operations of the plain loop.
-typedef float v4sf __attribute__((vector_size(16)));
+using vk::v4sf;
 
-// The energy rides along in the same loop: its chain of double additions then
-// overlaps the band sums instead of following them.
+// The dense band sums, for cols <= 32 columns: out[r] = sum over bins k of
+// powSpec[k] * tab[k][r], bins first .. last in ascending order, float multiply
+// then float add; *energy += each powSpec[k] in the same loop, in double.
+// The energy rides along: its chain of double additions then overlaps the band
+// sums instead of following them.
+static void denseSumsPlain(const float* powSpec, const float* tab, unsigned cols, unsigned first, unsigned last,
+                           float* out, unsigned nOut, double* energy) {
+  float acc[32] = {};
+  double e = *energy;
+  for (unsigned k = first; k <= last; k++, tab += cols) {
+    const float p = powSpec[k];
+    e += p;
+    for (unsigned c = 0; c < cols; c++) acc[c] += p * tab[c];
+  }
+  for (unsigned r = 0; r < nOut; r++) out[r] = acc[r];
+  *energy = e;
+}
+
+// The same for DenseCols = 4 * NC columns, the NC four-lane accumulators kept
+// in registers.
 template <unsigned NC>
 static void denseSums(const float* powSpec, const float* tab, unsigned first, unsigned last, float* out,
                       unsigned nOut, double* energy) {
@@ -160,30 +175,39 @@ static void denseSums(const float* powSpec, const float* tab, unsigned first, un
   for (unsigned k = first; k <= last; k++, tab += 4 * NC) {
     const float p = powSpec[k];
     e += p;
-    const v4sf pv = {p, p, p, p};
+    const v4sf pv = vk::splat4(p);
 #pragma GCC unroll 8
-    for (unsigned c = 0; c < NC; c++) {
-      v4sf w;
-      __builtin_memcpy(&w, tab + 4 * c, sizeof w);
-      acc[c] += pv * w;
-    }
+    for (unsigned c = 0; c < NC; c++) acc[c] += pv * vk::load4(tab + 4 * c);
   }
   float all[4 * NC];
-  __builtin_memcpy(all, acc, sizeof all);
+  vk::store(all, acc);
   for (unsigned r = 0; r < nOut; r++) out[r] = all[r];
   *energy = e;
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define FEATCALC_WIDE 1
-typedef float v8sf __attribute__((vector_size(32)));
+// The four-lane sums for DenseCols = 4 to 32.
+static void denseSumsFour(const float* powSpec, const float* tab, unsigned cols, unsigned first, unsigned last,
+                          float* out, unsigned nOut, double* energy) {
+  switch (cols / 4) {
+    case 1: denseSums<1>(powSpec, tab, first, last, out, nOut, energy); break;
+    case 2: denseSums<2>(powSpec, tab, first, last, out, nOut, energy); break;
+    case 3: denseSums<3>(powSpec, tab, first, last, out, nOut, energy); break;
+    case 4: denseSums<4>(powSpec, tab, first, last, out, nOut, energy); break;
+    case 5: denseSums<5>(powSpec, tab, first, last, out, nOut, energy); break;
+    case 6: denseSums<6>(powSpec, tab, first, last, out, nOut, energy); break;
+    case 7: denseSums<7>(powSpec, tab, first, last, out, nOut, energy); break;
+    default: denseSums<8>(powSpec, tab, first, last, out, nOut, energy); break;
+  }
+}
 
+#if VK_X86
 // denseSums on eight-lane accumulators: N8 of them and, with Tail, one of four
 // lanes for the last four columns. Per column the same float operations in the
 // same order (the unit has no fused multiply-add).
 template <unsigned N8, bool Tail>
 __attribute__((target("avx2"))) static void denseSums8(const float* powSpec, const float* tab, unsigned first,
                                                         unsigned last, float* out, unsigned nOut, double* energy) {
+  using vk::v8sf;
   const unsigned cols = 8 * N8 + (Tail ? 4 : 0);
   v8sf acc[N8];
 #pragma GCC unroll 8
@@ -197,26 +221,21 @@ __attribute__((target("avx2"))) static void denseSums8(const float* powSpec, con
 #pragma GCC unroll 8
     for (unsigned c = 0; c < N8; c++) {
       v8sf w;
-      __builtin_memcpy(&w, tab + 8 * c, sizeof w);
+      vk::load(w, tab + 8 * c);
       acc[c] += pv * w;
     }
-    if (Tail) {
-      v4sf w;
-      __builtin_memcpy(&w, tab + 8 * N8, sizeof w);
-      tail += v4sf{p, p, p, p} * w;
-    }
+    if (Tail) tail += vk::splat4(p) * vk::load4(tab + 8 * N8);
   }
   float all[8 * N8 + 4];
-  __builtin_memcpy(all, acc, sizeof acc);
-  __builtin_memcpy(all + 8 * N8, &tail, sizeof tail);
+  vk::store(all, acc);
+  vk::store(all + 8 * N8, tail);
   for (unsigned r = 0; r < nOut; r++) out[r] = all[r];
   *energy = e;
 }
 
-// The eight-lane sums for 8 to 32 columns; false for other banks and units.
+// The eight-lane sums for 8 to 32 columns; false for other banks.
 static bool denseSumsWide(const float* powSpec, const float* tab, unsigned cols, unsigned first, unsigned last,
                           float* out, unsigned nOut, double* energy) {
-  if (vecunit::level() < vecunit::kAVX2) return false;
   switch (cols) {
     case 8: denseSums8<1, false>(powSpec, tab, first, last, out, nOut, energy); return true;
     case 12: denseSums8<1, true>(powSpec, tab, first, last, out, nOut, energy); return true;
@@ -228,9 +247,18 @@ static bool denseSumsWide(const float* powSpec, const float* tab, unsigned cols,
     default: return false;
   }
 }
-#else
-#define FEATCALC_WIDE 0
 #endif
+
+// The dense band sums on the unit in use (cols <= 32).
+static void denseBandSums(const float* powSpec, const float* tab, unsigned cols, unsigned first, unsigned last,
+                          float* out, unsigned nOut, double* energy) {
+  const int u = vk::unit();
+#if VK_X86
+  if (u >= vecunit::kAVX2 && denseSumsWide(powSpec, tab, cols, first, last, out, nOut, energy)) return;
+#endif
+  if (u >= vecunit::kFour) return denseSumsFour(powSpec, tab, cols, first, last, out, nOut, energy);
+  denseSumsPlain(powSpec, tab, cols, first, last, out, nOut, energy);
+}
 
 void CSpecConv::convSpec(const float* powSpec, float* out) const { convSpecEnergy(powSpec, out, 0); }
 
@@ -245,22 +273,7 @@ double CSpecConv::convSpecEnergy(const float* powSpec, float* out, unsigned nBin
     double e = 0.0;
     if (fused)
       for (unsigned k = 0; k < DenseFirst; k++) e += powSpec[k];
-    bool done = false;
-#if FEATCALC_WIDE
-    done = denseSumsWide(powSpec, DenseTab, DenseCols, DenseFirst, DenseLast, out, ConvLen, &e);
-#endif
-    if (!done) {
-      switch (DenseCols / 4) {
-        case 1: denseSums<1>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-        case 2: denseSums<2>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-        case 3: denseSums<3>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-        case 4: denseSums<4>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-        case 5: denseSums<5>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-        case 6: denseSums<6>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-        case 7: denseSums<7>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-        default: denseSums<8>(powSpec, DenseTab, DenseFirst, DenseLast, out, ConvLen, &e); break;
-      }
-    }
+    denseBandSums(powSpec, DenseTab, DenseCols, DenseFirst, DenseLast, out, ConvLen, &e);
     if (fused) {
       for (unsigned k = DenseLast + 1; k < nBins; k++) e += powSpec[k];
       return e;
@@ -308,16 +321,16 @@ void CPreFeatureCore::convPowSpecValues(const float* powSpec, float zcRate, floa
   // pow(x, 0.25) for every non-negative float, so the records keep the bits of
   // the pow form, and is several times faster.
   unsigned r0 = 0;
-#if defined(__SSE2__)
+#if VK_SSE2
   // Two bands at a time: the vector roots round exactly as the scalar ones.
-  for (; r0 + 2 <= PreSpecLen; r0 += 2) {
-    __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(spec + r0))));
-    v = _mm_sqrt_pd(_mm_sqrt_pd(v));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(spec + r0), _mm_castps_si128(_mm_cvtpd_ps(v)));
-  }
+  if (vk::unit() >= vecunit::kFour)
+    for (; r0 + 2 <= PreSpecLen; r0 += 2) {
+      __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(spec + r0))));
+      v = _mm_sqrt_pd(_mm_sqrt_pd(v));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(spec + r0), _mm_castps_si128(_mm_cvtpd_ps(v)));
+    }
 #endif
   for (unsigned r = r0; r < PreSpecLen; r++) spec[r] = float(std::sqrt(std::sqrt(double(spec[r]))));
-
   double sum = 0.0;
   for (unsigned r = 0; r < PreSpecLen; r++) sum += spec[r];
   rec[kFeatSumLoud] = float(sum);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dbg_mess.h"
-#include "vecunit.h"
+#include "vec_kernels.h"
 
 static const char* const kModule = "fft";
 
@@ -92,16 +92,7 @@ void CFastFourier::reorder(float* re, float* im) const {
   }
 }
 
-// Lane-wise IEEE float arithmetic: the vector stages compute exactly what the
-// scalar butterfly computes for each element.
-typedef float v4sf __attribute__((vector_size(16)));
-
-static inline v4sf load4(const float* p) {
-  v4sf v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-static inline void store4(float* p, v4sf v) { __builtin_memcpy(p, &v, sizeof v); }
+using vk::v4sf;
 
 // One butterfly: t = w * b (conj: conj(w) * b); b = a - t; a = a + t.
 template <bool Conj>
@@ -125,19 +116,6 @@ static inline void butterfly4(v4sf c, v4sf s, v4sf& ar, v4sf& ai, v4sf& br, v4sf
   ai = ai + ti;
 }
 
-// out[b] = element b of in[0..3] (a 4 x 4 transpose). __builtin_shufflevector is
-// the lane shuffle that both g++ and clang++ know.
-static inline void transpose4(const v4sf* in, v4sf* out) {
-  const v4sf t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
-  const v4sf t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
-  const v4sf t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
-  const v4sf t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
-  out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-  out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-  out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-  out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
-
 // Block G of the fused pass: the groups G + q * N/16 (q = 0..3, elements 4g ..
 // 4g+3 each) through the stages of half-size 2 and 1. Lane l carries group
 // G + rev2(l) * N/16; on return outRe[b], outIm[b] hold element b of the four
@@ -148,18 +126,18 @@ static inline void lastStagesBlock(const float* re, const float* im, unsigned G,
   static const unsigned kRev2[4] = {0, 2, 1, 3};
   v4sf r[4], i[4];
   for (unsigned l = 0; l < 4; l++) {
-    r[l] = load4(re + kRev2[l] * quarter + 4 * G);
-    i[l] = load4(im + kRev2[l] * quarter + 4 * G);
+    r[l] = vk::load4(re + kRev2[l] * quarter + 4 * G);
+    i[l] = vk::load4(im + kRev2[l] * quarter + 4 * G);
   }
   // Transpose: vector b then holds element b of every lane's group.
   v4sf x[4], y[4];
-  transpose4(r, x);
-  transpose4(i, y);
-  const v4sf c2 = load4(lanes), s2 = load4(lanes + 4);
+  vk::transpose4(r, x);
+  vk::transpose4(i, y);
+  const v4sf c2 = vk::load4(lanes), s2 = vk::load4(lanes + 4);
   butterfly4<Conj>(c2, s2, x[0], y[0], x[2], y[2]);
   butterfly4<Conj>(c2, s2, x[1], y[1], x[3], y[3]);
-  butterfly4<Conj>(load4(lanes + 8), load4(lanes + 12), x[0], y[0], x[1], y[1]);
-  butterfly4<Conj>(load4(lanes + 16), load4(lanes + 20), x[2], y[2], x[3], y[3]);
+  butterfly4<Conj>(vk::load4(lanes + 8), vk::load4(lanes + 12), x[0], y[0], x[1], y[1]);
+  butterfly4<Conj>(vk::load4(lanes + 16), vk::load4(lanes + 20), x[2], y[2], x[3], y[3]);
   for (unsigned b = 0; b < 4; b++) {
     outRe[b] = x[b];
     outIm[b] = y[b];
@@ -184,27 +162,25 @@ static void lastStages(float* re, float* im, unsigned order, const float* lanes,
       v4sf hRe[4], hIm[4];
       lastStagesBlock<Conj>(re, im, H, quarter, lanes + 24 * H, hRe, hIm);
       for (unsigned b = 0; b < 4; b++) {
-        store4(re + kRev2[b] * quarter + 4 * G, hRe[b]);
-        store4(im + kRev2[b] * quarter + 4 * G, hIm[b]);
+        vk::store(re + kRev2[b] * quarter + 4 * G, hRe[b]);
+        vk::store(im + kRev2[b] * quarter + 4 * G, hIm[b]);
       }
     }
     for (unsigned b = 0; b < 4; b++) {
-      store4(re + kRev2[b] * quarter + 4 * H, gRe[b]);
-      store4(im + kRev2[b] * quarter + 4 * H, gIm[b]);
+      vk::store(re + kRev2[b] * quarter + 4 * H, gRe[b]);
+      vk::store(im + kRev2[b] * quarter + 4 * H, gIm[b]);
     }
   }
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define FFT_WIDE 1
-typedef float v8sf __attribute__((vector_size(32)));
-
+#if VK_X86
 // The stages of half-size 8 and more on eight lanes, the same operations per
 // element as the four-lane loop (the unit has no fused multiply-add). Returns
 // the half-size the next stage has.
 template <bool Conj>
 __attribute__((target("avx2"))) static unsigned wideStages(float* re, float* im, unsigned len, const float* bfRe,
                                                             const float* bfIm) {
+  using vk::v8sf;
   unsigned h = len / 2;
   for (; h >= 8; h /= 2) {
     const unsigned groups = len / (2 * h);
@@ -215,47 +191,43 @@ __attribute__((target("avx2"))) static unsigned wideStages(float* re, float* im,
       float* i0 = im + g * 2 * h;
       for (unsigned j = 0; j < h; j += 8) {
         v8sf ar, ai, br, bi;
-        __builtin_memcpy(&ar, r0 + j, sizeof ar);
-        __builtin_memcpy(&ai, i0 + j, sizeof ai);
-        __builtin_memcpy(&br, r0 + h + j, sizeof br);
-        __builtin_memcpy(&bi, i0 + h + j, sizeof bi);
+        vk::load(ar, r0 + j);
+        vk::load(ai, i0 + j);
+        vk::load(br, r0 + h + j);
+        vk::load(bi, i0 + h + j);
         const v8sf tr = Conj ? c * br + s * bi : c * br - s * bi;
         const v8sf ti = Conj ? c * bi - s * br : c * bi + s * br;
         const v8sf nbr = ar - tr, nbi = ai - ti, nar = ar + tr, nai = ai + ti;
-        __builtin_memcpy(r0 + h + j, &nbr, sizeof nbr);
-        __builtin_memcpy(i0 + h + j, &nbi, sizeof nbi);
-        __builtin_memcpy(r0 + j, &nar, sizeof nar);
-        __builtin_memcpy(i0 + j, &nai, sizeof nai);
+        vk::store(r0 + h + j, nbr);
+        vk::store(i0 + h + j, nbi);
+        vk::store(r0 + j, nar);
+        vk::store(i0 + j, nai);
       }
     }
   }
   return h;
 }
-#else
-#define FFT_WIDE 0
 #endif
 
 // From half-size h on: stages of half-size 4 and more on four lanes, then,
 // when lastTwo, those of half-size 2 and 1.
 template <bool Conj>
-static void runStages(float* re, float* im, unsigned len, const float* bfRe, const float* bfIm, unsigned h,
-                      bool lastTwo) {
+static void fourLaneStages(float* re, float* im, unsigned len, const float* bfRe, const float* bfIm, unsigned h,
+                           bool lastTwo) {
   // Half-sizes of 4 and more: four butterflies of one group side by side.
   for (; h >= 4; h /= 2) {
     const unsigned groups = len / (2 * h);
     for (unsigned g = 0; g < groups; g++) {
-      const float cs = bfRe[g], ss = bfIm[g];
-      const v4sf c = {cs, cs, cs, cs}, s = {ss, ss, ss, ss};
+      const v4sf c = vk::splat4(bfRe[g]), s = vk::splat4(bfIm[g]);
       float* r0 = re + g * 2 * h;
       float* i0 = im + g * 2 * h;
       for (unsigned j = 0; j < h; j += 4) {
-        v4sf ar = load4(r0 + j), ai = load4(i0 + j), br = load4(r0 + h + j), bi = load4(i0 + h + j);
-        v4sf tr = Conj ? c * br + s * bi : c * br - s * bi;
-        v4sf ti = Conj ? c * bi - s * br : c * bi + s * br;
-        store4(r0 + h + j, ar - tr);
-        store4(i0 + h + j, ai - ti);
-        store4(r0 + j, ar + tr);
-        store4(i0 + j, ai + ti);
+        v4sf ar = vk::load4(r0 + j), ai = vk::load4(i0 + j), br = vk::load4(r0 + h + j), bi = vk::load4(i0 + h + j);
+        butterfly4<Conj>(c, s, ar, ai, br, bi);
+        vk::store(r0 + h + j, br);
+        vk::store(i0 + h + j, bi);
+        vk::store(r0 + j, ar);
+        vk::store(i0 + j, ai);
       }
     }
   }
@@ -276,32 +248,45 @@ static void runStages(float* re, float* im, unsigned len, const float* bfRe, con
   }
 }
 
+// Every stage, one butterfly at a time: the plain loop.
 template <bool Conj>
-static unsigned firstStages(float* re, float* im, unsigned len, const float* bfRe, const float* bfIm) {
-#if FFT_WIDE
-  if (vecunit::level() >= vecunit::kAVX2) return wideStages<Conj>(re, im, len, bfRe, bfIm);
-#else
-  (void)re, (void)im, (void)bfRe, (void)bfIm;
+static void plainStages(float* re, float* im, unsigned len, const float* bfRe, const float* bfIm) {
+  for (unsigned h = len / 2; h >= 1; h /= 2) {
+    const unsigned groups = len / (2 * h);
+    for (unsigned g = 0; g < groups; g++) {
+      float* r0 = re + g * 2 * h;
+      float* i0 = im + g * 2 * h;
+      for (unsigned j = 0; j < h; j++) butterfly<Conj>(bfRe[g], bfIm[g], r0[j], i0[j], r0[h + j], i0[h + j]);
+    }
+  }
+}
+
+// Every stage of a transform on the unit in use; true when the bit-reversal
+// reordering is still to be done (lanes: the fused pass's twiddles, or null).
+template <bool Conj>
+static bool allStages(float* re, float* im, unsigned len, unsigned order, const float* bfRe, const float* bfIm,
+                      const float* lanes, const uint16_t* bitRev) {
+  const int u = vk::unit();
+  if (u < vecunit::kFour) {
+    plainStages<Conj>(re, im, len, bfRe, bfIm);
+    return true;
+  }
+  unsigned h = len / 2;
+#if VK_X86
+  if (u >= vecunit::kAVX2) h = wideStages<Conj>(re, im, len, bfRe, bfIm);
 #endif
-  return len / 2;
+  fourLaneStages<Conj>(re, im, len, bfRe, bfIm, h, !lanes);
+  if (!lanes) return true;
+  lastStages<Conj>(re, im, order, lanes, bitRev);
+  return false;
 }
 
 void CFastFourier::transform(float* re, float* im) const {
-  const unsigned h = firstStages<false>(re, im, Len, BfRePtr, BfImPtr);
-  runStages<false>(re, im, Len, BfRePtr, BfImPtr, h, !LanePtr);
-  if (LanePtr)
-    lastStages<false>(re, im, Order, LanePtr, SpBitPtr);
-  else
-    reorder(re, im);
+  if (allStages<false>(re, im, Len, Order, BfRePtr, BfImPtr, LanePtr, SpBitPtr)) reorder(re, im);
 }
 
 void CFastFourier::invers(float* re, float* im) const {
-  const unsigned h = firstStages<true>(re, im, Len, BfRePtr, BfImPtr);
-  runStages<true>(re, im, Len, BfRePtr, BfImPtr, h, !LanePtr);
-  if (LanePtr)
-    lastStages<true>(re, im, Order, LanePtr, SpBitPtr);
-  else
-    reorder(re, im);
+  if (allStages<true>(re, im, Len, Order, BfRePtr, BfImPtr, LanePtr, SpBitPtr)) reorder(re, im);
   for (unsigned i = 0; i < Len; i++) {
     re[i] /= float(Len);
     im[i] /= float(Len);

@@ -4,11 +4,12 @@
 
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "dbg_mess.h"
+#include "vec_kernels.h"
+#if VK_SSE2
+#include <emmintrin.h>
+#endif
 
 static const char* const kModule = "framer";
 
@@ -36,41 +37,41 @@ const SFramerGeneration kFramerCurrent = {
     73, 75, 83, 92, 160, 207,
 };
 
-// Four-lane vectors of the GCC/Clang extension; every lane is plain IEEE float
-// (or integer) arithmetic, so the results equal those of the scalar loops.
-typedef float v4sf __attribute__((vector_size(16)));
-typedef int v4si __attribute__((vector_size(16)));
-typedef short v8hi __attribute__((vector_size(16)));
+using vk::v4sf;
+using vk::v4si;
+using vk::v8hi;
 
 // Sum and largest magnitude of n samples, the magnitude raised into *maxAbs.
 static void sampleStats(const short* x, unsigned long n, long long* sum, int* maxAbs) {
   long long total = 0;
   int hi = 0, lo = 0;
   unsigned long i = 0;
-#if defined(__SSE2__)
-  // Eight 16-bit lanes; pairs are summed into 32-bit lanes, flushed into 64 bits
-  // before any can overflow.
-  __m128i vhi = _mm_setzero_si128(), vlo = vhi;
-  const __m128i ones = _mm_set1_epi16(1);
-  while (i + 8 <= n) {
-    __m128i acc = _mm_setzero_si128();
-    const unsigned long stop = n - i > 65536 ? i + 65536 : n;
-    for (; i + 8 <= stop; i += 8) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(w, ones));
-      vhi = _mm_max_epi16(vhi, w);
-      vlo = _mm_min_epi16(vlo, w);
+#if VK_SSE2
+  if (vk::unit() >= vecunit::kFour) {
+    // Eight 16-bit lanes; pairs are summed into 32-bit lanes, flushed into 64
+    // bits before any can overflow.
+    __m128i vhi = _mm_setzero_si128(), vlo = vhi;
+    const __m128i ones = _mm_set1_epi16(1);
+    while (i + 8 <= n) {
+      __m128i acc = _mm_setzero_si128();
+      const unsigned long stop = n - i > 65536 ? i + 65536 : n;
+      for (; i + 8 <= stop; i += 8) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(w, ones));
+        vhi = _mm_max_epi16(vhi, w);
+        vlo = _mm_min_epi16(vlo, w);
+      }
+      int lanes[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+      total += (long long)lanes[0] + lanes[1] + lanes[2] + lanes[3];
     }
-    int lanes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
-    total += (long long)lanes[0] + lanes[1] + lanes[2] + lanes[3];
-  }
-  short h[8], l[8];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), vhi);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(l), vlo);
-  for (int k = 0; k < 8; ++k) {
-    if (h[k] > hi) hi = h[k];
-    if (l[k] < lo) lo = l[k];
+    short h[8], l[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h), vhi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), vlo);
+    for (int k = 0; k < 8; ++k) {
+      if (h[k] > hi) hi = h[k];
+      if (l[k] < lo) lo = l[k];
+    }
   }
 #endif
   for (; i < n; ++i) {
@@ -93,14 +94,11 @@ void blockStats(const short* x, unsigned long n, unsigned long head, long long* 
   *sum = *headSum + rest;
 }
 
-static void subtractMean(const float* src, size_t n, float mean, float* dest) {
-  const v4sf m = {mean, mean, mean, mean};
+void subtractMean(const float* src, size_t n, float mean, float* dest) {
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    v4sf x;
-    std::memcpy(&x, src + i, sizeof x);
-    x -= m;
-    std::memcpy(dest + i, &x, sizeof x);
+  if (vk::unit() >= vecunit::kFour) {
+    const v4sf m = vk::splat4(mean);
+    for (; i + 4 <= n; i += 4) vk::store(dest + i, vk::load4(src + i) - m);
   }
   for (; i < n; ++i) dest[i] = src[i] - mean;
 }
@@ -108,37 +106,40 @@ static void subtractMean(const float* src, size_t n, float mean, float* dest) {
 void shiftSamples(short* buf, unsigned long n, unsigned int shift) {
   if (shift == 0) return;
   unsigned long i = 0;
-  for (; i + 8 <= n; i += 8) {
-    v8hi x;
-    std::memcpy(&x, buf + i, sizeof x);
-    x >>= short(shift);
-    std::memcpy(buf + i, &x, sizeof x);
-  }
+  if (vk::unit() >= vecunit::kFour)
+    for (; i + 8 <= n; i += 8) {
+      v8hi x;
+      vk::load(x, buf + i);
+      x >>= short(shift);
+      vk::store(buf + i, x);
+    }
   for (; i < n; ++i) buf[i] = (short)(buf[i] >> shift);
 }
 
 void preemphasize(const short* x, unsigned long n, float factor, float* mem, float* dest) {
+  const int unit = vk::unit();
   if (factor > kPreemphOff) {
     if (n == 0) return;
     // The previous value is the unfiltered sample, so every output stands alone.
     dest[0] = (float)x[0] - factor * *mem;
-    const v4sf fv = {factor, factor, factor, factor};
     unsigned long i = 1;
-    for (; i + 4 <= n; i += 4) {
-      const v4si w = {x[i], x[i + 1], x[i + 2], x[i + 3]};
-      const v4si w1 = {x[i - 1], x[i], x[i + 1], x[i + 2]};
-      const v4sf f = __builtin_convertvector(w, v4sf) - fv * __builtin_convertvector(w1, v4sf);
-      std::memcpy(dest + i, &f, sizeof f);
+    if (unit >= vecunit::kFour) {
+      const v4sf fv = vk::splat4(factor);
+      for (; i + 4 <= n; i += 4) {
+        const v4si w = {x[i], x[i + 1], x[i + 2], x[i + 3]};
+        const v4si w1 = {x[i - 1], x[i], x[i + 1], x[i + 2]};
+        vk::store(dest + i, __builtin_convertvector(w, v4sf) - fv * __builtin_convertvector(w1, v4sf));
+      }
     }
     for (; i < n; ++i) dest[i] = (float)x[i] - factor * (float)x[i - 1];
     *mem = (float)x[n - 1];
   } else {
     unsigned long i = 0;
-    for (; i + 4 <= n; i += 4) {
-      const v4si w = {x[i], x[i + 1], x[i + 2], x[i + 3]};
-      const v4sf f = __builtin_convertvector(w, v4sf);
-      std::memcpy(dest + i, &f, sizeof f);
-    }
+    if (unit >= vecunit::kFour)
+      for (; i + 4 <= n; i += 4) {
+        const v4si w = {x[i], x[i + 1], x[i + 2], x[i + 3]};
+        vk::store(dest + i, __builtin_convertvector(w, v4sf));
+      }
     for (; i < n; ++i) dest[i] = (float)x[i];
   }
 }

@@ -14,6 +14,8 @@
 #ifndef FRAMER_H
 #define FRAMER_H
 
+#include <cstddef>
+
 #include "siginput.h"
 
 // One device name and the maker of its reader (block size in samples; null when
@@ -122,5 +124,7 @@ void preemphasize(const short* x, unsigned long n, float factor, float* mem, flo
 // pre-emphasis are put together from these per block.
 void blockStats(const short* x, unsigned long n, unsigned long head, long long* sum, long long* headSum,
                 int* maxAbs);
+// dest[i] = src[i] - mean (float) for the n samples of a window taken from the ring.
+void subtractMean(const float* src, size_t n, float mean, float* dest);
 
 #endif  // FRAMER_H

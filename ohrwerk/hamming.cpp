@@ -3,11 +3,12 @@
 
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "dbg_mess.h"
+#include "vec_kernels.h"
+#if VK_SSE2
+#include <emmintrin.h>
+#endif
 
 static const char* const kModule = "hamming";
 
@@ -37,17 +38,22 @@ static inline unsigned popcount64(uint64_t x) {
   return unsigned((x * 0x0101010101010101ull) >> 56);
 }
 
-// Bit b of *up / *down: x[b] above 0.05 / below -0.05, for n <= 64 values.
-static void thresholdMasks(const float* x, unsigned n, uint64_t* up, uint64_t* down) {
+// Bit b of *up / *down: x[b] above 0.05 / below -0.05, for n <= 64 values;
+// unit: the vector unit in use.
+static void thresholdMasks(const float* x, unsigned n, int unit, uint64_t* up, uint64_t* down) {
   uint64_t u = 0, d = 0;
   unsigned b = 0;
-#if defined(__SSE2__)
-  const __m128 hi = _mm_set1_ps(0.05f), lo = _mm_set1_ps(-0.05f);
-  for (; b + 4 <= n; b += 4) {
-    __m128 v = _mm_loadu_ps(x + b);
-    u |= uint64_t(_mm_movemask_ps(_mm_cmpge_ps(v, hi))) << b;
-    d |= uint64_t(_mm_movemask_ps(_mm_cmple_ps(v, lo))) << b;
+#if VK_SSE2
+  if (unit >= vecunit::kFour) {
+    const __m128 hi = _mm_set1_ps(0.05f), lo = _mm_set1_ps(-0.05f);
+    for (; b + 4 <= n; b += 4) {
+      __m128 v = _mm_loadu_ps(x + b);
+      u |= uint64_t(_mm_movemask_ps(_mm_cmpge_ps(v, hi))) << b;
+      d |= uint64_t(_mm_movemask_ps(_mm_cmple_ps(v, lo))) << b;
+    }
   }
+#else
+  (void)unit;
 #endif
   for (; b < n; b++) {
     u |= uint64_t(x[b] > 0.05) << b;
@@ -66,10 +72,11 @@ float countZC(const float* x, unsigned len) {
   // reset bit, so the carries give the state after every sample.
   uint64_t state = x[0] >= 0.0f ? 1 : 0;
   unsigned count = 0;
+  const int unit = vk::unit();
   for (unsigned i = 1; i < len; i += 64) {
     const unsigned n = len - i < 64 ? len - i : 64;
     uint64_t up, down;
-    thresholdMasks(x + i, n, &up, &down);
+    thresholdMasks(x + i, n, unit, &up, &down);
     const uint64_t pass = ~down;  // set or neutral
     const uint64_t carries = (pass + up + state) ^ pass ^ up;
     const uint64_t q = up | (carries & ~down);
@@ -96,15 +103,9 @@ void CHammingWindow::setNorm(double f) {
 }
 
 void CHammingWindow::mult(float* x) const {
-  typedef float v4sf __attribute__((vector_size(16)));
   unsigned i = 0;
-  for (; i + 4 <= Len; i += 4) {
-    v4sf a, w;
-    __builtin_memcpy(&a, x + i, sizeof a);
-    __builtin_memcpy(&w, WinDataPtr + i, sizeof w);
-    a *= w;
-    __builtin_memcpy(x + i, &a, sizeof a);
-  }
+  if (vk::unit() >= vecunit::kFour)
+    for (; i + 4 <= Len; i += 4) vk::store(x + i, vk::load4(x + i) * vk::load4(WinDataPtr + i));
   for (; i < Len; i++) x[i] *= WinDataPtr[i];
 }
 

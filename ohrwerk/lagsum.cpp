@@ -2,72 +2,23 @@
 #include "lagsum.h"
 
 #include <cmath>
-#include <cstring>
 
-#include "vecunit.h"
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define LAGSUM_X86 1
+#include "vec_kernels.h"
+#if VK_X86
 #include <immintrin.h>
-#else
-#define LAGSUM_X86 0
 #endif
 
 namespace lagsum {
 
 namespace {
 
-// Four lanes of the GCC/Clang vector extension, the unit every processor has.
-typedef float v4f __attribute__((vector_size(16)));
+using vk::load4;
+using vk::v4sf;
 
-inline v4f load4(const float* p) {
-  v4f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Lags j0 .. lags-1, terms kBeg .. kEnd-1; lane j reads base[j - k] (y[k - s]).
-// Square: the term is that value squared, else x[k] times it.
+// The plain loop: lag j (j0 .. lags-1) adds, for k = kBeg .. kEnd-1, base[j - k]
+// (y[k - s]) times x[k], or times itself when Square.
 template <bool Square>
-void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int lags, float* out) {
-  for (; j0 + 16 <= lags; j0 += 16) {
-    v4f a0 = {}, a1 = {}, a2 = {}, a3 = {};
-    for (int k = kBeg; k < kEnd; ++k) {
-      const float* yp = base + j0 - k;
-      const v4f y0 = load4(yp), y1 = load4(yp + 4), y2 = load4(yp + 8), y3 = load4(yp + 12);
-      if (Square) {
-        a0 += y0 * y0;
-        a1 += y1 * y1;
-        a2 += y2 * y2;
-        a3 += y3 * y3;
-      } else {
-        const float xk = x[k];
-        const v4f xv = {xk, xk, xk, xk};
-        a0 += xv * y0;
-        a1 += xv * y1;
-        a2 += xv * y2;
-        a3 += xv * y3;
-      }
-    }
-    std::memcpy(out + j0, &a0, sizeof a0);
-    std::memcpy(out + j0 + 4, &a1, sizeof a1);
-    std::memcpy(out + j0 + 8, &a2, sizeof a2);
-    std::memcpy(out + j0 + 12, &a3, sizeof a3);
-  }
-  for (; j0 + 4 <= lags; j0 += 4) {
-    v4f a = {};
-    for (int k = kBeg; k < kEnd; ++k) {
-      const v4f y = load4(base + j0 - k);
-      if (Square) {
-        a += y * y;
-      } else {
-        const float xk = x[k];
-        const v4f xv = {xk, xk, xk, xk};
-        a += xv * y;
-      }
-    }
-    std::memcpy(out + j0, &a, sizeof a);
-  }
+void sumsPlain(const float* x, const float* base, int kBeg, int kEnd, int j0, int lags, float* out) {
   for (; j0 < lags; ++j0) {
     float a = 0.0f;
     for (int k = kBeg; k < kEnd; ++k) a += (Square ? base[j0 - k] : x[k]) * base[j0 - k];
@@ -75,7 +26,51 @@ void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int la
   }
 }
 
-#if LAGSUM_X86
+// The same, one lane per lag.
+template <bool Square>
+void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int lags, float* out) {
+  for (; j0 + 16 <= lags; j0 += 16) {
+    v4sf a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (int k = kBeg; k < kEnd; ++k) {
+      const float* yp = base + j0 - k;
+      const v4sf y0 = load4(yp), y1 = load4(yp + 4), y2 = load4(yp + 8), y3 = load4(yp + 12);
+      if (Square) {
+        a0 += y0 * y0;
+        a1 += y1 * y1;
+        a2 += y2 * y2;
+        a3 += y3 * y3;
+      } else {
+        const float xk = x[k];
+        const v4sf xv = vk::splat4(xk);
+        a0 += xv * y0;
+        a1 += xv * y1;
+        a2 += xv * y2;
+        a3 += xv * y3;
+      }
+    }
+    vk::store(out + j0, a0);
+    vk::store(out + j0 + 4, a1);
+    vk::store(out + j0 + 8, a2);
+    vk::store(out + j0 + 12, a3);
+  }
+  for (; j0 + 4 <= lags; j0 += 4) {
+    v4sf a = {};
+    for (int k = kBeg; k < kEnd; ++k) {
+      const v4sf y = load4(base + j0 - k);
+      if (Square) {
+        a += y * y;
+      } else {
+        const float xk = x[k];
+        const v4sf xv = vk::splat4(xk);
+        a += xv * y;
+      }
+    }
+    vk::store(out + j0, a);
+  }
+  sumsPlain<Square>(x, base, kBeg, kEnd, j0, lags, out);
+}
+
+#if VK_X86
 
 // NB vectors of 16 lanes from lag j0 on, the last with only `last` lanes in use.
 // The empty asm keeps each product a rounded float of its own: a contracting
@@ -190,17 +185,19 @@ __attribute__((target("avx2"))) void ratios256(const float* cross, float ex, con
   *done = j;
 }
 
-#endif  // LAGSUM_X86
+#endif  // VK_X86
 
 template <bool Square>
 void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
   const int lags = 2 * S;
   const float* base = rev + (WinLen - 1 - S);
-#if LAGSUM_X86
-  if (vecunit::level() == vecunit::kAVX512) return sums512<Square>(x, base, S, WinLen - S, lags, out);
-  if (vecunit::level() == vecunit::kAVX2) return sums256<Square>(x, base, S, WinLen - S, lags, out);
+  const int u = vk::unit();
+#if VK_X86
+  if (u >= vecunit::kAVX512) return sums512<Square>(x, base, S, WinLen - S, lags, out);
+  if (u >= vecunit::kAVX2) return sums256<Square>(x, base, S, WinLen - S, lags, out);
 #endif
-  sums4<Square>(x, base, S, WinLen - S, 0, lags, out);
+  if (u >= vecunit::kFour) return sums4<Square>(x, base, S, WinLen - S, 0, lags, out);
+  sumsPlain<Square>(x, base, S, WinLen - S, 0, lags, out);
 }
 
 }  // namespace
@@ -213,8 +210,8 @@ void energySums(const float* rev, int WinLen, int S, float* out) { sums<true>(nu
 
 void normRatios(const float* cross, float ex, const float* energy, int n, float* v) {
   int j = 0;
-#if LAGSUM_X86
-  if (vecunit::level() >= vecunit::kAVX2) ratios256(cross, ex, energy, n, v, &j);
+#if VK_X86
+  if (vk::unit() >= vecunit::kAVX2) ratios256(cross, ex, energy, n, v, &j);
 #endif
   for (; j < n; ++j) {
     const float b = ex * energy[j];

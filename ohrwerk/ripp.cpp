@@ -1,35 +1,28 @@
 // ripp.cpp: double power spectrum of two real windows from one complex FFT.
 #include "ripp.h"
 
-#include <cstring>
-
 #include "dbg_mess.h"
+#include "vec_kernels.h"
 
 static const char* const kModule = "ripp";
 
 namespace ripp {
-
-// Four lanes of the GCC/Clang vector extension; each lane is the scalar IEEE
-// arithmetic of the loop below, so the spectra keep their bits.
-typedef float v4sf __attribute__((vector_size(16)));
 
 void unfoldPowerSpec(float* re, float* im, unsigned N) {
   // Z = X1 + i X2 and X(N-k) = conj X(k) for real signals give
   // 2 X1[k] = Z[k] + conj Z[N-k] and 2i X2[k] = Z[k] - conj Z[N-k].
   // Only bins below N/2 are written and only bins above it read backwards, so
   // four bins at a time see the same values as one at a time.
+  using vk::v4sf;
   unsigned k = 1;
-  for (; k + 4 <= N / 2; k += 4) {
-    v4sf a, c;
-    std::memcpy(&a, re + k, sizeof a);
-    std::memcpy(&c, im + k, sizeof c);
-    const v4sf b = {re[N - k], re[N - k - 1], re[N - k - 2], re[N - k - 3]};
-    const v4sf d = {im[N - k], im[N - k - 1], im[N - k - 2], im[N - k - 3]};
-    const v4sf i2 = (a - b) * (a - b) + (c + d) * (c + d);
-    const v4sf r1 = (a + b) * (a + b) + (c - d) * (c - d);
-    std::memcpy(im + k, &i2, sizeof i2);
-    std::memcpy(re + k, &r1, sizeof r1);
-  }
+  if (vk::unit() >= vecunit::kFour)
+    for (; k + 4 <= N / 2; k += 4) {
+      const v4sf a = vk::load4(re + k), c = vk::load4(im + k);
+      const v4sf b = {re[N - k], re[N - k - 1], re[N - k - 2], re[N - k - 3]};
+      const v4sf d = {im[N - k], im[N - k - 1], im[N - k - 2], im[N - k - 3]};
+      vk::store(im + k, (a - b) * (a - b) + (c + d) * (c + d));
+      vk::store(re + k, (a + b) * (a + b) + (c - d) * (c - d));
+    }
   for (; k < N / 2; k++) {
     float a = re[k], b = re[N - k], c = im[k], d = im[N - k];
     im[k] = (a - b) * (a - b) + (c + d) * (c + d);

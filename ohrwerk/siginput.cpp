@@ -12,44 +12,39 @@
 #include <vector>
 
 #include "byteorder.h"
+#include "vec_kernels.h"
 
 namespace {
 
 const unsigned long kChunkBytes = 65536;  // bytes per read of a regular file
 
-// n samples from raw bytes of the given byte order into host order. raw may
-// alias out: sample i is read from bytes 2i, 2i+1 before it is stored there.
+}  // namespace
+
+namespace siginput {
+
 void decodeSamples(const unsigned char* raw, short* out, unsigned long n, bool littleEndian) {
+  unsigned long i = 0;
 #if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Whole 16-bit loads, eight at a time, swapped when the file is big-endian.
-  if (raw != reinterpret_cast<const unsigned char*>(out)) {
-    typedef unsigned short v8hu __attribute__((vector_size(16)));
-    unsigned long i = 0;
+  if (vk::unit() >= vecunit::kFour && raw != reinterpret_cast<const unsigned char*>(out)) {
     if (littleEndian) {
       std::memcpy(out, raw, 2 * n);
       return;
     }
     for (; i + 8 <= n; i += 8) {
-      v8hu v;
-      std::memcpy(&v, raw + 2 * i, sizeof v);
-      v = (v << 8) | (v >> 8);
-      std::memcpy(out + i, &v, sizeof v);
+      vk::v8hu v;
+      vk::load(v, raw + 2 * i);
+      vk::store(out + i, vk::v8hu((v << 8) | (v >> 8)));
     }
-    for (; i < n; ++i) {
-      uint16_t v;
-      std::memcpy(&v, raw + 2 * i, sizeof v);
-      out[i] = short(uint16_t((v << 8) | (v >> 8)));
-    }
-    return;
   }
 #endif
-  for (unsigned long i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     const unsigned char* p = raw + 2 * i;
     out[i] = (short)(littleEndian ? readLE16(p) : readBE16(p));
   }
 }
 
-}  // namespace
+}  // namespace siginput
 
 CSigInput::CSigInput(unsigned long blockSize, int blocksPerRequest)
     : BlocksPerRequest(blocksPerRequest),
@@ -118,13 +113,13 @@ int CSigInput::readRequest(short* buf, bool littleEndian) {
     if (!fillChunk(want)) return -1;
     got = ChunkEnd - ChunkPos < want ? ChunkEnd - ChunkPos : want;
     if (got == 0) return -1;
-    decodeSamples(Chunk + ChunkPos, buf, got / 2, littleEndian);
+    siginput::decodeSamples(Chunk + ChunkPos, buf, got / 2, littleEndian);
     ChunkPos += got;
   } else {
     long r = readFull(FileDes, buf, want);
     if (r <= 0) return -1;
     got = (unsigned long)r;
-    decodeSamples(reinterpret_cast<unsigned char*>(buf), buf, got / 2, littleEndian);
+    siginput::decodeSamples(reinterpret_cast<unsigned char*>(buf), buf, got / 2, littleEndian);
   }
   SampleAnz += got / 2;
   return got == want ? 0 : -1;

@@ -17,6 +17,14 @@
 
 #include "ilshead.h"
 
+namespace siginput {
+
+// n samples from raw bytes of the given byte order into host order. raw may
+// alias out: sample i is read from bytes 2i, 2i+1 before it is stored there.
+void decodeSamples(const unsigned char* raw, short* out, unsigned long n, bool littleEndian);
+
+}  // namespace siginput
+
 // Abstract base of every sample reader.
 class CSigInput {
  public:

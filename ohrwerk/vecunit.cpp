@@ -6,6 +6,9 @@ namespace vecunit {
 namespace {
 
 int detectLevel() {
+#if defined(VAD_SCALAR_ONLY)
+  return kScalar;
+#else
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   // The checks include the operating system's support of the wide registers.
   __builtin_cpu_init();
@@ -13,6 +16,7 @@ int detectLevel() {
   if (__builtin_cpu_supports("avx2")) return kAVX2;
 #endif
   return kFour;
+#endif
 }
 
 int& current() {
@@ -26,7 +30,7 @@ int level() { return current(); }
 
 void setLevel(int lvl) {
   const int top = detectLevel();
-  current() = lvl < kFour ? kFour : lvl > top ? top : lvl;
+  current() = lvl < kScalar ? kScalar : lvl > top ? top : lvl;
 }
 
 }  // namespace vecunit

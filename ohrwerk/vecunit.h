@@ -6,13 +6,15 @@
 
 namespace vecunit {
 
-enum { kFour = 0, kAVX2 = 1, kAVX512 = 2 };
+// kScalar: the plain loops, the reference of every other unit.
+enum { kScalar = -1, kFour = 0, kAVX2 = 1, kAVX512 = 2 };
 
 // The unit in use: the widest the processor (and its operating system) offers
-// among kAVX512, kAVX2 and kFour (four-lane vectors, every processor).
+// among kAVX512, kAVX2 and kFour (four-lane vectors, every processor); always
+// kScalar in a build with VAD_SCALAR_ONLY.
 int level();
-// Lowers the unit, for tests that compare the units; never above what the
-// processor offers, never below kFour.
+// Lowers the unit, for tests and benchmarks that compare the units; never above
+// what level() gave at the start of the process, never below kScalar.
 void setLevel(int lvl);
 
 }  // namespace vecunit

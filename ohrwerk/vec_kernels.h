@@ -1,0 +1,94 @@
+// vec_kernels.h: what the library's vector kernels share (internal to the
+// library: its sources include it, programs never do): the lane types, loads and
+// stores that need no alignment, and the unit a kernel runs on.
+//
+// Every kernel has a plain loop and may have variants for the units of vecunit.h.
+// It asks vk::unit() once per call and runs the widest variant it has that the
+// unit allows, the plain loop last:
+//
+//   const int u = vk::unit();
+//   #if VK_X86
+//   if (u >= vecunit::kAVX2) return wideVariant(...);
+//   #endif
+//   if (u >= vecunit::kFour) return fourLaneVariant(...);
+//   return plainLoop(...);
+//
+// A variant computes for each value the IEEE single-precision operations of the
+// plain loop in the same order, never fused into one rounding, so the unit
+// changes the speed and never a bit (tests/ohrwerk/test_vecunit_levels.cpp).
+// Built with VAD_SCALAR_ONLY, vk::unit() is the constant kScalar: the compiler
+// drops every variant and the plain loops remain.
+#ifndef VEC_KERNELS_H
+#define VEC_KERNELS_H
+
+#include <cstring>
+
+#include "vecunit.h"
+
+// VK_X86: variants with x86 intrinsics or target("avx2") / target("avx512f")
+// functions may be compiled. VK_SSE2: SSE2 intrinsics are there without a target.
+#if !defined(VAD_SCALAR_ONLY) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VK_X86 1
+#else
+#define VK_X86 0
+#endif
+#if VK_X86 && defined(__SSE2__)
+#define VK_SSE2 1
+#else
+#define VK_SSE2 0
+#endif
+
+namespace vk {
+
+// Lanes of the GCC/Clang vector extension: lane-wise IEEE arithmetic.
+typedef float v4sf __attribute__((vector_size(16)));
+typedef float v8sf __attribute__((vector_size(32)));  // only inside target("avx2") functions
+typedef int v4si __attribute__((vector_size(16)));
+typedef short v8hi __attribute__((vector_size(16)));
+typedef unsigned short v8hu __attribute__((vector_size(16)));
+
+// The unit of the calling kernel (a vecunit level); kScalar in a scalar-only build.
+inline int unit() {
+#if defined(VAD_SCALAR_ONLY)
+  return vecunit::kScalar;
+#else
+  return vecunit::level();
+#endif
+}
+
+// v = the sizeof v bytes at p, any alignment. By reference: a 32-byte vector
+// returned by value from code without AVX would change the calling convention.
+template <class V>
+inline void load(V& v, const void* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+// The sizeof v bytes at p = v, any alignment.
+template <class V>
+inline void store(void* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// Four floats from p, any alignment.
+inline v4sf load4(const float* p) {
+  v4sf v;
+  load(v, p);
+  return v;
+}
+// Four lanes of x. Spelled out: adding x to zero lanes would turn -0 into +0.
+inline v4sf splat4(float x) { return v4sf{x, x, x, x}; }
+
+// out[b] = lane b of in[0 .. 3] (a 4 x 4 transpose); __builtin_shufflevector is
+// the lane shuffle that both g++ and clang++ know.
+inline void transpose4(const v4sf* in, v4sf* out) {
+  const v4sf t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+  const v4sf t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+  const v4sf t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+  const v4sf t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+}  // namespace vk
+
+#endif  // VEC_KERNELS_H
