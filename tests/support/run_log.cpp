@@ -36,7 +36,11 @@ static void tempDirsOf(const std::string& text, std::set<std::string>& dirs) {
 }
 
 static std::string replaceAll(std::string s, const std::set<std::string>& dirs) {
-  for (const auto& d : dirs) {
+  // longest first, so that "/bin" does not break up a build's program directory
+  std::vector<std::string> byLength(dirs.begin(), dirs.end());
+  std::sort(byLength.begin(), byLength.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const auto& d : byLength) {
     size_t pos = 0;
     while ((pos = s.find(d, pos)) != std::string::npos) {
       s.replace(pos, d.size(), "<T>");
