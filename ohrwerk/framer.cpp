@@ -14,12 +14,6 @@ static const char* const kModule = "framer";
 
 namespace {
 
-const SSigDevice kDevicesCurrent[] = {
-    {"FileILS", newSigInputFileILS},
-    {"FileNIST", newSigInputFileNIST},
-    {"AudioFile", newSigInputAudioFile},
-};
-
 // Deliberately one memory for the whole process, shared by every window buffer
 // and never reset: the first sample of a request is filtered with the last sample
 // of whichever buffer refilled before it.
@@ -29,12 +23,6 @@ const float kPreemphOff = 1e-32f;  // factors up to this switch the filter off
 const unsigned int kMaxSampleShift = 15;  // a wider shift of a 16-bit value is undefined
 
 }  // namespace
-
-const SFramerGeneration kFramerCurrent = {
-    kDevicesCurrent, int(sizeof kDevicesCurrent / sizeof kDevicesCurrent[0]), true,
-    // unknown device, memory for reader / ring / request, first windows, overflow
-    73, 75, 83, 92, 160, 207,
-};
 
 // Four-lane vectors of the GCC/Clang extension; every lane is plain IEEE float
 // (or integer) arithmetic, so the results equal those of the scalar loops.
