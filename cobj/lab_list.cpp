@@ -13,10 +13,6 @@
 
 static const char* const kModule = "lab_list";
 
-const SLabelGeneration kLabGenCurrent = {
-    kLabNameMax, kLabNameMax, 32, true, "Sync",
-};
-
 // Copies at most n characters of src into dst (room for n + 1).
 static void copyCut(char* dst, const char* src, unsigned n) {
   size_t len = src ? std::strlen(src) : 0;

@@ -26,7 +26,8 @@ enum {
 constexpr long kLabFrameMax = INT32_MAX - 1;
 
 // What differs between the library generations of this module. The labels and
-// the list take it at construction; the 1996 form is gen1996::kLabelGeneration.
+// the list take it at construction; the generations' forms are parts of their
+// records (generations.h in the acoustic library).
 struct SLabelGeneration {
   unsigned NameMax;        // characters kept of a label name (at most kLabNameMax)
   unsigned KeyMax;         // characters kept of the list keyword (at most kLabNameMax)
@@ -34,9 +35,13 @@ struct SLabelGeneration {
   bool HasXML;             // false: the keyword "XML" selects Zar like any other
   const char* SyncMarker;  // text that marks a Sync line of the XML format
   // Message numbers: no labels, alignment, getStartStop, getNew (out of memory).
-  int NrNoLabels = 297, NrAlign = 303, NrStartStop = 390, NrNew = 556;
+  int NrNoLabels, NrAlign, NrStartStop, NrNew;
 };
-extern const SLabelGeneration kLabGenCurrent;
+// The current form. Defined here, not with the other generations' records: this
+// library is below the one that holds them, and its constructors default to it.
+inline constexpr SLabelGeneration kLabGenCurrent = {
+    .NameMax = kLabNameMax, .KeyMax = kLabNameMax, .KielOffset = 32, .HasXML = true, .SyncMarker = "Sync",
+    .NrNoLabels = 297, .NrAlign = 303, .NrStartStop = 390, .NrNew = 556};
 
 // One time label. BegFrame/EndFrame are -1 when not set; BegSample is the sample
 // position the label was read from, -1 when the format has none.

@@ -12,19 +12,21 @@
 // One frame of the look-ahead preprocessor's ring. The ring (its size, the
 // links and their filling) belongs to the preprocessor; the links never change
 // once set.
-struct sFeatBufEntry {
-  sFeature Vec;        // Pre, Delta, DDelta, Norm, DNorm, DDNorm of the frame
+template <class TFeature>
+struct sFeatBufEntryOf {
+  TFeature Vec;        // Pre, Delta, DDelta, Norm, DNorm, DDNorm of the frame
   ESpeechFlag Flag;    // detector decision, later the run flag of an undecided run
   double ProbSp;       // detector's normalised speech likelihood (-1.0 for the end fill)
   double ProbSi;       // detector's normalised silence likelihood (-1.0 for the end fill)
   long Num;            // frame number: 0 for the signal's first frame, <0 for copies before it
   short NrUndef;       // length of the undecided run the entry belongs to (frames)
   short InUndef;       // position in that run, 0 for its first entry
-  sFeatBufEntry* Next;       // the following entry
-  sFeatBufEntry* Last;       // the preceding entry
-  sFeatBufEntry* DeltaForw;  // the entry two ahead
-  sFeatBufEntry* DeltaBack;  // the entry two behind
+  sFeatBufEntryOf* Next;       // the following entry
+  sFeatBufEntryOf* Last;       // the preceding entry
+  sFeatBufEntryOf* DeltaForw;  // the entry two ahead
+  sFeatBufEntryOf* DeltaBack;  // the entry two behind
 };
+using sFeatBufEntry = sFeatBufEntryOf<sFeature>;
 
 // Weights of the neighbours at offsets -2, -1, +1, +2 (offset times 0.5).
 inline constexpr float kDeltaWeights[4] = {-1.0f, -0.5f, 0.5f, 1.0f};

@@ -13,11 +13,6 @@
 
 static const char* const kModule = "featcalc";
 
-const SPreFeatureForm kPreFeatureForm = {kPreSpecLen, 1.0, 1.0, 1, 13, 17, 19, true, 2, 24};
-
-static_assert(kFeatSpec + kPreSpecLen + 2 == sizeof(sPreFeature) / sizeof(float),
-              "kPreFeatureForm must describe sPreFeature");
-
 namespace featcalc {
 
 double bark(double f) {

@@ -42,7 +42,7 @@ struct SPreFeatureForm {
 
 // The current library: 20 bands at 1, 2, .. 20 Bark, ModLoud = bands 1..13 minus
 // 17..19 floored at 0, 26 values, the detectors reading 24.
-extern const SPreFeatureForm kPreFeatureForm;
+extern const SPreFeatureForm& kPreFeatureForm;
 
 // Record positions, the same in every generation.
 enum { kFeatTotalEnergy = 0, kFeatZCRate = 1, kFeatSumLoud = 2, kFeatModLoud = 3, kFeatSpec = 4 };

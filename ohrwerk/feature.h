@@ -41,14 +41,18 @@ struct sNormFeature {
   float ModLoud;
 };
 
-struct sFeature {
-  sPreFeature Pre;
-  sDeltaFeature Delta;
-  sDeltaFeature DDelta;
+// Everything the look-ahead preprocessor keeps of one frame, over a
+// generation's record and difference types.
+template <class TPre, class TDelta>
+struct sFeatureOf {
+  TPre Pre;
+  TDelta Delta;
+  TDelta DDelta;
   sNormFeature Norm;
   sNormFeature DNorm;
   sNormFeature DDNorm;
 };
+using sFeature = sFeatureOf<sPreFeature, sDeltaFeature>;
 
 static_assert(sizeof(sPreFeature) == 26 * sizeof(float), "sPreFeature must be 26 packed floats");
 static_assert(sizeof(sDeltaFeature) == 26 * sizeof(float), "sDeltaFeature must be 26 packed floats");

@@ -15,12 +15,6 @@ static const char* const kModule = "framer";
 
 namespace {
 
-const SSigDevice kDevicesCurrent[] = {
-    {"FileILS", newSigInputFileILS},
-    {"FileNIST", newSigInputFileNIST},
-    {"AudioFile", newSigInputAudioFile},
-};
-
 // Deliberately one memory for the whole process, shared by every window buffer
 // and never reset: the first sample of a request is filtered with the last sample
 // of whichever buffer refilled before it.
@@ -30,12 +24,6 @@ const float kPreemphOff = 1e-32f;  // factors up to this switch the filter off
 const unsigned int kMaxSampleShift = 15;  // a wider shift of a 16-bit value is undefined
 
 }  // namespace
-
-const SFramerGeneration kFramerCurrent = {
-    kDevicesCurrent, int(sizeof kDevicesCurrent / sizeof kDevicesCurrent[0]), true,
-    // unknown device, memory for reader / ring / request, first windows, overflow
-    73, 75, 83, 92, 160, 207,
-};
 
 using vk::v4sf;
 using vk::v4si;

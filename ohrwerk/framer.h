@@ -35,8 +35,8 @@ struct SFramerGeneration {
   int NrUnknownDevice, NrNoMemReader, NrNoMemRing, NrNoMemRequest, NrFirstWin, NrOverflow;
 };
 
-// The current generation: "FileILS", "FileNIST", "AudioFile".
-extern const SFramerGeneration kFramerCurrent;
+// The current generation: "FileILS", "FileNIST", "AudioFile" (generations.cpp).
+extern const SFramerGeneration& kFramerCurrent;
 
 class CFramerBuffer {
  public:

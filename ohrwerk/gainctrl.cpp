@@ -4,20 +4,11 @@
 
 #include <cmath>
 
-static ESpeechFlag flagFromCurrent(int index) {
-  return (index >= 0 && index < kNrSpeechFlags) ? ESpeechFlag(index) : INVALID;
-}
-static int flagToCurrent(ESpeechFlag flag) { return int(flag); }
-
-const SGainCtrlGeneration kGainCtrlGenCurrent = {kSpeechFlagNames, flagFromCurrent, flagToCurrent};
-const SGainCtrlGeneration kGainCtrlGen2001 = {kSpeechFlagNames2001, flagFrom2001, flagTo2001};
-const SGainCtrlGeneration kGainCtrlGen1996 = {kSpeechFlagNames1996, flagFrom1996, flagTo1996};
-
-CGainControl::CGainControl(FILE* cfg, double period, const SGainCtrlGeneration& gen)
-    : Gen(&gen),
+CGainControl::CGainControl(FILE* cfg, double period, const SFlagList& flags)
+    : Flags(&flags),
       TauRise("GainCtrl.TauRise", cfg, 1.0f),
       TauFall("GainCtrl.TauFall", cfg, 1.0f),
-      UpdateUse("GainCtrl.UpdateUse", gen.FlagNames, cfg, gen.FlagToIndex(S)),
+      UpdateUse("GainCtrl.UpdateUse", flags.Names, cfg, flags.ToIndex(S)),
       UpdateFlag("GainCtrl.UpdateMax", cfg, 0),
       UpdateWrite("GainCtrl.UpdateWrite", cfg, 0),
       bRise(float(std::exp(-period / double(TauRise.Par)))),

@@ -12,18 +12,7 @@
 
 #include "feature.h"
 #include "paramet.h"
-#include "vocsel.h"
-
-// The flag list of GainCtrl.UpdateUse per library generation; its default is
-// the index of S in the list.
-struct SGainCtrlGeneration {
-  const char* FlagNames;              // value list of GainCtrl.UpdateUse
-  ESpeechFlag (*FlagFromIndex)(int);  // index in FlagNames -> flag
-  int (*FlagToIndex)(ESpeechFlag);    // flag -> index in FlagNames
-};
-extern const SGainCtrlGeneration kGainCtrlGenCurrent;  // 14 flags, S = 13
-extern const SGainCtrlGeneration kGainCtrlGen2001;     // without INVALID, S = 12
-extern const SGainCtrlGeneration kGainCtrlGen1996;     // seven flags, S = 6
+#include "vocsel_graph.h"
 
 // Indices of the four maxima (and of the scalars they follow).
 enum { kGainEnergy = 0, kGainZCRate = 1, kGainSumLoud = 2, kGainModLoud = 3, kGainLen = 4 };
@@ -33,7 +22,9 @@ class CGainControl {
   // cfg: open parameter file, read here and kept for the write-back at
   // destruction (not owned, must stay open); period: frame period in seconds
   // (160/16000). Missing keys keep their defaults (reported by the parameters).
-  CGainControl(FILE* cfg, double period, const SGainCtrlGeneration& gen = kGainCtrlGenCurrent);
+  // flags: the generation's list for GainCtrl.UpdateUse (the current one unless
+  // given); its default is the index of S in the list.
+  CGainControl(FILE* cfg, double period, const SFlagList& flags = kFlagsCurrent);
   // With GainCtrl.UpdateWrite on, rewrites GainCtrl.ShortTimeMax in place in
   // cfg (a failure is reported and ignored). Does not close the file.
   ~CGainControl();
@@ -70,11 +61,11 @@ class CGainControl {
   float getAFall() const { return aFall; }
   int& getUpdateFlag() { return UpdateFlag.Par; }
   int& getUpdateWrite() { return UpdateWrite.Par; }
-  ESpeechFlag getUpdateUse() const { return Gen->FlagFromIndex(UpdateUse.Par); }
+  ESpeechFlag getUpdateUse() const { return Flags->FromIndex(UpdateUse.Par); }
   float getEnergyDelta() const { return EnergyDelta.Par; }
 
  private:
-  const SGainCtrlGeneration* const Gen;
+  const SFlagList* const Flags;  // value list of GainCtrl.UpdateUse
   CParFloat TauRise;
   CParFloat TauFall;
   CParEnum UpdateUse;

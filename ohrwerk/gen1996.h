@@ -39,11 +39,12 @@ namespace gen1996 {
 
 enum { kPreSpecLen = 25, kVadDetFeatureLen = 29, kLabelNameMax = 15 };
 
-extern const SPreFeatureForm kPreFeatureForm;
-extern const SVocSelGeneration kVocSelGeneration;
-extern const SFramerGeneration kFramerGeneration;
-extern const SLabelGeneration kLabelGeneration;
-extern const SOhrwerkGeneration kOhrwerkGeneration;
+// The parts of the generation's record (kGen1996, generations.h).
+extern const SPreFeatureForm& kPreFeatureForm;
+extern const SVocSelGeneration& kVocSelGeneration;
+extern const SFramerGeneration& kFramerGeneration;
+extern const SLabelGeneration& kLabelGeneration;
+extern const SOhrwerkGeneration& kOhrwerkGeneration;
 
 // One 10 ms frame of the generation (29 packed floats).
 struct sPreFeature {
@@ -54,25 +55,10 @@ struct sPreFeature {
   float Spec[kPreSpecLen];  // ln band loudness, or the normalised loudness after post-processing
 };
 
-// First or second differences of sPreFeature.
-struct sDeltaFeature {
-  float TotalEnergy;
-  float ZCRate;
-  float SumLoud;
-  float ModLoud;
-  float Spec[kPreSpecLen];
-};
-
+// First or second differences of sPreFeature: the record's own layout.
+using sDeltaFeature = sPreFeature;
 using sNormFeature = ::sNormFeature;
-
-struct sFeature {
-  sPreFeature Pre;
-  sDeltaFeature Delta;
-  sDeltaFeature DDelta;
-  sNormFeature Norm;
-  sNormFeature DNorm;
-  sNormFeature DDNorm;
-};
+using sFeature = sFeatureOf<sPreFeature, sDeltaFeature>;
 
 // One frame of the look-ahead ring: the current entry without ProbSp / ProbSi.
 struct sFeatBufEntry {
@@ -88,7 +74,6 @@ struct sFeatBufEntry {
 };
 
 static_assert(sizeof(sPreFeature) == kVadDetFeatureLen * sizeof(float), "sPreFeature must be 29 packed floats");
-static_assert(sizeof(sDeltaFeature) == kVadDetFeatureLen * sizeof(float), "sDeltaFeature must be 29 packed floats");
 
 // The look-ahead preprocessor of the generation. Interface and behaviour are
 // those of ::COhrwerk (ohrw_zar.h) on the types above:

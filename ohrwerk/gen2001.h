@@ -1,30 +1,38 @@
-// gen2001.h: the January-2001 library generation (vadone), built as thin forms
-// of the current classes.
+// gen2001.h: the January-2001 library generation (vadone, ovlfit), built as
+// thin forms of the current classes.
 //
 // What differs from the current library: the feature record ends after the 20
 // bands (24 floats) and does not bound ModLoud below; the front-end is started
 // by name only; the detector's flag settings list the names without INVALID
 // ("U, P, ... S"), so a flag's number there is its current value minus one
-// (flagTo2001 in vocsel.h). Flags are still held as ESpeechFlag: positions, and
-// so every comparison, are the same in both lists.
+// (flagTo2001 in vocsel_graph.h). Flags are still held as ESpeechFlag:
+// positions, and so every comparison, are the same in both lists. The simple
+// preprocessor (vadone) and the look-ahead one (ovlfit, COhrwerk in ohrw_zar.h)
+// give the same record type.
 #ifndef GEN2001_H
 #define GEN2001_H
 
 #include <cstdio>
 
+#include "delta.h"
 #include "featcalc.h"
+#include "feature.h"
+#include "lab_list.h"
 #include "leanfront.h"
 #include "vocsel.h"
 
 namespace gen2001 {
 
+// The parts of the generation's record (kGen2001, generations.h).
 // 20 bands at 1, 2, .. 20 Bark, ModLoud = bands 1..13 minus 17..19 (may be
 // negative), no further values: 24 values, all read by the detectors.
-extern const SPreFeatureForm kPreFeatureForm;
-
+extern const SPreFeatureForm& kPreFeatureForm;
 // Flag list "U, P, PUP, OUP, SUP, PUO, OUO, SUO, O, PUS, OUS, SUS, S" for the
 // detector's Use settings, mixtures keyed by component index.
-extern const SVocSelGeneration kVocSelGeneration;
+extern const SVocSelGeneration& kVocSelGeneration;
+// Label lists of the overlap trainer: XML Sync lines are those holding
+// "Sync time=", everything else as the current library.
+extern const SLabelGeneration& kLabelGeneration;
 
 enum { kPreSpecLen = 20, kVadDetFeatureLen = 24 };
 
@@ -37,6 +45,13 @@ struct sPreFeature {
   float Spec[kPreSpecLen];  // normalised band loudness (they sum to 1)
 };
 static_assert(sizeof(sPreFeature) == kVadDetFeatureLen * sizeof(float), "sPreFeature must be 24 packed floats");
+
+// First or second differences of sPreFeature: the record's own layout.
+using sDeltaFeature = sPreFeature;
+using sNormFeature = ::sNormFeature;
+using sFeature = sFeatureOf<sPreFeature, sDeltaFeature>;
+// One frame of the look-ahead ring of the generation (COhrwerk, ohrw_zar.h).
+using sFeatBufEntry = sFeatBufEntryOf<sFeature>;
 
 // The simple preprocessor of the generation: same settings and chain as the
 // current one, 24-value records.

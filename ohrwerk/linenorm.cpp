@@ -3,26 +3,18 @@
 
 #include <cmath>
 
-static ESpeechFlag flagFromIndex2001(int index) { return flagFrom2001(index); }
-static int flagToIndex2001(ESpeechFlag flag) { return flagTo2001(flag); }
-static ESpeechFlag flagFromIndex1996(int index) { return flagFrom1996(index); }
-static int flagToIndex1996(ESpeechFlag flag) { return flagTo1996(flag); }
-
-const SLineNormGeneration kLineNormGen2001 = {kSpeechFlagNames2001, flagFromIndex2001, flagToIndex2001};
-const SLineNormGeneration kLineNormGen1996 = {kSpeechFlagNames1996, flagFromIndex1996, flagToIndex1996};
-
 // b = e^(-period / tau), computed in double and kept as a float.
 static float forgetFactor(double framePeriod, float tau) {
   return float(std::exp(-framePeriod / double(tau)));
 }
 
-CLineNorm::CLineNorm(unsigned nrChannels, FILE* cfg, double framePeriod, const SLineNormGeneration& gen)
-    : Gen(&gen),
+CLineNorm::CLineNorm(unsigned nrChannels, FILE* cfg, double framePeriod, const SFlagList& flags)
+    : Flags(&flags),
       NrChannels(nrChannels),
       TrainFlag("LineNorm.TrainLongTime", cfg, 0),
       UpdateFlag("LineNorm.UpdateShortTime", cfg, 0),
       UpdateWrite("LineNorm.UpdateWrite", cfg, 0),
-      UpdateUse("LineNorm.UpdateUse", gen.FlagNames, cfg, gen.FlagToIndex(S)),
+      UpdateUse("LineNorm.UpdateUse", flags.Names, cfg, flags.ToIndex(S)),
       UpdateTau("LineNorm.UpdateTau", cfg, 1.0f),
       bFactor(forgetFactor(framePeriod, UpdateTau.Par)),
       aFactor(1.0f - bFactor),

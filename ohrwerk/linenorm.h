@@ -25,20 +25,7 @@
 #include <cstdio>
 
 #include "paramet.h"
-#include "vocsel.h"
-
-// What differs between the library generations of the channel compensation:
-// the flag list of LineNorm.UpdateUse (the band count is a constructor argument:
-// 20, or 25 in the 1996 generation).
-struct SLineNormGeneration {
-  const char* FlagNames;              // value list of LineNorm.UpdateUse
-  ESpeechFlag (*FlagFromIndex)(int);  // index in FlagNames -> flag
-  int (*FlagToIndex)(ESpeechFlag);    // flag -> index in FlagNames
-};
-// January 2001 (the look-ahead preprocessor of ovlfit): "U, P, PUP, OUP, ...".
-extern const SLineNormGeneration kLineNormGen2001;
-// 1996 (vadlive, vadlivefit): "U, P, PUP, SUP, PUS, SUS, S".
-extern const SLineNormGeneration kLineNormGen1996;
+#include "vocsel_graph.h"
 
 // The mean subtracted from one band: (w trainMean + curMean) / (1 + w) with
 // w = a curVar / trainVar, the weight and numerator in single precision and the
@@ -54,8 +41,10 @@ class CLineNorm {
   // file, read here and kept for the write-back at destruction (not owned, must
   // stay open while the object lives); framePeriod: seconds (160/16000).
   // b = exp(-framePeriod / UpdateTau), a = 1 - b, c = a b, in single precision.
+  // flags: the generation's list for LineNorm.UpdateUse (the January-2001 one
+  // unless given).
   CLineNorm(unsigned nrChannels, FILE* cfg, double framePeriod,
-            const SLineNormGeneration& gen = kLineNormGen2001);
+            const SFlagList& flags = kFlags2001);
   // With LineNorm.UpdateWrite on, rewrites the four vectors in place in the
   // file given to the constructor (writePar; its result is ignored).
   ~CLineNorm();
@@ -83,14 +72,14 @@ class CLineNorm {
   float getC() const { return cFactor; }
   // Frames that entered the long-term statistics since construction.
   unsigned long getNrVectors() const { return NrVectors; }
-  ESpeechFlag getUpdateUse() const { return Gen->FlagFromIndex(UpdateUse.Par); }
+  ESpeechFlag getUpdateUse() const { return Flags->FromIndex(UpdateUse.Par); }
   const float* getCurMean() const { return CurMean.Vec; }
   const float* getCurVar() const { return CurVar.Vec; }
   const float* getTrainMean() const { return TrainMean.Vec; }
   const float* getTrainVar() const { return TrainVar.Vec; }
 
  private:
-  const SLineNormGeneration* const Gen;
+  const SFlagList* const Flags;  // value list of LineNorm.UpdateUse
   const unsigned NrChannels;
   CParBool TrainFlag;
   CParBool UpdateFlag;

@@ -24,9 +24,10 @@
 // compensation rewrite their learned values into that same file, in this
 // order, each when its write-back key is on.
 //
-// The class is one template over the ring entry: COhrwerk (below) runs on
-// sFeatBufEntry; the 1996 generation's gen1996::COhrwerk (gen1996.h) on its
-// longer entry, with the same ring, constants and read and write paths.
+// The class is one template over the ring entry: COhrwerk (below) runs on the
+// January-2001 entry (gen2001.h); the 1996 generation's gen1996::COhrwerk
+// (gen1996.h) on its longer entry, with the same ring, constants and read and
+// write paths.
 //
 // Module name in diagnostics: "ohrwerk".
 #ifndef OHRW_ZAR_H
@@ -38,6 +39,7 @@
 #include "featcalc.h"
 #include "feature.h"
 #include "framer.h"
+#include "gen2001.h"
 #include "gainctrl.h"
 #include "leanfront.h"
 #include "linenorm.h"
@@ -47,15 +49,13 @@
 // What differs between the library generations of the preprocessor. The ring,
 // its constants and the read and write paths are the same in all of them.
 struct SOhrwerkGeneration {
-  const char* FlagNames;              // value list of Ohrwerk.ReadMode
-  ESpeechFlag (*FlagFromIndex)(int);  // index in FlagNames -> flag
-  int (*FlagToIndex)(ESpeechFlag);    // flag -> index in FlagNames
+  // Value list of every flag setting of the chain: Ohrwerk.ReadMode,
+  // LineNorm.UpdateUse and GainCtrl.UpdateUse.
+  const SFlagList* Flags;
   // Record layout: its first kFeatSpec + Bands + Further values live at the
   // start of the ring entry's sPreFeature, so the form may not be longer.
   const SPreFeatureForm* Form;
   const SFramerGeneration* Framer;
-  const SLineNormGeneration* LineNorm;
-  const SGainCtrlGeneration* GainCtrl;
   bool OverlapKey;   // Ohrwerk.UseVocSelOverlap is read (else always two classes)
   bool ReportSetup;  // the constructor prints the four analysis lines
   // Makes the detector (owned by the preprocessor, destroyed through the base):
@@ -66,8 +66,8 @@ struct SOhrwerkGeneration {
 
 // The January-2001 generation (ovlfit): flags "U, P, PUP, OUP, SUP, PUO, OUO,
 // SUO, O, PUS, OUS, SUS, S", 24-value records (gen2001::kPreFeatureForm), the
-// mixture detectors of that generation.
-extern const SOhrwerkGeneration kOhrwerkGen2001;
+// mixture detectors of that generation (generations.cpp).
+extern const SOhrwerkGeneration& kOhrwerkGen2001;
 
 // The flag an undecided run gets once the decision after it is known: last is
 // the decision before the run (P after a start), next the new one. Two
@@ -85,11 +85,10 @@ class COhrwerkReadMode {
   CParEnum ReadMode;
 };
 
-// The preprocessor over ring entries of type TEntry (sFeatBufEntry, or the
-// longer entry of an earlier generation with the same fields, ProbSp and
-// ProbSi optional); the generation's record lives at the start of
-// TEntry::Vec.Pre. Built for ::sFeatBufEntry (COhrwerk below) and
-// gen1996::sFeatBufEntry. The analysis chain (settings, window buffer,
+// The preprocessor over ring entries of type TEntry (a generation's
+// sFeatBufEntry: the same fields, ProbSp and ProbSi optional); the
+// generation's record lives at the start of TEntry::Vec.Pre. Built for
+// gen2001::sFeatBufEntry (COhrwerk below) and gen1996::sFeatBufEntry. The analysis chain (settings, window buffer,
 // spectra, Bark bank) is the simple preprocessor's, used privately.
 template <class TEntry>
 class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
@@ -178,7 +177,7 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   const CSpeechNonSpeech& getVocSel() const { return *VocSel; }
   const CLineNorm& getLineNorm() const { return LineNorm; }
   const CGainControl& getGainControl() const { return GainControl; }
-  ESpeechFlag getReadMode() const { return Gen->FlagFromIndex(ReadMode.Par); }
+  ESpeechFlag getReadMode() const { return Gen->Flags->FromIndex(ReadMode.Par); }
   unsigned getVadDetFeatureLen() const { return PreFeature.getVadDetFeatureLen(); }
   unsigned long getWrTotal() const { return WrTotal; }
   unsigned long getRdTotal() const { return RdTotal; }
@@ -236,12 +235,12 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   bool Dropped;  // an unread entry was dropped since the last read
 };
 
-// The current entry's preprocessor: the January-2001 generation unless
-// another is given.
-class COhrwerk : public COhrwerkBase<sFeatBufEntry> {
+// The preprocessor of the January-2001 generation, on its records (the ones
+// vadone's simple preprocessor gives), unless another generation is given.
+class COhrwerk : public COhrwerkBase<gen2001::sFeatBufEntry> {
  public:
   explicit COhrwerk(FILE* cfg, const SOhrwerkGeneration& gen = kOhrwerkGen2001)
-      : COhrwerkBase<sFeatBufEntry>(cfg, gen) {}
+      : COhrwerkBase<gen2001::sFeatBufEntry>(cfg, gen) {}
 };
 
 #endif  // OHRW_ZAR_H

@@ -29,15 +29,6 @@ static constexpr unsigned recordBands() {
   return unsigned(sizeof(TPre::Spec) / sizeof(float));
 }
 
-static CSpeechNonSpeech* makeVocSel2001(unsigned len, double period, FILE* cfg, bool overlap) {
-  if (overlap) return new (std::nothrow) CSpeechNonSpeechOverlap(len, period, cfg, gen2001::kVocSelGeneration);
-  return new (std::nothrow) gen2001::CSpeechNonSpeech(len, period, cfg);
-}
-
-const SOhrwerkGeneration kOhrwerkGen2001 = {
-    kSpeechFlagNames2001, flagFrom2001,      flagTo2001, &gen2001::kPreFeatureForm, &kFramerCurrent,
-    &kLineNormGen2001,    &kGainCtrlGen2001, true,       true,                      makeVocSel2001};
-
 ESpeechFlag ohrwerkRunFlag(ESpeechFlag last, ESpeechFlag next, bool threeClass) {
   if (!threeClass) {
     if (last == P) return next == P ? PUP : PUS;
@@ -57,7 +48,7 @@ static unsigned checkedBands(const SPreFeatureForm& form) {
 }
 
 COhrwerkReadMode::COhrwerkReadMode(FILE* cfg, const SOhrwerkGeneration& gen)
-    : Gen(&gen), ReadMode("Ohrwerk.ReadMode", gen.FlagNames, cfg, gen.FlagToIndex(U)) {}
+    : Gen(&gen), ReadMode("Ohrwerk.ReadMode", gen.Flags->Names, cfg, gen.Flags->ToIndex(U)) {}
 
 template <class TEntry>
 COhrwerkBase<TEntry>::COhrwerkBase(FILE* cfg, const SOhrwerkGeneration& gen)
@@ -65,8 +56,8 @@ COhrwerkBase<TEntry>::COhrwerkBase(FILE* cfg, const SOhrwerkGeneration& gen)
       CLeanFrontCore(cfg, *gen.Form, *gen.Framer),
       ThreeClass(readVocSelOverlap(cfg)),
       VocSel(nullptr),
-      LineNorm(checkedBands<TPreFeature>(*gen.Form), cfg, kFramePeriod, *gen.LineNorm),
-      GainControl(cfg, kFramePeriod, *gen.GainCtrl),
+      LineNorm(checkedBands<TPreFeature>(*gen.Form), cfg, kFramePeriod, *gen.Flags),
+      GainControl(cfg, kFramePeriod, *gen.Flags),
       Delta(gen.Form->Bands, gen.Form->Bands, recordBands<TPreFeature>()),
       BufLen(kBufLen),
       DeltaF(kDeltaF),
@@ -475,5 +466,5 @@ int COhrwerkBase<TEntry>::appendPar(FILE* fp) {
 }
 
 // The two entry types the library builds the preprocessor for.
-template class COhrwerkBase<sFeatBufEntry>;
+template class COhrwerkBase<gen2001::sFeatBufEntry>;
 template class COhrwerkBase<gen1996::sFeatBufEntry>;

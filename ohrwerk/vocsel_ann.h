@@ -10,7 +10,7 @@
 #include <string>
 
 #include "paramet.h"
-#include "vocsel.h"
+#include "vocsel_graph.h"
 
 struct SPfileHeader;
 

@@ -8,16 +8,12 @@
 
 static const char* const kModule = "vocsel";
 
-static ESpeechFlag flagFromCurrent(int index) {
-  return (index >= 0 && index < kNrSpeechFlags) ? ESpeechFlag(index) : INVALID;
-}
-static int flagToCurrent(ESpeechFlag flag) { return int(flag); }
-
-const SVocSelGeneration kVocSelGenCurrent = {kSpeechFlagNames, flagFromCurrent, flagToCurrent,
-                                             true};
-
-static const SGraphFatal kFatal3 = {"CSpeechNonSpeech", 260, 307, 311};
-static const SGraphFatal kFatal4 = {"CSpeechNonSpeech", 362, 409, 413};
+// The graph builder's FATAL numbers of the three-argument constructor (also
+// every earlier generation's) and of the one with buildGraph.
+static const SGraphFatal kFatal3 = {
+    .ClassName = "CSpeechNonSpeech", .NrNoMemory = 260, .NrWrongCount = 307, .NrEmptySlot = 311};
+static const SGraphFatal kFatal4 = {
+    .ClassName = "CSpeechNonSpeech", .NrNoMemory = 362, .NrWrongCount = 409, .NrEmptySlot = 413};
 
 // Non-finite scores (zero variances) keep the plain quotient's result.
 double vocselClassWeight(double a, double b) {
@@ -53,7 +49,10 @@ static CProbGaussVar** makeMixtures(unsigned len, double frameTime, FILE* file, 
 }
 
 CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file)
-    : CSpeechNonSpeech(len, frameTime, file, 1, kVocSelGenCurrent, kFatal3) {}
+    : CSpeechNonSpeech(len, frameTime, file, kVocSelGenCurrent) {}
+
+CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, const SVocSelGeneration& gen)
+    : CSpeechNonSpeech(len, frameTime, file, 1, gen, kFatal3) {}
 
 CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, int buildGraph,
                                    const SVocSelGeneration& gen)
@@ -68,8 +67,8 @@ CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, i
       UpdateFlag("VadDet.Update.MeansAndVars", file, 0),
       UpdateShortTime("VadDet.Update.ShortTime", file, 0),
       UpdateWrite("VadDet.Update.Write", file, 0),
-      UpdateUseSp("VadDet.Update.Speech.Use", gen.FlagNames, file, gen.FlagToIndex(S)),
-      UpdateUseSi("VadDet.Update.Silent.Use", gen.FlagNames, file, gen.FlagToIndex(P)),
+      UpdateUseSp("VadDet.Update.Speech.Use", gen.Flags->Names, file, gen.Flags->ToIndex(S)),
+      UpdateUseSi("VadDet.Update.Silent.Use", gen.Flags->Names, file, gen.Flags->ToIndex(P)),
       ThresSp("VadDet.Speech.Threshold", file, 0.5f),
       ThresSi("VadDet.Silent.Threshold", file, 0.5f),
       MinTimeSp("VadDet.Speech.MinTime", file, 0.2f),

@@ -13,19 +13,16 @@
 
 #include "paramet.h"
 #include "probgauss.h"
-#include "vocsel.h"
+#include "vocsel_graph.h"
 
 // What differs between the library generations of the detector: the flag list
-// of the two Use settings and how the components are keyed. Only
-// kVocSelGenCurrent is built here.
+// of the Use settings and how the components are keyed (generations.cpp).
 struct SVocSelGeneration {
-  const char* FlagNames;                 // value list of VadDet.Update.*.Use
-  ESpeechFlag (*FlagFromIndex)(int);     // index in FlagNames -> flag
-  int (*FlagToIndex)(ESpeechFlag);       // flag -> index in FlagNames
-  bool MixtureKeys;  // true: NrGauss keys and indexed components;
-                     // false: one Gaussian per class, keys without index
+  const SFlagList* Flags;  // value list of VadDet.Update.*.Use
+  bool MixtureKeys;        // true: NrGauss keys and indexed components;
+                           // false: one Gaussian per class, keys without index
 };
-extern const SVocSelGeneration kVocSelGenCurrent;
+extern const SVocSelGeneration& kVocSelGenCurrent;
 
 // e^a / (e^a + e^b), the relative weight of two log scores. For finite a and b
 // it never gives NaN: where that quotient overflows or underflows the equal
@@ -114,6 +111,9 @@ class CSpeechNonSpeech {
   unsigned getLen() const { return Len; }
 
  protected:
+  // The three-argument constructor of an earlier generation: its flag list and
+  // keys, the same FATAL numbers.
+  CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, const SVocSelGeneration& gen);
   // The delegated constructor; graphFatal carries the FATAL numbers of the
   // public constructor used.
   CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, int buildGraph,
@@ -126,8 +126,8 @@ class CSpeechNonSpeech {
   ESpeechFlag hangover(ESpeechFlag flag);
   // Best component of a class for x (first maximum, strictly greater, as float).
   static float bestOf(CProbGaussVar* const* mix, int n, const float* x, int& argMax);
-  ESpeechFlag useSp() const { return Gen->FlagFromIndex(UpdateUseSp.Par); }
-  ESpeechFlag useSi() const { return Gen->FlagFromIndex(UpdateUseSi.Par); }
+  ESpeechFlag useSp() const { return Gen->Flags->FromIndex(UpdateUseSp.Par); }
+  ESpeechFlag useSi() const { return Gen->Flags->FromIndex(UpdateUseSi.Par); }
 
   const SVocSelGeneration* const Gen;
   const unsigned Len;
@@ -168,10 +168,5 @@ const char* unreadVectorKeyOf(CProbGaussVar* const* mix, int n);
 // from fileName; else -1 after "ERROR <module> <nr>, can't read model vector
 // from vocsel-cfg-file: <fileName> (key <key>, <len> values)".
 int VocSelCheckModel(const CSpeechNonSpeech& det, const char* module, int nr, const char* fileName);
-
-// The three-class detector derives from this class; the marker lets it wait
-// for this header when vocsel.h was reached from here.
-#define VOCSEL_GMM_H_COMPLETE
-#include "vocsel_ovl.h"
 
 #endif  // VOCSEL_GMM_H

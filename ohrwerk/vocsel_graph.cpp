@@ -8,7 +8,7 @@
 
 #include "dbg_mess.h"
 #include "par_range.h"
-#include "vocsel.h"
+#include "vocsel_graph.h"
 
 static const char* const kModule = "vocsel";
 
@@ -19,7 +19,7 @@ const char* const kFlagNames[kNrSpeechFlags] = {"INVALID", "U",   "P",   "PUP", 
                                                 "PUS",     "OUS", "SUS", "S"};
 
 // The 1996 list in its own order.
-const ESpeechFlag kFlags1996[kNrSpeechFlags1996] = {U, P, PUP, SUP, PUS, SUS, S};
+const ESpeechFlag kOrder1996[kNrSpeechFlags1996] = {U, P, PUP, SUP, PUS, SUS, S};
 
 }  // namespace
 
@@ -27,6 +27,12 @@ const char* speechFlagName(ESpeechFlag flag) {
   int i = int(flag);
   return (i >= 0 && i < kNrSpeechFlags) ? kFlagNames[i] : "?";
 }
+
+ESpeechFlag flagFromCurrent(int index) {
+  return (index >= 0 && index < kNrSpeechFlags) ? ESpeechFlag(index) : INVALID;
+}
+
+int flagToCurrent(ESpeechFlag flag) { return int(flag); }
 
 ESpeechFlag flagFrom2001(int index) {
   return (index >= 0 && index < kNrSpeechFlags2001) ? ESpeechFlag(index + 1) : INVALID;
@@ -38,12 +44,12 @@ int flagTo2001(ESpeechFlag flag) {
 }
 
 ESpeechFlag flagFrom1996(int index) {
-  return (index >= 0 && index < kNrSpeechFlags1996) ? kFlags1996[index] : INVALID;
+  return (index >= 0 && index < kNrSpeechFlags1996) ? kOrder1996[index] : INVALID;
 }
 
 int flagTo1996(ESpeechFlag flag) {
   for (int i = 0; i < kNrSpeechFlags1996; ++i)
-    if (kFlags1996[i] == flag) return i;
+    if (kOrder1996[i] == flag) return i;
   return -1;
 }
 

@@ -11,7 +11,8 @@
 
 static const char* const kModule = "vocsel";
 
-static const SGraphFatal kFatalOv = {"CSpeechNonSpeech", 825, 954, 958};
+static const SGraphFatal kFatalOv = {
+    .ClassName = "CSpeechNonSpeech", .NrNoMemory = 825, .NrWrongCount = 954, .NrEmptySlot = 958};
 
 SOverlapCounts calcOverlapCounts(float minTimeSp, float minTimeSi, float minTimeOv,
                                  double framePeriod) {
@@ -173,7 +174,7 @@ static CProbGaussVar** makeOverlapMixtures(unsigned len, double frameTime, FILE*
 CSpeechNonSpeechOverlap::CSpeechNonSpeechOverlap(unsigned len, double frameTime, FILE* file,
                                                  const SVocSelGeneration& gen)
     : CSpeechNonSpeech(len, frameTime, file, 0, gen),
-      UpdateUseOv("VadDet.Update.Overlap.Use", gen.FlagNames, file, gen.FlagToIndex(O)),
+      UpdateUseOv("VadDet.Update.Overlap.Use", gen.Flags->Names, file, gen.Flags->ToIndex(O)),
       ThresOv("VadDet.Overlap.Threshold", file, 0.5f),
       MinTimeOv("VadDet.Overlap.MinTime", file, 0.2f),
       CountSpToOv(0),

@@ -6,17 +6,15 @@
 // silence keys and mixtures, start, the undecided limit, the accessors) is the
 // base's. Owners may hold and destroy it through a CSpeechNonSpeech pointer: the
 // destructor is virtual, and the overlap mixtures are written back too.
-// Reached through vocsel.h while vocsel_gmm.h is still being read, this header
-// waits: vocsel_gmm.h includes it again once CSpeechNonSpeech is complete.
-#if !defined(VOCSEL_OVL_H) && (!defined(VOCSEL_GMM_H) || defined(VOCSEL_GMM_H_COMPLETE))
+#ifndef VOCSEL_OVL_H
 #define VOCSEL_OVL_H
 
 #include <cstdio>
 
 #include "paramet.h"
 #include "probgauss.h"
-#include "vocsel.h"
 #include "vocsel_gmm.h"
+#include "vocsel_graph.h"
 
 // Chain lengths (frames) of the three-class graph. Each minimum time gives
 // n = durationFrames(time, period): nSp from speech, nSi from silence, nOv from
@@ -124,7 +122,7 @@ class CSpeechNonSpeechOverlap : public CSpeechNonSpeech {
   // The whole decision of a frame (three class scores, graph step, posteriors,
   // likelihoods, decision) without the undecided limit.
   ESpeechFlag decideOv(const float* x);
-  ESpeechFlag useOv() const { return Gen->FlagFromIndex(UpdateUseOv.Par); }
+  ESpeechFlag useOv() const { return Gen->Flags->FromIndex(UpdateUseOv.Par); }
 
   CParEnum UpdateUseOv;
   CParFloat ThresOv;

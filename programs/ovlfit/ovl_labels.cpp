@@ -4,10 +4,6 @@
 
 #include "tool_keys.h"
 
-const SLabelGeneration kLabGenOvlFit = {
-    kLabNameMax, kLabNameMax, 32, true, "Sync time=",
-};
-
 static int readKind(FILE* cfg, const char* keyBase, const char* what, int count, const std::string& cfgName,
                     std::vector<std::string>& names) {
   names.clear();

@@ -14,10 +14,6 @@
 // Characters kept of a label name.
 enum { kOvlNameMax = 255 };
 
-// The label files of the overlap trainer: XML Sync lines are those holding
-// "Sync time=", everything else as the current library.
-extern const SLabelGeneration kLabGenOvlFit;
-
 enum EOvlClass { kOvlUnused = 0, kOvlSpeech = 1, kOvlSilent = 2, kOvlOverlap = 3 };
 
 // The names by mixture index; Overlap stays empty without the three-class detector.

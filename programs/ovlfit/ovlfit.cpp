@@ -8,6 +8,7 @@
 #include "io_guard.h"
 #include "keep_alive.h"
 #include "ovl_list.h"
+#include "gen2001.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadfit-multi-overlap";
@@ -37,7 +38,7 @@ const sOvlClassForm kSpeechForm = {S, "SPEECH", "ERROR: updating, %d-th speech m
 const sOvlClassForm kSilentForm = {P, "NONSPEECH", "ERROR: updating, %d-th nonspeech mixture\n"};
 const sOvlClassForm kOverlapForm = {O, "OVERLAPPED SPEECH", "ERROR: updating, %d-th overlapped speech mixture\n"};
 
-void TrainFrame(sOvlTrainer& t, sPreFeature* pre, long n, const sOvlMatch& m) {
+void TrainFrame(sOvlTrainer& t, gen2001::sPreFeature* pre, long n, const sOvlMatch& m) {
   const sOvlClassForm* form = nullptr;
   bool autoUpd = false;
   const std::vector<std::string>* names = nullptr;
@@ -107,7 +108,7 @@ long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& lab
   long used = 0;
   // note: frames 0 to end - 1; the last label's own end frame is not used
   for (long n = 0; n < end; n++) {
-    sPreFeature* pre = o.getNextPre();
+    gen2001::sPreFeature* pre = o.getNextPre();
     if (!pre) break;
     sOvlMatch m = ClassifyLabel(t.Labels->getLabelName(int(n)), *t.Names);
     if (m.Class == kOvlUnused) continue;
@@ -169,7 +170,7 @@ int OvlFitMain(int argc, char** argv) {
   std::rewind(cfg);
   auto ohrwerk = std::make_unique<COhrwerk>(cfg, kOhrwerkGen2001);
   auto set = std::make_unique<COvlFitSettings>(cfg);
-  auto labels = std::make_unique<CListOfLabel>(OvlLabelListKeyword(*set, *tool).c_str(), kLabGenOvlFit);
+  auto labels = std::make_unique<CListOfLabel>(OvlLabelListKeyword(*set, *tool).c_str(), gen2001::kLabelGeneration);
   const sOvlResultLabels result = ReadResultLabels(*set);
   sOvlLabelNames names;
   if (ReadOvlLabelNames(cfg, ohrwerk->getVocSelNrOfMixSi(), ohrwerk->getVocSelNrOfMixSp(),

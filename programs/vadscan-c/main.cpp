@@ -10,10 +10,15 @@
 template class CCorCoeff<float>;
 
 static const SOlderBuild kBuild = {
-    {"vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple", {2204, 2206, 2208, 2210}, {2440, 2442, 2444},
-     {2436, 2446}, kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
-    true,
-    {2220, 2222, 2224}};
+    .Setup = {.Module = "vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple",
+              .NrOpen = {2204, 2206, 2208, 2210},
+              .NrResult = {2440, 2442, 2444},
+              .NrFiles = {2436, 2446},
+              .Usage = kOlderUsage,
+              .NoPZMText = "ERROR: atleast one PZM-file is requiered for this version\n",
+              .AcceptSkip = false},
+    .ReadsManualMinmax = true,
+    .NrModel = {.First = 2220, .Second = 2222, .Mix = 2224}};
 
 // Every detector scores the frame's record as the detection pass normalised it.
 static DetectorStep MakeStep(sOlderRun& run) {

@@ -34,7 +34,12 @@ enum { kOlderRecordLen = 25, kOlderVadDetLen = 24 };
 struct SOlderBuild {
   SVadScanSetupForm Setup;  // module, message numbers, usage and PZM texts
   bool ReadsManualMinmax;   // Tools.UseManualMinmax is one of its keys (vadscan-c)
-  int NrModel[3];           // ERROR numbers of an unreadable model: argv[2], argv[3], argv[4]
+  // ERROR numbers of an unreadable model.
+  struct {
+    int First;   // first channel model (argv[2])
+    int Second;  // second channel model (argv[3])
+    int Mix;     // mix model (argv[4])
+  } NrModel;
 };
 
 // The front-end of the older builds: vadscan's CLeanFront on the 25-value form,

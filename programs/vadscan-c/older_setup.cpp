@@ -13,9 +13,11 @@ const char kOlderUsage[] =
     "<vocsel-mix-cfg-file> <wavfile1> <wavfile2> ... <wavfileN> <mixfile> <outfile> <pzmfile1> ... "
     "<pzmfileN> <nrpzm>\n";
 
-const SPreFeatureForm kOlderPreFeatureForm = {kPreSpecLen, 1.0, 1.0, 1, 13, 17, 19, false, 1, kOlderVadDetLen};
+const SPreFeatureForm kOlderPreFeatureForm = {
+    .Bands = kPreSpecLen, .FirstBark = 1.0, .DeltaBark = 1.0, .ModLowFirst = 1, .ModLowLast = 13,
+    .ModHighFirst = 17, .ModHighLast = 19, .ModLoudFloor = false, .Further = 1, .VadDetLen = kOlderVadDetLen};
 
-static_assert(kFeatSpec + kPreSpecLen + 1 == kOlderRecordLen, "kOlderPreFeatureForm must give 25 values");
+static_assert(int(kFeatSpec) + int(kPreSpecLen) + 1 == int(kOlderRecordLen), "kOlderPreFeatureForm must give 25 values");
 static_assert(kOlderRecordLen <= sizeof(sPreFeature) / sizeof(float), "the older record must fit in sPreFeature");
 
 // Window buffers step by one frame.
@@ -123,10 +125,10 @@ void InitOlderComponents(sOlderRun& run) {
 int CheckOlderModels(const sOlderRun& run, char** argv, const SOlderBuild& build) {
   const char* module = build.Setup.Module;
   for (size_t i = 0; i < run.Gmm.size(); ++i) {
-    if (VocSelCheckModel(*run.Gmm[i], module, build.NrModel[0], argv[2]) != 0) return -1;
-    if (VocSelCheckModel(*run.Gmm2[i], module, build.NrModel[1], argv[3]) != 0) return -1;
+    if (VocSelCheckModel(*run.Gmm[i], module, build.NrModel.First, argv[2]) != 0) return -1;
+    if (VocSelCheckModel(*run.Gmm2[i], module, build.NrModel.Second, argv[3]) != 0) return -1;
   }
-  return VocSelCheckModel(*run.GmmMix, module, build.NrModel[2], argv[4]);
+  return VocSelCheckModel(*run.GmmMix, module, build.NrModel.Mix, argv[4]);
 }
 
 void StartOlderDetectors(sOlderRun& run) {

@@ -9,10 +9,15 @@
 #include "vocsel.h"
 
 static const SOlderBuild kBuild = {
-    {"vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple-withdelta", {2149, 2151, 2153, 2155},
-     {2385, 2387, 2389}, {2381, 2391}, kOlderUsage, "ERROR: atleast one PZM-file is requiered for this version\n", false},
-    false,
-    {2165, 2167, 2169}};
+    .Setup = {.Module = "vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple-withdelta",
+              .NrOpen = {2149, 2151, 2153, 2155},
+              .NrResult = {2385, 2387, 2389},
+              .NrFiles = {2381, 2391},
+              .Usage = kOlderUsage,
+              .NoPZMText = "ERROR: atleast one PZM-file is requiered for this version\n",
+              .AcceptSkip = false},
+    .ReadsManualMinmax = false,
+    .NrModel = {.First = 2165, .Second = 2167, .Mix = 2169}};
 
 // The detectors of a channel and the mix score the delta record of the frame two
 // behind; the first two frames have none and stay undecided.

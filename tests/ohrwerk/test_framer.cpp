@@ -9,6 +9,7 @@
 
 #include "audiofiles.h"
 #include "framer.h"
+#include "gen1996.h"
 #include "testsupport.h"
 
 using vadtest::AudioFormat;
@@ -328,7 +329,13 @@ const SSigDevice kLiveDevices[] = {
     {"recpump", newRamp},
     {"AudioFile", newSigInputAudioFile},
 };
-const SFramerGeneration kLive = {kLiveDevices, 3, false, 64, 66, 74, 83, 151, 198};
+// The 1996 window buffer with a ramp in place of the recorder.
+SFramerGeneration liveWithRamp() {
+  SFramerGeneration g = gen1996::kFramerGeneration;
+  g.Devices = kLiveDevices;
+  return g;
+}
+const SFramerGeneration kLive = liveWithRamp();
 
 }  // namespace
 

@@ -72,13 +72,13 @@ TEST_F(GainCtrlTest, SettingsAndSmoothingFactors) {
 
   // The flag lists of the generations: the default is S in each, read by name.
   const struct {
-    const SGainCtrlGeneration* gen;
+    const SFlagList* gen;
     const char* settings;
     ESpeechFlag want;
-  } gens[] = {{&kGainCtrlGen2001, "", S},           {&kGainCtrlGen1996, "", S},
-              {&kGainCtrlGen1996, "GainCtrl.UpdateUse = PUS\n", PUS},
-              {&kGainCtrlGen2001, "GainCtrl.UpdateUse = O\n", O},
-              {&kGainCtrlGenCurrent, "GainCtrl.UpdateUse = INVALID\n", INVALID}};
+  } gens[] = {{&kFlags2001, "", S},           {&kFlags1996, "", S},
+              {&kFlags1996, "GainCtrl.UpdateUse = PUS\n", PUS},
+              {&kFlags2001, "GainCtrl.UpdateUse = O\n", O},
+              {&kFlagsCurrent, "GainCtrl.UpdateUse = INVALID\n", INVALID}};
   for (const auto& c : gens) {
     FILE* g = open(config(c.settings));
     CGainControl gc(g, 0.01, *c.gen);

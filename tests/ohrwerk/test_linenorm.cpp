@@ -319,7 +319,7 @@ TEST_F(LineNormTest, The1996GenerationHasItsOwnFlagListAndBandCount) {
   std::vector<float> z(25, 0.0f);
   FILE* f = open(settings(true, false, false, "PUS") + vectors(z, z, z, z));
   FILE* out = open("", "out96.par", "w+");
-  CLineNorm ln(25, f, 0.01, kLineNormGen1996);
+  CLineNorm ln(25, f, 0.01, kFlags1996);
   EXPECT_EQ(ln.getNrChannels(), 25u);
   EXPECT_EQ(ln.getUpdateUse(), PUS);
   float bands[25];
@@ -332,7 +332,7 @@ TEST_F(LineNormTest, The1996GenerationHasItsOwnFlagListAndBandCount) {
   // A name the 1996 list lacks keeps the default S.
   FILE* g = open(settings(false, false, false, "OUS"));
   std::string err = vadtest::captureStderr([&] {
-    CLineNorm old(25, g, 0.01, kLineNormGen1996);
+    CLineNorm old(25, g, 0.01, kFlags1996);
     EXPECT_EQ(old.getUpdateUse(), S);
   });
   EXPECT_NE(err.find("LineNorm.UpdateUse"), std::string::npos);

@@ -29,7 +29,7 @@ const std::string kSetupLines =
     "FFT-Len(komplex) 256\nWindow-Length    256\nWindow-Delta     160\nSample-Freq      16000\n";
 
 std::vector<float> recVec(const float* r, unsigned n = kRecLen) { return std::vector<float>(r, r + n); }
-std::vector<float> recVec(const sPreFeature* r) { return recVec(reinterpret_cast<const float*>(r)); }
+std::vector<float> recVec(const gen2001::sPreFeature* r) { return recVec(reinterpret_cast<const float*>(r)); }
 
 // ------------------------------------------------------------ parameter file
 
@@ -79,7 +79,7 @@ class CScripted : public Base {
   }
   void update(const float* x, ESpeechFlag flag, short, short) override {
     // The detector vector is the start of the ring entry.
-    gScript->Updates.push_back({reinterpret_cast<const sFeatBufEntry*>(x)->Num, flag});
+    gScript->Updates.push_back({reinterpret_cast<const gen2001::sFeatBufEntry*>(x)->Num, flag});
   }
 
  private:
@@ -176,20 +176,20 @@ struct SGot {
   long Num;
   ESpeechFlag Flag;
   short NrUndef, InUndef;
-  sFeature Vec;
+  gen2001::sFeature Vec;
 };
 
 // Every result of getNext until the end: frames, and -1 for a gap.
 std::vector<SGot> readAll(COhrwerk& o, std::vector<long>* order = nullptr) {
   std::vector<SGot> got;
   for (int guard = 0; guard < 100000; ++guard) {
-    sFeature* v = o.getNext();
+    gen2001::sFeature* v = o.getNext();
     if (!v) {
       if (!o.testRdIsRun()) break;
       if (order) order->push_back(-1);
       continue;
     }
-    const sFeatBufEntry* e = o.getRdEntry();
+    const gen2001::sFeatBufEntry* e = o.getRdEntry();
     EXPECT_EQ(v, &e->Vec);
     got.push_back({o.getRdNum(), o.getRdFlag(), e->NrUndef, e->InUndef, *v});
     if (order) order->push_back(o.getRdNum());
@@ -218,7 +218,7 @@ SOracle oracle(const std::vector<std::vector<float>>& lean, FILE* cfg) {
   for (int i = 0; i < 5; ++i) ext.push_back(lean.back());
   // Normalised in the ring's order, which matters to a learning gain control:
   // the priming walks back from frame 0 (copies -1 to -4), then frame 0 on.
-  CGainControl gain(cfg, 0.01, kGainCtrlGen2001);
+  CGainControl gain(cfg, 0.01, kFlags2001);
   std::vector<std::vector<float>> norm(ext.size(), std::vector<float>(4));
   std::vector<size_t> order = {3, 2, 1, 0};
   for (size_t i = 4; i < ext.size(); ++i) order.push_back(i);
@@ -373,7 +373,7 @@ TEST_F(OhrwerkTest, RawPathGivesEveryFrameThenTheEndFill) {
     ASSERT_EQ(o->startOhrwerk(sig.c_str()), 0);
     std::vector<float> last;
     for (unsigned k = 0; k < n + 5; ++k) {
-      sPreFeature* r = o->getNextPre();
+      gen2001::sPreFeature* r = o->getNextPre();
       ASSERT_NE(r, nullptr) << k;
       EXPECT_EQ(o->getRdNum(), long(k));
       std::vector<float> raw = recVec(r);
@@ -382,7 +382,6 @@ TEST_F(OhrwerkTest, RawPathGivesEveryFrameThenTheEndFill) {
         std::vector<float> p = raw;
         post.postPreSpecVec(p.data());
         EXPECT_EQ(p, lean[k]) << k;
-        EXPECT_EQ(r->Further[0], 0.0f);
         last = raw;
       } else {
         EXPECT_EQ(raw, last) << k;  // a copy of frame n - 1
@@ -405,7 +404,7 @@ TEST_F(OhrwerkTest, EndFillCopiesCarryTheEndValuesNotTheSlotsOldOnes) {
   EXPECT_EQ(o->getRdEntry()->ProbSp, 0.25);
   for (int k = 0; k < 5; ++k) {
     ASSERT_NE(o->getNextPre(), nullptr);
-    const sFeatBufEntry* e = o->getRdEntry();
+    const gen2001::sFeatBufEntry* e = o->getRdEntry();
     EXPECT_EQ(e->Num, 210 + k);
     EXPECT_EQ(e->Flag, P);
     EXPECT_EQ(e->ProbSp, -1.0);
@@ -638,10 +637,11 @@ TEST_F(OhrwerkTest, SetupLinesOncePerObject) {
 }
 
 TEST_F(OhrwerkTest, ARecordLongerThanTheRingEntryIsFatal) {
-  // A form of 20 bands and 5 further values needs 29 floats; the entry has 26.
-  static const SPreFeatureForm kLong = {20, 1.0, 1.0, 1, 13, 17, 19, false, 5, 24};
+  // A form of 20 bands and 5 further values needs 29 floats; the entry has 24.
+  SPreFeatureForm longForm = gen2001::kPreFeatureForm;
+  longForm.Further = 5;
   SOhrwerkGeneration g = kOhrwerkGen2001;
-  g.Form = &kLong;
+  g.Form = &longForm;
   FILE* f = open(CCfg("U", false).str());
   b2test::FatalResult r = b2test::runToExit([&] { COhrwerk o(f, g); });
   EXPECT_EQ(r.status, 1);
@@ -668,7 +668,7 @@ TEST_F(OhrwerkTest, AppendParWritesEveryBlockButNotTheOverlapChoice) {
   vadtest::captureStderr([&] {
     CSpeechNonSpeechOverlap det(kRecLen, 0.01, in, gen2001::kVocSelGeneration);
     CLineNorm ln(20, in, 0.01);
-    CGainControl gc(in, 0.01, kGainCtrlGen2001);
+    CGainControl gc(in, 0.01, kFlags2001);
     det.appendFixPar(parts[0]);
     ln.appendFixPar(parts[1]);
     gc.appendFixPar(parts[2]);

@@ -97,7 +97,7 @@ inline tRecords rawRecords(const vadtest::TempDir& dir, const std::string& cfgTe
   vadtest::captureStderr([&] {
     COhrwerk o(f, kOhrwerkGen2001);
     EXPECT_EQ(o.startOhrwerk(sig.c_str()), 0);
-    while (sPreFeature* r = o.getNextPre()) {
+    while (gen2001::sPreFeature* r = o.getNextPre()) {
       const float* v = reinterpret_cast<const float*>(r);
       out.emplace_back(v, v + kRecLen);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gen2001.h"
 #include "ovl_labels.h"
 #include "ovl_list.h"
 #include "testsupport.h"
@@ -161,7 +162,7 @@ TEST(OvlLabelFiles, XmlSyncLinesAreThoseWithSyncTime) {
                      "<Sync time=\"0.0\"/>\nsil\n<Sync time=\"1.5\"/>\nspeech\tx\n");
   FILE* f = std::fopen(dir.file("x.xml").c_str(), "r");
   ASSERT_NE(f, nullptr);
-  CListOfLabel l("XML", kLabGenOvlFit);
+  CListOfLabel l("XML", gen2001::kLabelGeneration);
   ASSERT_EQ(l.readLabels(f), 0);
   ASSERT_EQ(l.getNrLabels(), 2);
   EXPECT_EQ(l.getNr(0)->BegFrame, 0);

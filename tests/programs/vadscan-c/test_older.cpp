@@ -47,8 +47,14 @@ std::string readStream(FILE* fp) {
   return s;
 }
 
-const SOlderBuild kBuildC = {{"mod-c", {1, 2, 3, 4}, {5, 6, 7}, {11, 12}, kOlderUsage, "pzm\n", false}, true, {8, 9, 10}};
-const SOlderBuild kBuildE = {{"mod-e", {1, 2, 3, 4}, {5, 6, 7}, {11, 12}, kOlderUsage, "pzm\n", false}, false, {8, 9, 10}};
+SOlderBuild testBuild(const char* module, bool readsManualMinmax) {
+  return {.Setup = {.Module = module, .NrOpen = {1, 2, 3, 4}, .NrResult = {5, 6, 7}, .NrFiles = {11, 12},
+                    .Usage = kOlderUsage, .NoPZMText = "pzm\n", .AcceptSkip = false},
+          .ReadsManualMinmax = readsManualMinmax,
+          .NrModel = {.First = 8, .Second = 9, .Mix = 10}};
+}
+const SOlderBuild kBuildC = testBuild("mod-c", true);
+const SOlderBuild kBuildE = testBuild("mod-e", false);
 
 // Keys reported missing, in the order of their ERROR lines (the key ends each line).
 std::vector<std::string> missingKeys(const std::string& err) {
@@ -160,7 +166,7 @@ TEST(OlderRecordForm, ModLoudIsNotFlooredAndTheFurtherValueStaysZero) {
   EXPECT_LT(a[kFeatModLoud], 0.0f);
   EXPECT_EQ(b[kFeatModLoud], 0.0f);
   for (int i = 0; i < kFeatModLoud; ++i) EXPECT_EQ(a[i], b[i]);
-  for (int i = kFeatSpec; i < kFeatSpec + kPreSpecLen; ++i) EXPECT_EQ(a[i], b[i]);
+  for (int i = kFeatSpec; i < int(kFeatSpec) + int(kPreSpecLen); ++i) EXPECT_EQ(a[i], b[i]);
   EXPECT_EQ(a[kOlderRecordLen - 1], 0.0f);
   EXPECT_EQ(a[kOlderRecordLen], 7.0f);  // past the record: not touched
 }
