@@ -15,7 +15,7 @@ static const SGraphFatal kGraphFatal = {"CSpeechNonSpeech", 260, 307, 311};
 
 CLeanFront::CLeanFront(FILE* cfg) : CLeanFrontCore(cfg, kPreFeatureForm, kFramerCurrent), prefp(nullptr) {
   prefp = new sPreFeature();
-  bindRecord(reinterpret_cast<float*>(prefp));
+  bindRecord(CPreRecordView(*prefp));
 }
 
 CLeanFront::~CLeanFront() { delete prefp; }
