@@ -52,20 +52,17 @@ int CLeanFrontCore::startOhrwerk(const char* name, int offset) {
   return 0;
 }
 
-int CLeanFrontCore::calcPreFeature() {
+int CLeanFrontCore::calcPreFeature(bool valuesOnly) {
   float zc = 0.0f;
   const float* spec = Chain.getAnalysis().getNextSpec(&zc);
   if (!spec) return -1;
-  Chain.getPreFeatureCore().convPowSpecVec(spec, zc, Rec);
-  Chain.getPreFeatureCore().postPreSpecVec(Rec);
-  return 0;
-}
-
-int CLeanFrontCore::calcPreValues() {
-  float zc = 0.0f;
-  const float* spec = Chain.getAnalysis().getNextSpec(&zc);
-  if (!spec) return -1;
-  Chain.getPreFeatureCore().convPowSpecValues(spec, zc, Rec);
+  const CPreFeatureCore& pre = Chain.getPreFeatureCore();
+  if (valuesOnly) {
+    pre.convPowSpecValues(spec, zc, Rec);
+    return 0;
+  }
+  pre.convPowSpecVec(spec, zc, Rec);
+  pre.postPreSpecVec(Rec);
   return 0;
 }
 
@@ -110,4 +107,4 @@ CLeanFront::~CLeanFront() { delete prefp; }
 
 sPreFeature* CLeanFront::getNextPre() { return calcPreFeature() == 0 ? prefp : nullptr; }
 
-sPreFeature* CLeanFront::getNextPreValues() { return calcPreValues() == 0 ? prefp : nullptr; }
+sPreFeature* CLeanFront::getNextPreValues() { return calcPreFeature(true) == 0 ? prefp : nullptr; }

@@ -168,10 +168,8 @@ class CLeanFrontCore {
   ~CLeanFrontCore() {}
   void bindRecord(const CPreRecordView& rec) { Rec = rec.values(); }
   // The next frame into the record: 0, or -1 at the end (the record keeps its
-  // last contents).
-  int calcPreFeature();
-  // The next frame's four values only (convPowSpecValues): 0, or -1 at the end.
-  int calcPreValues();
+  // last contents). valuesOnly: the four frame values only (convPowSpecValues).
+  int calcPreFeature(bool valuesOnly = false);
 
   CLeanSettings Settings;
   CLeanChain Chain;
