@@ -5,7 +5,7 @@ namespace gen2001 {
 
 CLeanFront::CLeanFront(FILE* cfg) : CLeanFrontCore(cfg, kPreFeatureForm, kFramerCurrent), prefp(nullptr) {
   prefp = new sPreFeature();
-  bindRecord(reinterpret_cast<float*>(prefp));
+  bindRecord(CPreRecordView(*prefp));
 }
 
 CLeanFront::~CLeanFront() { delete prefp; }

@@ -72,7 +72,7 @@ class CLeanFront : public CLeanFrontCore {
   // The record as it stands (the last frame computed).
   sPreFeature* getPre() { return prefp; }
   // Values the detectors read from the record's start: 24.
-  unsigned getVadDetFeatureLen() const { return PreFeature.getVadDetFeatureLen(); }
+  unsigned getVadDetFeatureLen() const { return getPreFeatureCore().getVadDetFeatureLen(); }
 
  private:
   sPreFeature* prefp;

@@ -9,13 +9,17 @@
 // from the header end plus the start skew. Frames come in pairs from one
 // transform: R whole reads of 320 samples give 2R - 2 frames.
 //
-// CLeanFrontCore holds everything a library generation shares; a generation is
+// The analysis chain (CLeanSettings, CLeanChain) is shared with the look-ahead
+// preprocessor (ohrw_zar.h), which holds it as a member. CLeanFrontCore holds
+// everything a library generation of this preprocessor shares; a generation is
 // a derived class of the same name in its own namespace, giving its record
 // layout (SPreFeatureForm) and its window-buffer generation.
 #ifndef LEANFRONT_H
 #define LEANFRONT_H
 
+#include <cstddef>
 #include <cstdio>
+#include <type_traits>
 
 #include "featcalc.h"
 #include "feature.h"
@@ -29,6 +33,95 @@ enum {
   kLeanWindowLen = 256,     // samples per analysis window
   kLeanFFTLen = 256,        // transform points
   kLeanPowerSpecLen = 128,  // spectral bins fed to the Bark bank
+};
+
+// A frame record of any generation seen through its named values, and as the
+// flat float vector from TotalEnergy on that the Bark bank writes and the
+// detectors read (kFeat* positions, featcalc.h). Not owned: valid while the
+// record lives.
+class CPreRecordView {
+ public:
+  template <class TRec>
+  explicit CPreRecordView(TRec& rec) : Values(&rec.TotalEnergy) {
+    // The flat vector is only the record when every value sits at its position.
+    static_assert(std::is_standard_layout<TRec>::value, "a record must be a plain layout");
+    static_assert(offsetof(TRec, TotalEnergy) == kFeatTotalEnergy * sizeof(float) &&
+                      offsetof(TRec, ZCRate) == kFeatZCRate * sizeof(float) &&
+                      offsetof(TRec, SumLoud) == kFeatSumLoud * sizeof(float) &&
+                      offsetof(TRec, ModLoud) == kFeatModLoud * sizeof(float) &&
+                      offsetof(TRec, Spec) == kFeatSpec * sizeof(float),
+                  "a record must hold its values at the kFeat positions");
+    static_assert(sizeof(TRec) % sizeof(float) == 0, "a record must be packed floats");
+  }
+
+  // The whole record, as long as its form says (the detectors read its first
+  // getVadDetFeatureLen values).
+  float* values() const { return Values; }
+  float& totalEnergy() const { return Values[kFeatTotalEnergy]; }
+  float& zcRate() const { return Values[kFeatZCRate]; }
+  float& sumLoud() const { return Values[kFeatSumLoud]; }
+  float& modLoud() const { return Values[kFeatModLoud]; }
+  // The form's bands, from the first.
+  float* bands() const { return Values + kFeatSpec; }
+
+ private:
+  float* Values;
+};
+
+// The three settings of the analysis chain.
+class CLeanSettings {
+ public:
+  // The defaults: Ohrwerk.Device "???" (no device: building the chain on it
+  // ends the program), Ohrwerk.SampleShift 0, Ohrwerk.Preemphase 0.0. Reads nothing.
+  CLeanSettings();
+  // The defaults, then read(cfg).
+  explicit CLeanSettings(FILE* cfg);
+  CLeanSettings(const CLeanSettings&) = delete;
+  CLeanSettings& operator=(const CLeanSettings&) = delete;
+
+  // Reads Ohrwerk.Device, Ohrwerk.SampleShift and Ohrwerk.Preemphase from cfg,
+  // in this order; a missing or unreadable key keeps its value after the
+  // reader's ERROR line (the order of those lines is the order of the reads).
+  void read(FILE* cfg);
+  // The comment line "// 1. Ohrwerk.  general parameters for preprocessing"
+  // and Ohrwerk.Device; 0, or -1 when a write failed.
+  int appendHead(FILE* f);
+  // Ohrwerk.SampleShift and Ohrwerk.Preemphase; 0, or -1 when a write failed.
+  int appendSignal(FILE* f);
+  // Writes text to f: 0, or -1 after the writer's ERROR line.
+  int writeStr(FILE* f, const char* text) { return DeviceStr.writeStr(f, text); }
+
+  const char* getDevice() const { return DeviceStr.Par ? DeviceStr.Par : ""; }
+  int getSampleShift() const { return SampleShift.Par; }
+  float getPreemphase() const { return Preemphase.Par; }
+
+ private:
+  CParString DeviceStr;
+  CParInt SampleShift;
+  CParFloat Preemphase;
+};
+
+// The fixed analysis chain for 16 kHz signals: window buffer and spectra, and
+// the Bark bank of a record form.
+class CLeanChain {
+ public:
+  // Builds the window buffer on the settings' device (FATAL when unknown) of
+  // the window-buffer generation gen, the bank for form (a static form, kept
+  // by reference), and scales the window by the bank's norm factor. Not started.
+  CLeanChain(const CLeanSettings& settings, const SPreFeatureForm& form, const SFramerGeneration& gen);
+  CLeanChain(const CLeanChain&) = delete;
+  CLeanChain& operator=(const CLeanChain&) = delete;
+
+  CSigAnalyse& getAnalysis() { return SpecRun; }
+  const CSigAnalyse& getAnalysis() const { return SpecRun; }
+  const CPreFeatureCore& getPreFeatureCore() const { return PreFeature; }
+  // The rate every file must have (16000 Hz).
+  unsigned getFrqSamp() const { return FrqSamp; }
+
+ private:
+  CSigAnalyse SpecRun;
+  CPreFeatureCore PreFeature;
+  const unsigned FrqSamp;
 };
 
 class CLeanFrontCore {
@@ -48,10 +141,10 @@ class CLeanFrontCore {
   // record keeps its contents): 0; -1 when the data end first. n < 1 returns 0.
   int passFrames(int n);
   // Closes the file (warns when it is already closed).
-  void stopOhrwerk() { SpecRun.stopAnl(); }
+  void stopOhrwerk() { Chain.getAnalysis().stopAnl(); }
   // Closes the file silently and resets the window buffer: a new start delivers
   // from the first frame again.
-  void clearOhrwerk() { SpecRun.clearAnl(); }
+  void clearOhrwerk() { Chain.getAnalysis().clearAnl(); }
 
   // Appends the comment line "// 1. Ohrwerk.  general parameters for
   // preprocessing", the three settings and an empty line to f; -1 when any write
@@ -59,33 +152,28 @@ class CLeanFrontCore {
   int appendPar(FILE* f);
   int appendOhrwerkPar(FILE* f);
 
-  const CPreFeatureCore& getPreFeatureCore() const { return PreFeature; }
+  const CPreFeatureCore& getPreFeatureCore() const { return Chain.getPreFeatureCore(); }
   // The values read for Ohrwerk.SampleShift and Ohrwerk.Preemphase.
-  int getSampleShift() const { return SampleShift.Par; }
-  float getPreemphase() const { return Preemphase.Par; }
-  unsigned getFrqSamp() const { return FrqSamp; }
+  int getSampleShift() const { return Settings.getSampleShift(); }
+  float getPreemphase() const { return Settings.getPreemphase(); }
+  unsigned getFrqSamp() const { return Chain.getFrqSamp(); }
   // Samples read since the last start (whole requests).
-  unsigned long getSampleAnz() const { return SpecRun.getSampleAnz(); }
+  unsigned long getSampleAnz() const { return Chain.getAnalysis().getSampleAnz(); }
 
  protected:
-  // Reads the settings from cfg, builds the chain for the record layout form on
-  // the window-buffer generation gen, and scales the window. The derived class
-  // binds its record with bindRecord before the first frame.
+  // Reads the settings from cfg, then builds the chain for the record layout
+  // form on the window-buffer generation gen. The derived class binds its
+  // record with bindRecord before the first frame.
   CLeanFrontCore(FILE* cfg, const SPreFeatureForm& form, const SFramerGeneration& gen);
   ~CLeanFrontCore() {}
-  void bindRecord(float* rec) { Rec = rec; }
+  void bindRecord(const CPreRecordView& rec) { Rec = rec.values(); }
   // The next frame into the record: 0, or -1 at the end (the record keeps its
-  // last contents).
-  int calcPreFeature();
+  // last contents). valuesOnly: the four frame values only (convPowSpecValues).
+  int calcPreFeature(bool valuesOnly = false);
 
-  CParString DeviceStr;
-  CParInt SampleShift;
-  CParFloat Preemphase;
-  CParBool VocSelOverlap;  // never read nor used
-  CSigAnalyse SpecRun;
-  CPreFeatureCore PreFeature;
-  unsigned FrqSamp;
-  float* Rec;  // the derived class's record as a float vector (not owned here)
+  CLeanSettings Settings;
+  CLeanChain Chain;
+  float* Rec;  // the derived class's record as a flat vector (not owned here)
 };
 
 // The current library's preprocessor: 26-value sPreFeature records.

@@ -34,6 +34,7 @@
 #define OHRW_ZAR_H
 
 #include <cstdio>
+#include <optional>
 
 #include "delta.h"
 #include "featcalc.h"
@@ -76,22 +77,14 @@ extern const SOhrwerkGeneration& kOhrwerkGen2001;
 // for any new flag other than P and S.
 ESpeechFlag ohrwerkRunFlag(ESpeechFlag last, ESpeechFlag next, bool threeClass);
 
-// Ohrwerk.ReadMode, held in a base of its own so that it is read before the
-// analysis chain's keys.
-class COhrwerkReadMode {
- protected:
-  COhrwerkReadMode(FILE* cfg, const SOhrwerkGeneration& gen);
-  const SOhrwerkGeneration* const Gen;
-  CParEnum ReadMode;
-};
-
-// The preprocessor over ring entries of type TEntry (a generation's
-// sFeatBufEntry: the same fields, ProbSp and ProbSi optional); the
-// generation's record lives at the start of TEntry::Vec.Pre. Built for
-// gen2001::sFeatBufEntry (COhrwerk below) and gen1996::sFeatBufEntry. The analysis chain (settings, window buffer,
-// spectra, Bark bank) is the simple preprocessor's, used privately.
+// The preprocessor over ring entries of type TEntry (sFeatBufEntry, or the
+// entry of an earlier generation with the same fields but ProbSp and ProbSi);
+// the generation's record lives at the start of TEntry::Vec.Pre. Built for
+// ::sFeatBufEntry (COhrwerk below) and gen1996::sFeatBufEntry. The analysis
+// chain (settings, window buffer, spectra, Bark bank) is the simple
+// preprocessor's (leanfront.h), held as a member.
 template <class TEntry>
-class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
+class COhrwerkBase {
  public:
   using TFeature = decltype(TEntry::Vec);
   using TPreFeature = decltype(TEntry::Vec.Pre);
@@ -120,7 +113,7 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   // (a live recorder idle again), so the object can be started on the next file.
   int startOhrwerk(const char* signalFile);
   // Closes the input (warns when it is already closed).
-  void stopOhrwerk() { SpecRun.stopAnl(); }
+  void stopOhrwerk() { Chain->getAnalysis().stopAnl(); }
   // Closes the input silently, resets the window buffer and the ring: the next
   // start begins afresh. The detector's mixtures, the channel compensation's
   // statistics and the gain control's maxima carry over.
@@ -147,11 +140,10 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   int testRdIsRun() const { return RdState != Stopped ? 1 : 0; }
 
   // Adapt the detector with pre's detector vector (its first
-  // getVadDetFeatureLen values) under the class flag selects: update lets the
-  // detector pick the mixture; updateVocSelOneMix adapts mixture mix and
-  // returns the detector's result (1 done, 0 not done).
+  // getVadDetFeatureLen values) under the class flag selects: updateVocSel
+  // lets the detector pick the mixture; updateVocSelOneMix adapts mixture mix
+  // and returns the detector's result (1 done, 0 not done).
   void updateVocSel(TPreFeature* pre, ESpeechFlag flag);
-  void updateVocSelAuto(TPreFeature* pre, ESpeechFlag flag);
   int updateVocSelOneMix(TPreFeature* pre, ESpeechFlag flag, int mix);
   int getVocSelNrOfMixSp() const { return VocSel->getNrOfMixSp(); }
   int getVocSelNrOfMixSi() const { return VocSel->getNrOfMixSi(); }
@@ -175,18 +167,22 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
 
   // The components, for inspection.
   const CSpeechNonSpeech& getVocSel() const { return *VocSel; }
-  const CLineNorm& getLineNorm() const { return LineNorm; }
-  const CGainControl& getGainControl() const { return GainControl; }
-  ESpeechFlag getReadMode() const { return Gen->Flags->FromIndex(ReadMode.Par); }
-  unsigned getVadDetFeatureLen() const { return PreFeature.getVadDetFeatureLen(); }
+  const CLineNorm& getLineNorm() const { return *LineNorm; }
+  const CGainControl& getGainControl() const { return *GainControl; }
+  ESpeechFlag getReadMode() const { return Gen.Flags->FromIndex(ReadMode.Par); }
+  unsigned getVadDetFeatureLen() const { return Chain->getPreFeatureCore().getVadDetFeatureLen(); }
   unsigned long getWrTotal() const { return WrTotal; }
   unsigned long getRdTotal() const { return RdTotal; }
 
   enum { kBufLen = 200, kDeltaF = 2, kDeltaB = 2 };
 
  private:
-  // Ohrwerk.UseVocSelOverlap into the inherited VocSelOverlap; returns its value.
-  int readVocSelOverlap(FILE* cfg);
+  // Reads the settings and builds the components in the order a parameter
+  // file is read (the order of the missing-key lines): Ohrwerk.ReadMode, the
+  // chain's three settings, Ohrwerk.UseVocSelOverlap where the generation has
+  // it; then the chain, the channel compensation (LineNorm.), the gain control
+  // (GainCtrl.), the deltas, the set-up lines, and the detector (VadDet.) last.
+  void setUp(FILE* cfg);
   // Analyses one more frame into the write position (or does the end fill);
   // the entry just behind the write position, or null when the writer is stopped.
   TEntry* writeEntry();
@@ -205,15 +201,20 @@ class COhrwerkBase : private COhrwerkReadMode, private CLeanFrontCore {
   // run flag for the new decision flag.
   void labelRun(ESpeechFlag flag);
   void dropOldest();
-  float* rec(TEntry* e) const { return reinterpret_cast<float*>(&e->Vec.Pre); }
+  static CPreRecordView rec(TEntry* e) { return CPreRecordView(e->Vec.Pre); }
   unsigned slot(const TEntry* e) const { return unsigned(e - BasePtr); }
 
-  // Inherited: Gen, ReadMode, DeviceStr, SampleShift, Preemphase, VocSelOverlap, SpecRun, PreFeature.
+  const SOhrwerkGeneration& Gen;
+  CParEnum ReadMode;
+  CLeanSettings Settings;
+  CParBool VocSelOverlap;  // Ohrwerk.UseVocSelOverlap; stays No where the generation lacks the key
+  // Built by setUp once the settings are read; present from then on.
+  std::optional<CLeanChain> Chain;
   int ThreeClass;
   CSpeechNonSpeech* VocSel;  // owned
-  CLineNorm LineNorm;
-  CGainControl GainControl;
-  CDeltaFeature Delta;
+  std::optional<CLineNorm> LineNorm;
+  std::optional<CGainControl> GainControl;
+  std::optional<CDeltaFeature> Delta;
   const int BufLen;
   const int DeltaF;
   const int DeltaB;

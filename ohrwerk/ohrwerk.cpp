@@ -14,14 +14,14 @@ static const double kFramePeriod = double(kLeanFrameShift) / double(kLeanFrqSamp
 // Post-processing steps an entry has had since it was written.
 enum { kDoneUpdate = 1, kDoneNorm = 2 };
 
-// The detector's class likelihoods, kept by entries that have room for them.
-template <class TEntry>
-static auto setProbs(TEntry* e, double sp, double si, int) -> decltype(e->ProbSp = sp, void()) {
+// The detector's class likelihoods: the current and 2001 entries keep them,
+// the 1996 entry has no room for them.
+template <class TFeature>
+static void setProbs(sFeatBufEntryOf<TFeature>* e, double sp, double si) {
   e->ProbSp = sp;
   e->ProbSi = si;
 }
-template <class TEntry>
-static void setProbs(TEntry*, double, double, long) {}
+static void setProbs(gen1996::sFeatBufEntry*, double, double) {}
 
 // Bands a record of type TPre holds.
 template <class TPre>
@@ -47,18 +47,13 @@ static unsigned checkedBands(const SPreFeatureForm& form) {
   return form.Bands;
 }
 
-COhrwerkReadMode::COhrwerkReadMode(FILE* cfg, const SOhrwerkGeneration& gen)
-    : Gen(&gen), ReadMode("Ohrwerk.ReadMode", gen.Flags->Names, cfg, gen.Flags->ToIndex(U)) {}
-
 template <class TEntry>
 COhrwerkBase<TEntry>::COhrwerkBase(FILE* cfg, const SOhrwerkGeneration& gen)
-    : COhrwerkReadMode(cfg, gen),
-      CLeanFrontCore(cfg, *gen.Form, *gen.Framer),
-      ThreeClass(readVocSelOverlap(cfg)),
+    : Gen(gen),
+      ReadMode("Ohrwerk.ReadMode", gen.Flags->Names, gen.Flags->ToIndex(U)),
+      VocSelOverlap("Ohrwerk.UseVocSelOverlap", 0),
+      ThreeClass(0),
       VocSel(nullptr),
-      LineNorm(checkedBands<TPreFeature>(*gen.Form), cfg, kFramePeriod, *gen.Flags),
-      GainControl(cfg, kFramePeriod, *gen.Flags),
-      Delta(gen.Form->Bands, gen.Form->Bands, recordBands<TPreFeature>()),
       BufLen(kBufLen),
       DeltaF(kDeltaF),
       DeltaB(kDeltaB),
@@ -76,16 +71,7 @@ COhrwerkBase<TEntry>::COhrwerkBase(FILE* cfg, const SOhrwerkGeneration& gen)
       WrState(Stopped),
       Done(nullptr),
       Dropped(false) {
-  if (gen.ReportSetup) {
-    std::fprintf(stderr, "FFT-Len(komplex) %d\n", int(kLeanFFTLen));
-    std::fprintf(stderr, "Window-Length    %d\n", int(kLeanWindowLen));
-    std::fprintf(stderr, "Window-Delta     %d\n", int(kLeanFrameShift));
-    std::fprintf(stderr, "Sample-Freq      %d\n", int(kLeanFrqSamp));
-  }
-  if (PastHold + MinBufFill >= BufLen)
-    DbgFatal(kModule, 87, "'COhrwerk' past hold + min. buffer fill > buffer length");
-  VocSel = gen.MakeVocSel(PreFeature.getVadDetFeatureLen(), kFramePeriod, cfg, ThreeClass != 0);
-  if (!VocSel) DbgFatal(kModule, 97, "'COhrwerk' out of memory");
+  setUp(cfg);
   BasePtr = DbgNewArray<TEntry>(size_t(BufLen), kModule, 97, "'COhrwerk' out of memory");
   Done = DbgNewArray<unsigned char>(size_t(BufLen), kModule, 97, "'COhrwerk' out of memory");
   for (int i = 0; i < BufLen; ++i) {
@@ -96,6 +82,29 @@ COhrwerkBase<TEntry>::COhrwerkBase(FILE* cfg, const SOhrwerkGeneration& gen)
     e.DeltaBack = &BasePtr[(i + BufLen - DeltaB) % BufLen];
   }
   resetBuf();
+}
+
+template <class TEntry>
+void COhrwerkBase<TEntry>::setUp(FILE* cfg) {
+  // A failed read leaves a value as it was: the default.
+  ReadMode.readPar(cfg);
+  Settings.read(cfg);
+  if (Gen.OverlapKey) VocSelOverlap.readPar(cfg);
+  ThreeClass = VocSelOverlap.Par ? 1 : 0;
+  Chain.emplace(Settings, *Gen.Form, *Gen.Framer);
+  LineNorm.emplace(checkedBands<TPreFeature>(*Gen.Form), cfg, kFramePeriod, *Gen.Flags);
+  GainControl.emplace(cfg, kFramePeriod, *Gen.Flags);
+  Delta.emplace(Gen.Form->Bands, Gen.Form->Bands, recordBands<TPreFeature>());
+  if (Gen.ReportSetup) {
+    std::fprintf(stderr, "FFT-Len(komplex) %d\n", int(kLeanFFTLen));
+    std::fprintf(stderr, "Window-Length    %d\n", int(kLeanWindowLen));
+    std::fprintf(stderr, "Window-Delta     %d\n", int(kLeanFrameShift));
+    std::fprintf(stderr, "Sample-Freq      %d\n", int(kLeanFrqSamp));
+  }
+  if (PastHold + MinBufFill >= BufLen)
+    DbgFatal(kModule, 87, "'COhrwerk' past hold + min. buffer fill > buffer length");
+  VocSel = Gen.MakeVocSel(getVadDetFeatureLen(), kFramePeriod, cfg, ThreeClass != 0);
+  if (!VocSel) DbgFatal(kModule, 97, "'COhrwerk' out of memory");
 }
 
 template <class TEntry>
@@ -116,15 +125,6 @@ int COhrwerkBase<TEntry>::checkVocSelModel(const char* module, int nr, const cha
 }
 
 template <class TEntry>
-int COhrwerkBase<TEntry>::readVocSelOverlap(FILE* cfg) {
-  VocSelOverlap.Par = 0;
-  if (!Gen->OverlapKey) return 0;
-  VocSelOverlap.setKeyWord("Ohrwerk.UseVocSelOverlap");
-  if (VocSelOverlap.readPar(cfg) != 0) VocSelOverlap.Par = 0;
-  return VocSelOverlap.Par ? 1 : 0;
-}
-
-template <class TEntry>
 void COhrwerkBase<TEntry>::resetBuf() {
   WPtr = RPtr = BasePtr;
   WrTotal = RdTotal = 0;
@@ -142,11 +142,12 @@ void COhrwerkBase<TEntry>::resetBuf() {
 template <class TEntry>
 int COhrwerkBase<TEntry>::startOhrwerk(const char* signalFile) {
   resetBuf();
-  if (SpecRun.startAnl(signalFile, 0) != 0) {
+  CSigAnalyse& anl = Chain->getAnalysis();
+  if (anl.startAnl(signalFile, 0) != 0) {
     DbgError(kModule, 148, "'COhrwerk' startOhrwerk failed");
     return failStart();
   }
-  if (SpecRun.getFrqSamp() != FrqSamp) {
+  if (anl.getFrqSamp() != Chain->getFrqSamp()) {
     DbgError(kModule, 150, "'COhrwerk' startOhrwerk: sampling frq. of", signalFile ? signalFile : "");
     return failStart();
   }
@@ -188,7 +189,7 @@ int COhrwerkBase<TEntry>::failStart() {
 
 template <class TEntry>
 void COhrwerkBase<TEntry>::clearOhrwerk() {
-  SpecRun.clearAnl();
+  Chain->getAnalysis().clearAnl();
   resetBuf();
 }
 
@@ -221,7 +222,7 @@ template <class TEntry>
 TEntry* COhrwerkBase<TEntry>::writeEntry() {
   if (WrState == Stopped) return nullptr;
   float zc = 0.0f;
-  const float* spec = SpecRun.getNextSpec(&zc);
+  const float* spec = Chain->getAnalysis().getNextSpec(&zc);
   if (!spec && WrTotal == 0) {
     // No frame at all: nothing to fill the ring with.
     WrState = Stopped;
@@ -231,12 +232,12 @@ TEntry* COhrwerkBase<TEntry>::writeEntry() {
   Done[slot(e)] = 0;
   e->NrUndef = e->InUndef = 0;
   if (spec) {
-    PreFeature.convPowSpecVec(spec, zc, rec(e));
-    e->Flag = VocSel->detect(rec(e));
-    setProbs(e, VocSel->getProbSp(), VocSel->getProbSi(), 0);
+    Chain->getPreFeatureCore().convPowSpecVec(spec, zc, rec(e).values());
+    e->Flag = VocSel->detect(rec(e).values());
+    setProbs(e, VocSel->getProbSp(), VocSel->getProbSi());
   } else {
     e->Flag = P;  // the end labels a pending undecided run towards P
-    setProbs(e, -1.0, -1.0, 0);
+    setProbs(e, -1.0, -1.0);
   }
   if (e->Flag != U) {
     labelRun(e->Flag);
@@ -261,7 +262,7 @@ TEntry* COhrwerkBase<TEntry>::writeEntry() {
     f->Vec.Pre = last;
     f->Num = f->Last->Num + 1;
     f->Flag = P;
-    setProbs(f, -1.0, -1.0, 0);
+    setProbs(f, -1.0, -1.0);
     f->NrUndef = f->InUndef = 0;
     Done[slot(f)] = 0;
     WPtr = WPtr->Next;
@@ -287,7 +288,7 @@ void COhrwerkBase<TEntry>::updateEntry(TEntry* e) {
   // A normalised record is no detector vector. The copies around the signal
   // adapt like the frames they copy (deliberate: they stand for them).
   if (d & (kDoneUpdate | kDoneNorm)) return;
-  VocSel->update(rec(e), e->Flag, e->NrUndef, e->InUndef);
+  VocSel->update(rec(e).values(), e->Flag, e->NrUndef, e->InUndef);
   d |= kDoneUpdate;
 }
 
@@ -297,10 +298,10 @@ void COhrwerkBase<TEntry>::normEntry(TEntry* e) {
   if (d & kDoneNorm) return;
   // The copies around the signal carry P and adapt the compensation and the
   // gain control under it like any frame.
-  float* r = rec(e);
-  LineNorm.subMean(r + kFeatSpec, e->Flag);
-  PreFeature.postPreSpecVec(r);
-  GainControl.normVec(r, &e->Vec.Norm.TotalEnergy, e->Flag);
+  const CPreRecordView r = rec(e);
+  LineNorm->subMean(r.bands(), e->Flag);
+  Chain->getPreFeatureCore().postPreSpecVec(r.values());
+  GainControl->normVec(r.values(), &e->Vec.Norm.TotalEnergy, e->Flag);
   d |= kDoneNorm;
 }
 
@@ -313,10 +314,10 @@ void COhrwerkBase<TEntry>::prime() {
     updateEntry(e);
     normEntry(e);
   }
-  Delta.calcDeltaOf(RPtr->Last);
-  Delta.calcDeltaOf(RPtr->DeltaBack);
-  Delta.calcDeltaOf(RPtr);
-  Delta.calcDeltaOf(RPtr->Next);
+  Delta->calcDeltaOf(RPtr->Last);
+  Delta->calcDeltaOf(RPtr->DeltaBack);
+  Delta->calcDeltaOf(RPtr);
+  Delta->calcDeltaOf(RPtr->Next);
   Dropped = false;
 }
 
@@ -330,8 +331,8 @@ typename COhrwerkBase<TEntry>::TFeature* COhrwerkBase<TEntry>::readEntry() {
   TEntry* ahead = RPtr->DeltaForw->DeltaForw;
   updateEntry(ahead);
   normEntry(ahead);
-  Delta.calcDeltaOf(RPtr->DeltaForw);
-  Delta.calcDDeltaOf(RPtr);
+  Delta->calcDeltaOf(RPtr->DeltaForw);
+  Delta->calcDDeltaOf(RPtr);
   ++RdTotal;
   TEntry* e = RPtr;
   RPtr = RPtr->Next;
@@ -418,17 +419,12 @@ typename COhrwerkBase<TEntry>::TPreFeature* COhrwerkBase<TEntry>::getNextPre() {
 
 template <class TEntry>
 void COhrwerkBase<TEntry>::updateVocSel(TPreFeature* pre, ESpeechFlag flag) {
-  VocSel->update(reinterpret_cast<float*>(pre), flag, 0, 0);
-}
-
-template <class TEntry>
-void COhrwerkBase<TEntry>::updateVocSelAuto(TPreFeature* pre, ESpeechFlag flag) {
-  VocSel->update(reinterpret_cast<float*>(pre), flag, 0, 0);
+  VocSel->update(CPreRecordView(*pre).values(), flag, 0, 0);
 }
 
 template <class TEntry>
 int COhrwerkBase<TEntry>::updateVocSelOneMix(TPreFeature* pre, ESpeechFlag flag, int mix) {
-  return VocSel->updateOneMix(reinterpret_cast<float*>(pre), flag, mix, 0, 0);
+  return VocSel->updateOneMix(CPreRecordView(*pre).values(), flag, mix, 0, 0);
 }
 
 template <class TEntry>
@@ -440,11 +436,9 @@ int COhrwerkBase<TEntry>::getVocSelNrOfMixOv() const {
 
 template <class TEntry>
 int COhrwerkBase<TEntry>::appendOhrwerkPar(FILE* fp) {
-  int r = DeviceStr.writeStr(fp, "// 1. Ohrwerk.  general parameters for preprocessing\n") == 0 ? 0 : -1;
-  if (DeviceStr.appendPar(fp) != 0) r = -1;
+  int r = Settings.appendHead(fp);
   if (ReadMode.appendPar(fp) != 0) r = -1;
-  if (SampleShift.appendPar(fp) != 0) r = -1;
-  if (Preemphase.appendPar(fp) != 0) r = -1;
+  if (Settings.appendSignal(fp) != 0) r = -1;
   return r;
 }
 
@@ -453,15 +447,15 @@ int COhrwerkBase<TEntry>::appendPar(FILE* fp) {
   int r = 0;
   auto step = [&](int res) {
     if (res != 0) r = -1;
-    if (DeviceStr.writeStr(fp, "\n") != 0) r = -1;
+    if (Settings.writeStr(fp, "\n") != 0) r = -1;
   };
   step(appendOhrwerkPar(fp));
   step(VocSel->appendFixPar(fp));
-  step(LineNorm.appendFixPar(fp));
-  step(GainControl.appendFixPar(fp));
+  step(LineNorm->appendFixPar(fp));
+  step(GainControl->appendFixPar(fp));
   step(VocSel->appendUpdPar(fp));
-  step(LineNorm.appendUpdPar(fp));
-  step(GainControl.appendUpdPar(fp));
+  step(LineNorm->appendUpdPar(fp));
+  step(GainControl->appendUpdPar(fp));
   return r;
 }
 

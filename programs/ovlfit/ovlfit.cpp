@@ -58,7 +58,7 @@ void TrainFrame(sOvlTrainer& t, gen2001::sPreFeature* pre, long n, const sOvlMat
   const bool trace = t.Set->ControlOutput.Par != 0;
   if (autoUpd) {
     if (trace) std::fprintf(stderr, "%s: %s (AUTOMATIC UPDATE)\n", OvlTraceTime(n).c_str(), form->Name);
-    t.Ohrwerk->updateVocSelAuto(pre, form->Flag);
+    t.Ohrwerk->updateVocSel(pre, form->Flag);
     return;
   }
   if (trace)

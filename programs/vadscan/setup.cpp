@@ -221,15 +221,6 @@ int CheckSettings(const sVadScanRun& run, const char* module) {
 
 CTool::CTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyword", cfg, "???") {}
 
-// The window buffers take the two sample settings a front-end read; CLeanFront
-// keeps them protected, so they are read through a member pointer of a derived
-// class (never instantiated) rather than read from the file a second time, which
-// would repeat the ERROR lines of missing keys.
-struct COhrwerkSettings : CLeanFront {
-  static int sampleShift(const CLeanFront& fe) { return (fe.*(&COhrwerkSettings::SampleShift)).Par; }
-  static float preemphase(const CLeanFront& fe) { return (fe.*(&COhrwerkSettings::Preemphase)).Par; }
-};
-
 void InitOhrwerkAndVocSel(sVadScanRun& run) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
@@ -250,8 +241,10 @@ void InitOhrwerkAndVocSel(sVadScanRun& run) {
     run.VocSel2[size_t(i)] = new CSpeechNonSpeechANN(kVadScanFramePeriod, run.vocselchancfgfp2);
   }
   // Every front-end reads the same file, so the first channel's values are the file's.
-  const int shift = COhrwerkSettings::sampleShift(*run.Ohrwerk[0]);
-  const float preemph = COhrwerkSettings::preemphase(*run.Ohrwerk[0]);
+  // The settings a front-end read, not read again: that would repeat the ERROR
+  // lines of missing keys.
+  const int shift = run.Ohrwerk[0]->getSampleShift();
+  const float preemph = run.Ohrwerk[0]->getPreemphase();
   run.Framer.assign(size_t(n + m), nullptr);
   for (int k = 0; k < n + m; ++k) {
     run.Framer[size_t(k)] =

@@ -12,6 +12,8 @@
 
 #include "audiofiles.h"
 #include "fatal_capture.h"
+#include "gen1996.h"
+#include "gen2001.h"
 #include "paramfile.h"
 #include "testsupport.h"
 
@@ -196,6 +198,21 @@ TEST_F(LeanFrontTest, UnknownOrMissingDeviceEndsTheProgram) {
   EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
 }
 
+TEST_F(LeanFrontTest, MissingSettingsAreReportedInTheirOrder) {
+  // An empty file: each read fails in turn, then the chain finds no device.
+  std::string path = Dir.file("empty");
+  vadtest::writeFile(path, "");
+  FILE* f = std::fopen(path.c_str(), "r");
+  b2test::FatalResult r = b2test::runToExit([&] { CLeanFront lf(f); });
+  std::fclose(f);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ERROR paramet      566, 'CParString' can't read value for: Ohrwerk.Device\n"
+            "ERROR paramet      125, 'CParInt' can't read value for: Ohrwerk.SampleShift\n"
+            "ERROR paramet      254, 'CParFloat' can't read value for: Ohrwerk.Preemphase\n"
+            "FATAL framer        73, 'CFramerBuffer' unknown audio device: ???\n");
+}
+
 TEST_F(LeanFrontTest, SettingsAreRead) {
   // A right shift by 1 halves the samples: 6 dB less energy, the same band shape.
   std::vector<int16_t> s = vadtest::makeTestSignal(320 * 4, 12);
@@ -252,6 +269,44 @@ TEST_F(LeanFrontTest, AppendParRoundTrip) {
   EXPECT_EQ(lf.appendOhrwerkPar(h), 0);
   std::fclose(h);
   EXPECT_EQ(vadtest::readFile(path2) + "\n", text);
+}
+
+// The view against each generation's record fields: the flat vector runs
+// through the fields in their order, and the named values are those fields.
+template <class TRec>
+void expectViewIsTheRecord(const char* what, unsigned bands) {
+  TRec rec{};
+  const CPreRecordView v(rec);
+  EXPECT_EQ(v.values(), &rec.TotalEnergy) << what;
+  EXPECT_EQ(v.bands(), &rec.Spec[0]) << what;
+  for (unsigned i = 0; i < sizeof(TRec) / sizeof(float); ++i) v.values()[i] = float(i) + 0.5f;
+  EXPECT_EQ(rec.TotalEnergy, 0.5f) << what;
+  EXPECT_EQ(rec.ZCRate, 1.5f) << what;
+  EXPECT_EQ(rec.SumLoud, 2.5f) << what;
+  EXPECT_EQ(rec.ModLoud, 3.5f) << what;
+  for (unsigned b = 0; b < bands; ++b) EXPECT_EQ(rec.Spec[b], float(4 + b) + 0.5f) << what << " band " << b;
+  v.totalEnergy() = -1.0f;
+  v.zcRate() = -2.0f;
+  v.sumLoud() = -3.0f;
+  v.modLoud() = -4.0f;
+  v.bands()[bands - 1] = -5.0f;
+  EXPECT_EQ(rec.TotalEnergy, -1.0f) << what;
+  EXPECT_EQ(rec.ZCRate, -2.0f) << what;
+  EXPECT_EQ(rec.SumLoud, -3.0f) << what;
+  EXPECT_EQ(rec.ModLoud, -4.0f) << what;
+  EXPECT_EQ(rec.Spec[bands - 1], -5.0f) << what;
+}
+
+TEST(PreRecordView, NamedValuesAreTheFlatRecordsPositions) {
+  expectViewIsTheRecord<sPreFeature>("current", 20);
+  expectViewIsTheRecord<gen2001::sPreFeature>("2001", 20);
+  expectViewIsTheRecord<gen1996::sPreFeature>("1996", 25);
+  // The current record's two further values follow its 20 bands.
+  sPreFeature rec{};
+  CPreRecordView(rec).values()[24] = 7.0f;
+  CPreRecordView(rec).values()[25] = 8.0f;
+  EXPECT_EQ(rec.Further[0], 7.0f);
+  EXPECT_EQ(rec.Further[1], 8.0f);
 }
 
 }  // namespace

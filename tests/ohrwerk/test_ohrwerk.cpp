@@ -18,6 +18,7 @@
 
 #include "audiofiles.h"
 #include "fatal_capture.h"
+#include "gen1996.h"
 #include "gen2001.h"
 #include "paramfile.h"
 #include "testsupport.h"
@@ -634,6 +635,67 @@ TEST_F(OhrwerkTest, SetupLinesOncePerObject) {
     EXPECT_EQ(a.getReadMode(), U);
   });
   EXPECT_EQ(err, kSetupLines + kSetupLines);
+}
+
+// What a constructor's stderr shows of its key reads: each Ohrwerk. key whose
+// read failed, the other keys as their component's prefix (runs of one
+// component as one item), and "<setup>" for the four set-up lines.
+std::vector<std::string> readTrace(const std::string& err) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < err.size()) {
+    size_t end = err.find('\n', pos);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(pos, end - pos);
+    pos = end + 1;
+    std::string item = line;
+    if (kSetupLines.find(line + "\n") != std::string::npos) {
+      item = "<setup>";
+    } else if (line.find("can't read") != std::string::npos) {
+      const std::string key = line.substr(line.rfind(' ') + 1);
+      item = key.compare(0, 8, "Ohrwerk.") == 0 ? key : key.substr(0, key.find('.') + 1);
+    }
+    if (out.empty() || out.back() != item) out.push_back(item);
+  }
+  return out;
+}
+
+TEST_F(OhrwerkTest, SettingsAreReadInTheirOrderThenTheComponentsKeys) {
+  // One key of each kind left out (entries in the file's order, which is not
+  // the order of the reads).
+  CCfg full("U", false);
+  for (const char* k : {"Ohrwerk.ReadMode", "Ohrwerk.SampleShift", "Ohrwerk.Preemphase", "Ohrwerk.UseVocSelOverlap",
+                        "LineNorm.UpdateTau", "GainCtrl.TauFall", "VadDet.Update.Write"})
+    full.omit(k);
+  struct SCase {
+    const char* what;
+    std::string cfg;
+    std::function<void(FILE*)> build;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"2001", full.str(), [](FILE* f) { COhrwerk o(f); },
+       {"Ohrwerk.ReadMode", "Ohrwerk.SampleShift", "Ohrwerk.Preemphase", "Ohrwerk.UseVocSelOverlap", "LineNorm.",
+        "GainCtrl.", "<setup>", "VadDet."}},
+      // The device only: every other read fails. No overlap key and no set-up
+      // lines in this generation.
+      {"1996", "Ohrwerk.Device = FileILS\n", [](FILE* f) { gen1996::COhrwerk o(f); },
+       {"Ohrwerk.ReadMode", "Ohrwerk.SampleShift", "Ohrwerk.Preemphase", "LineNorm.", "GainCtrl.", "VadDet."}},
+  };
+  for (const SCase& c : cases) {
+    FILE* f = open(c.cfg);
+    EXPECT_EQ(readTrace(vadtest::captureStderr([&] { c.build(f); })), c.want) << c.what;
+  }
+
+  // All five settings are read before the chain is built on the device.
+  FILE* f = open("Ohrwerk.Device = NoSuch\n");
+  b2test::FatalResult r = b2test::runToExit([&] { COhrwerk o(f); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ERROR paramet      686, 'CParEnum' can't read value for: Ohrwerk.ReadMode\n"
+            "ERROR paramet      125, 'CParInt' can't read value for: Ohrwerk.SampleShift\n"
+            "ERROR paramet      254, 'CParFloat' can't read value for: Ohrwerk.Preemphase\n"
+            "ERROR paramet      193, 'CParBool' can't read value for: Ohrwerk.UseVocSelOverlap\n"
+            "FATAL framer        73, 'CFramerBuffer' unknown audio device: NoSuch\n");
 }
 
 TEST_F(OhrwerkTest, ARecordLongerThanTheRingEntryIsFatal) {
