@@ -106,7 +106,7 @@ int CSpeechNonSpeechANN::start(const char* fileName) {
 }
 
 void CSpeechNonSpeechANN::reportShortFile() {
-  std::fprintf(stderr,
+  std::fprintf(msg(),
                "CSpeechNonSpeechANN::Read: file '%s' ends after %ld of %ld announced frames\n",
                ProbName.c_str(), RowCount, NumFrames);
   ShortFile = true;
@@ -124,13 +124,13 @@ int CSpeechNonSpeechANN::Read() {
   }
   ++RowCount;
   if (frame != FrameCount) {
-    std::fprintf(stderr, "CSpeechNonSpeechANN::Read: %ld-th frame expected, but %d-th frame read\n",
+    std::fprintf(msg(), "CSpeechNonSpeechANN::Read: %ld-th frame expected, but %d-th frame read\n",
                  FrameCount, int(frame));
     return -1;
   }
   if (!vocselIsPosterior(post[0]) || !vocselIsPosterior(post[1])) {
     // Refused like a row out of step: the frame keeps the previous posteriors.
-    std::fprintf(stderr, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %g and %g are no probabilities\n",
+    std::fprintf(msg(), "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %g and %g are no probabilities\n",
                  FrameCount, double(post[0]), double(post[1]));
     ++FrameCount;
     return -1;

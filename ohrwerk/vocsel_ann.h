@@ -53,6 +53,9 @@ class CSpeechNonSpeechANN {
   // or the announced rows are used up; -1 after one line naming the file when the
   // file ends inside or before the row (INVALID from then on).
   int Read();
+  // Where detect and Read print their lines: fp, or standard error for null (the
+  // default). The caller keeps fp open while the detector may print.
+  void setMessageStream(FILE* fp) { Msg = fp; }
 
   int getSpToSi() const { return Graph.CountSpToSi; }
   int getSiToSp() const { return Graph.CountSiToSp; }
@@ -80,6 +83,7 @@ class CSpeechNonSpeechANN {
   void closeFile();
   // Message of a row that cannot be read whole; the detector answers INVALID after it.
   void reportShortFile();
+  FILE* msg() const { return Msg ? Msg : stderr; }
 
   float ApostSp = 0.5f;
   float ApostSi = 0.5f;
@@ -94,6 +98,7 @@ class CSpeechNonSpeechANN {
   long RowCount = 0;    // rows consumed, accepted or not
   long NumFrames = 0;   // rows the header announces
   bool ShortFile = false;
+  FILE* Msg = nullptr;  // null: standard error
 };
 
 #endif  // VOCSEL_ANN_H

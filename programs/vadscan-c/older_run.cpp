@@ -41,17 +41,11 @@ void GetOlderMinAndMax(sOlderRun& run) {
   }
 }
 
-WindowSource OlderFramerSource(sVadScanRun& run, int WinLen) {
-  return [&run, WinLen](int index, float* win) -> int {
-    if (index < 0 || size_t(index) >= run.Framer.size()) return -1;
-    CFramerBuffer* fb = run.Framer[size_t(index)];
-    // win has room for WinLen samples only: a buffer of another length cannot serve.
-    if (fb == nullptr || fb->getWinLen() != unsigned(WinLen)) return -1;
-    return fb->getWin(win);
-  };
-}
+WindowSource OlderFramerSource(sVadScanRun& run, int WinLen) { return FramerWindowSource(run, WinLen); }
 
-int GetCorrelations(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source) {
+// Every pair of every frame; readsBySignal as for MeasureRows.
+static int correlateEveryFrame(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source,
+                               bool readsBySignal) {
   const int N = run.nrchanwav;
   const int M = run.nrpzm;
   const int F = run.nrframe > 0 ? run.nrframe : 0;
@@ -70,10 +64,14 @@ int GetCorrelations(sVadScanRun& run, int& count, int WinLen, int S, const Windo
     for (int i = 0; i < N; ++i)
       for (int q = 0; q < M; ++q)
         run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
-  });
+  }, readsBySignal);
   // The windows are longer than the frames, so every signal runs out of
   // windows a few frames before its last frame: no message for that.
   return count < F ? -1 : 0;
+}
+
+int GetCorrelations(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source) {
+  return correlateEveryFrame(run, count, WinLen, S, source, false);
 }
 
 void SmoothChannelInfo(sOlderRun& run, int W) {
@@ -236,7 +234,9 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
 
   int count = 0;
   const int shift = truncToInt(s.CorrelationShift);
-  GetCorrelations(run, count, s.CorrelationWinLen, shift, OlderFramerSource(run, s.CorrelationWinLen));
+  // Each window buffer reads its own file; only the shared pre-emphasis memory ties them.
+  correlateEveryFrame(run, count, s.CorrelationWinLen, shift, FramerWindowSource(run, s.CorrelationWinLen),
+                      !SharedPreemphasisInUse(run));
   if (s.CtrlOutput) {
     std::fputs("Correlations\n", stderr);
     PrintCorrelationArray(run, stderr, count);

@@ -36,39 +36,104 @@ int CorrelationLeadingRows(int WinLen) {
   return z < 1.0 ? 0 : int(z);
 }
 
-int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure) {
-  // Rows per round: their windows are read in the single-threaded order (the
-  // window buffers may share the pre-emphasis memory), then measured on the pool.
-  const int block = 64;
+namespace {
+
+// The windows of one round of rows: row g, signal idx at (g * nwin + idx) * WinLen.
+struct sWindowRound {
+  std::vector<float> Win;
+  std::vector<std::vector<sPreparedWin>> Prep;  // row, signal
+  std::vector<int> Got;  // per signal: windows read (reads by signal)
+  int Rows = 0;          // complete rows
+  bool Ended = false;    // a source ended in this round
+};
+
+}  // namespace
+
+int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure,
+                bool readsBySignal) {
+  // Rows per round. While the rows of one round are measured on the pool, the
+  // windows of the next are read: in the single-threaded order in one job (the
+  // window buffers may share the pre-emphasis memory), or one job per signal
+  // when its reads are independent of the others.
+  const int block = 128;
+  if (nwin < 1 || first >= F) return 0;
   const size_t winSize = size_t(WinLen > 0 ? WinLen : 1);
-  std::vector<float> win(size_t(block) * size_t(nwin) * winSize);
-  std::vector<std::vector<sPreparedWin>> prep(static_cast<size_t>(block), std::vector<sPreparedWin>(static_cast<size_t>(nwin)));
-  int r0 = first;
-  while (r0 < F) {
-    const int want = std::min(block, F - r0);
-    int got = 0;
-    bool ended = false;
-    for (; got < want && !ended; ++got)
-      for (int idx = 0; idx < nwin; ++idx) {
-        float* w = &win[(size_t(got) * size_t(nwin) + size_t(idx)) * winSize];
-        if (source(idx, w) != 0) {
-          ended = true;
-          break;
-        }
-        prep[size_t(got)][size_t(idx)].reset(w);
-      }
-    if (ended) --got;  // the row whose read failed is not measured
-    RunJobs(got, false, [&](int k) {
-      std::vector<float> cross;
-      measure(r0 + k, prep[size_t(k)], cross);
-    });
-    r0 += got;
-    if (ended) return r0 - first;
+  sWindowRound round[2];
+  for (sWindowRound& b : round) {
+    b.Win.resize(size_t(block) * size_t(nwin) * winSize);
+    b.Prep.assign(size_t(block), std::vector<sPreparedWin>(size_t(nwin)));
+    b.Got.assign(size_t(nwin), 0);
   }
-  return F > first ? F - first : 0;
+  auto window = [&](sWindowRound& b, int g, int idx) {
+    return &b.Win[(size_t(g) * size_t(nwin) + size_t(idx)) * winSize];
+  };
+  // Read job j of a round of want rows into b; readJobs(want) jobs in all.
+  const int perRound = readsBySignal ? nwin : 1;
+  auto readJob = [&](sWindowRound& b, int want, int j) {
+    if (readsBySignal) {
+      int g = 0;
+      for (; g < want; ++g) {
+        float* w = window(b, g, j);
+        if (source(j, w) != 0) break;
+        b.Prep[size_t(g)][size_t(j)].reset(w);
+      }
+      b.Got[size_t(j)] = g;
+      return;
+    }
+    // The reads stop at the first source that ends; that row is not measured.
+    for (int g = 0; g < want; ++g)
+      for (int idx = 0; idx < nwin; ++idx) {
+        float* w = window(b, g, idx);
+        if (source(idx, w) != 0) {
+          b.Rows = g;
+          b.Ended = true;
+          return;
+        }
+        b.Prep[size_t(g)][size_t(idx)].reset(w);
+      }
+    b.Rows = want;
+  };
+  auto startRound = [&](sWindowRound& b) {
+    b.Rows = 0;
+    b.Ended = false;
+  };
+  auto finishRound = [&](sWindowRound& b, int want) {
+    if (!readsBySignal) return;
+    b.Rows = want;
+    for (int got : b.Got) b.Rows = std::min(b.Rows, got);
+    b.Ended = b.Rows < want;
+  };
+
+  int cur = 0;
+  int r0 = first;
+  int want = std::min(block, F - r0);
+  startRound(round[cur]);
+  RunJobs(perRound, false, [&](int j) { readJob(round[cur], want, j); });
+  finishRound(round[cur], want);
+  for (;;) {
+    sWindowRound& b = round[cur];
+    sWindowRound& next = round[1 - cur];
+    const int r1 = r0 + b.Rows;
+    const int nextWant = b.Ended ? 0 : std::min(block, F - r1);
+    const int reads = nextWant > 0 ? perRound : 0;
+    startRound(next);
+    RunJobs(reads + b.Rows, false, [&](int j) {
+      if (j < reads) {
+        readJob(next, nextWant, j);
+        return;
+      }
+      std::vector<float> cross;
+      measure(r0 + j - reads, b.Prep[size_t(j - reads)], cross);
+    });
+    if (b.Ended || nextWant == 0) return r1 - first;
+    finishRound(next, nextWant);
+    r0 = r1;
+    cur = 1 - cur;
+  }
 }
 
-int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source) {
+int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source,
+                                       bool readsBySignal) {
   const int N = run.nrchanwav;
   const int M = run.nrpzm;
   const int F = run.nrframe > 0 ? run.nrframe : 0;
@@ -92,7 +157,7 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
       if (run.overlapFlag(r, i) != 1) continue;
       for (int q = 0; q < M; ++q) run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
     }
-  });
+  }, readsBySignal);
   const int all = F > Z ? F - Z : 0;
   count = rows;
   if (rows < all) {

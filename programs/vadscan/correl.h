@@ -29,19 +29,29 @@ using RowMeasure = std::function<void(int r, std::vector<sPreparedWin>& prep, st
 // Reads one window of each of the nwin signals per row for the rows first ..
 // F-1, row by row and the signals in index order as a single-threaded pass does
 // (the reads stop at the first source that ends), and measures every row whose
-// windows are complete, the rows of a round on the shared pool: measure must
-// write only its own row. Returns the number of rows measured.
-int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure);
+// windows are complete, on the shared pool while the next rows are read:
+// measure must write only its own row. readsBySignal: the source may be called
+// for different signals at once and each signal reads on by itself (reads of a
+// signal past the row where another ended are then made and dropped). Returns
+// the number of rows measured.
+int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure,
+                bool readsBySignal = false);
 
 // Allocates Correl and CorrelPZM zero-filled (F rows), then for every frame r from
 // Z on reads one window of every signal (channels first) and measures the pairs of
 // channels flagged together and every flagged channel against every table
 // microphone. count receives the frames measured. Returns 0; -1 with an ERROR line
 // when a window source ends early (the rows left stay 0.0, the run goes on).
+// readsBySignal as for MeasureRows.
 int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S,
-                                       const WindowSource& source);
-// The same reading run.Framer (CFramerBuffer::getWin).
+                                       const WindowSource& source, bool readsBySignal = false);
+// The same reading run.Framer (CFramerBuffer::getWin), one signal per job unless
+// the window buffers share the pre-emphasis memory.
 int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S);
+
+// The window source of run.Framer: buffer index, -1 for a missing buffer or one
+// of another window length.
+WindowSource FramerWindowSource(sVadScanRun& run, int WinLen);
 
 // Breath rejection per spurt: channel spurts of MinLen .. MaxLen frames whose best
 // per-microphone median CorrelPZM is below min are cleared when they stand in a chain

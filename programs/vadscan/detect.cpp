@@ -1,8 +1,11 @@
 // detect: the detection pass of vadscan.
 #include "detect.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "feature.h"
 #include "leanfront.h"
@@ -117,16 +120,72 @@ void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int 
   });
 }
 
+// Where the detector of step (which, signal) prints; null restores standard error.
+using StepMessages = std::function<void(int which, int signal, FILE* fp)>;
+
+// The lines the detectors print while they are stepped on the pool, kept per
+// step slot (channel c: 2c for the first detector, 2c+1 for the second; the mix:
+// 2N) with the end of every frame's text, so the judging of the frames prints
+// each where a single-threaded pass prints it.
+class CStepCapture {
+ public:
+  CStepCapture() = default;
+  CStepCapture(const CStepCapture&) = delete;
+  CStepCapture& operator=(const CStepCapture&) = delete;
+  ~CStepCapture() {
+    for (sSlot& s : Slots) {
+      if (s.Fp) std::fclose(s.Fp);
+      std::free(s.Buf);
+    }
+  }
+  // One stream per slot; false when one cannot be opened.
+  bool open(int slots) {
+    Slots.resize(size_t(slots));
+    for (sSlot& s : Slots)
+      if (!(s.Fp = open_memstream(&s.Buf, &s.Size))) return false;
+    return true;
+  }
+  FILE* stream(int slot) { return Slots[size_t(slot)].Fp; }
+  // A round of frames begins: the text of the last one has been printed.
+  void startRound(int slot, int frames) {
+    sSlot& s = Slots[size_t(slot)];
+    std::fseek(s.Fp, 0, SEEK_SET);
+    s.End.assign(size_t(frames), 0);
+  }
+  // After the step of frame k (on the job of the slot).
+  void mark(int slot, int k) { Slots[size_t(slot)].End[size_t(k)] = std::ftell(Slots[size_t(slot)].Fp); }
+  // After the last step of the round (on the job of the slot).
+  void finish(int slot) { std::fflush(Slots[size_t(slot)].Fp); }
+  // The text of the step of frame k of the slot, to standard error.
+  void print(int slot, int k) const {
+    const sSlot& s = Slots[size_t(slot)];
+    const long from = k > 0 ? s.End[size_t(k) - 1] : 0;
+    const long to = s.End[size_t(k)];
+    if (to > from) std::fwrite(s.Buf + from, 1, size_t(to - from), stderr);
+  }
+
+ private:
+  struct sSlot {
+    FILE* Fp = nullptr;
+    char* Buf = nullptr;
+    size_t Size = 0;
+    std::vector<long> End;
+  };
+  std::vector<sSlot> Slots;
+};
+
 }  // namespace
 
 // The pass; with stepReadsBands false the channel and mix records get only the
 // frame values the pass itself uses (their bands are not computed). With
 // stepInParallel the detectors of every channel (and of the mix) are stepped on
 // the pool, one job per signal, before the frames are judged; otherwise each
-// step is made in the single-threaded order (the posterior detectors print).
+// step is made in the single-threaded order. messages (may be null) sends what
+// the detector of a step prints to a stream of the pass's own for the parallel
+// steps, printed when the frame is judged.
 static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                          float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
-                         bool stepReadsBands, bool stepInParallel) {
+                         bool stepReadsBands, bool stepInParallel, const StepMessages* messages) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   const int cols = run.cols();
@@ -171,7 +230,20 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   // single-threaded order, so no signal reads ahead of a frame that ends the pass.
   const bool inOrder = SharedPreemphasisInUse(run);
   const int block = inOrder ? 1 : kDetectBlock;
-  const bool parSteps = stepInParallel && !inOrder;
+  bool parSteps = stepInParallel && !inOrder;
+  CStepCapture capture;
+  const bool captured = parSteps && messages;
+  if (captured) {
+    if (capture.open(2 * n + 1)) {
+      for (int c = 0; c < n; ++c) {
+        (*messages)(kStepChan1, c, capture.stream(2 * c));
+        (*messages)(kStepChan2, c, capture.stream(2 * c + 1));
+      }
+      (*messages)(kStepMix, n, capture.stream(2 * n));
+    } else {
+      parSteps = false;  // without streams the steps print in order
+    }
+  }
   sRound r;
   std::vector<float> meanAll, meanChan;
   std::vector<int> d1, d2;  // parallel steps: channel c, frame k at c * cnt + k; the mix at n
@@ -219,14 +291,26 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
       d1.assign(size_t(n + 1) * size_t(cnt), INVALID);
       d2.assign(size_t(n) * size_t(cnt), INVALID);
       RunJobs(n + 1, false, [&](int s) {
+        const int slot1 = 2 * s, slot2 = 2 * s + 1;
+        if (captured) {
+          capture.startRound(slot1, cnt);
+          if (s < n) capture.startRound(slot2, cnt);
+        }
         for (int k = 0; k < done; ++k) {
           const size_t at = size_t(s) * size_t(cnt) + size_t(k);
           if (s == n) {
             d1[at] = step(kStepMix, n, &r.rec(n, k));
+            if (captured) capture.mark(slot1, k);
           } else {
             d1[at] = step(kStepChan1, s, &r.rec(s, k));
+            if (captured) capture.mark(slot1, k);
             d2[at] = step(kStepChan2, s, &r.rec(s, k));
+            if (captured) capture.mark(slot2, k);
           }
+        }
+        if (captured) {
+          capture.finish(slot1);
+          if (s < n) capture.finish(slot2);
         }
       });
     }
@@ -262,15 +346,18 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
       }
       for (int c = 0; c < n; ++c) {
         const size_t at = size_t(c) * size_t(cnt) + size_t(k);
+        if (captured) capture.print(2 * c, k);
         int v1 = parSteps ? d1[at] : step(kStepChan1, c, &r.rec(c, k));
         run.speechFlag(f, c) = v1;
         if (v1 == INVALID) run.nrframe = f;
+        if (captured) capture.print(2 * c + 1, k);
         int v2 = parSteps ? d2[at] : step(kStepChan2, c, &r.rec(c, k));
         run.speechFlag2(f, c) = v2;
         if (v2 == INVALID) run.nrframe = f;
         BackFillColumn(run.SpeechFlag2, cols, c, f, v2, last2[size_t(c)]);
         BackFillColumn(run.SpeechFlag, cols, c, f, v1, last1[size_t(c)]);
       }
+      if (captured) capture.print(2 * n, k);
       int dm = parSteps ? d1[size_t(n) * size_t(cnt) + size_t(k)] : step(kStepMix, n, &r.rec(n, k));
       run.speechFlag(f, n) = dm;
       if (dm == INVALID) run.nrframe = f;
@@ -283,6 +370,13 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
     }
   }
   std::vector<sVadScanRun::sKeptValues>().swap(run.KeptValues);
+  if (captured) {
+    for (int c = 0; c < n; ++c) {
+      (*messages)(kStepChan1, c, nullptr);
+      (*messages)(kStepChan2, c, nullptr);
+    }
+    (*messages)(kStepMix, n, nullptr);
+  }
   // The front-ends' own records stand for the current ones, as after a frame.
   for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
   run.prefpmixfile = run.OhrwerkMixFile->getPre();
@@ -298,17 +392,22 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
 
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud) {
-  // The posterior detectors step through their own files and ignore the record.
-  auto step = [&run](int which, int signal, sPreFeature*) -> int {
-    if (which == kStepMix) return run.VocSelMixFile->detect();
-    return (which == kStepChan1 ? run.VocSel : run.VocSel2)[size_t(signal)]->detect();
+  // The posterior detectors step through their own files and ignore the record;
+  // each reads only its own file, so they are stepped on the pool with what they
+  // print held back for the judging of the frame.
+  auto detector = [&run](int which, int signal) {
+    return which == kStepMix ? run.VocSelMixFile : (which == kStepChan1 ? run.VocSel : run.VocSel2)[size_t(signal)];
+  };
+  auto step = [&detector](int which, int signal, sPreFeature*) -> int { return detector(which, signal)->detect(); };
+  const StepMessages messages = [&detector](int which, int signal, FILE* fp) {
+    detector(which, signal)->setMessageStream(fp);
   };
   return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, false, false);
+                       step, false, true, &messages);
 }
 
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step) {
   return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, true, true);
+                       step, true, true, nullptr);
 }

@@ -30,7 +30,10 @@ void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last);
 // The whole pass (restarts every front-end; the detectors go on from their
 // start). Allocates the five tables with nrframe rows and lowers nrframe to the
 // first frame at which a signal ends or a detector answers INVALID.
-// 0, or -1 after its line when a signal cannot be restarted.
+// 0, or -1 after its line when a signal cannot be restarted. The posterior
+// detectors are stepped on the shared pool as below; the lines they print reach
+// standard error where a single-threaded pass prints them, and those of steps
+// past the last frame are dropped.
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud);
 
@@ -44,7 +47,7 @@ using DetectorStep = std::function<int(int which, int signal, sPreFeature* rec)>
 // The steps run on the shared pool, one job per channel and one for the mix, so
 // step must serve different signals at once and print nothing; a detector may be
 // stepped a few frames past one that answers INVALID (those decisions are
-// dropped). vadscan's posterior detectors, which print, take the form above.
+// dropped).
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step);
 

@@ -321,6 +321,42 @@ TEST(PosteriorDetector, PosteriorsThatAreNoProbabilitiesAreRefused) {
   EXPECT_EQ(d->getFrameCount(), 6);
 }
 
+TEST(PosteriorDetector, MessageStreamTakesEveryLineOfTheSteps) {
+  TempDir dir;
+  Detector d(dir, Settings());
+  // A row out of step, a refused row, then the file ends before its third row.
+  std::string text = pfileHeaderText(4, 2, 0, "2dff");
+  Bytes b;
+  b.str(text).padTo(32768);
+  b.be32(0).be32(9).beFloat(.9f).beFloat(.1f);
+  b.be32(0).be32(0).beFloat(-1.0f).beFloat(.5f);
+  b.be32(0);  // cut inside the third row
+  std::string path = dir.file("all.apost");
+  vadtest::writeFile(path, b.data());
+  const std::string lines = "CSpeechNonSpeechANN::Read: 0-th frame expected, but 9-th frame read\n"
+                            "CSpeechNonSpeechANN::Read: 0-th frame: posteriors -1 and 0.5 are no probabilities\n"
+                            "CSpeechNonSpeechANN::Read: file '" + path + "' ends after 2 of 4 announced frames\n";
+  FILE* fp = std::tmpfile();
+  ASSERT_NE(fp, nullptr);
+  ASSERT_EQ(d->start(path.c_str()), 1);
+  d->setMessageStream(fp);
+  std::string flags;
+  std::string err = vadtest::captureStderr([&] { flags = flagsOf(d.Det, 4); });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(flags.substr(2), "II");
+  std::rewind(fp);
+  std::string got;
+  for (int c; (c = std::fgetc(fp)) != EOF;) got += char(c);
+  std::fclose(fp);
+  EXPECT_EQ(got, lines);
+
+  // Null sends them to standard error again.
+  d->setMessageStream(nullptr);
+  ASSERT_EQ(d->start(path.c_str()), 1);
+  err = vadtest::captureStderr([&] { flagsOf(d.Det, 4); });
+  EXPECT_EQ(err, lines);
+}
+
 TEST(PosteriorDetector, BothPosteriorsZeroStayUndecidedUntilStart) {
   TempDir dir;
   Settings s;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -216,6 +217,43 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, EarlyEndReportsAndLeavesRowsZero) {
     const bool measured = r >= 2 && r < 5;
     EXPECT_EQ(run.correl(r, 0) != 0.0f, measured) << r;
     EXPECT_EQ(run.correlPZM(r, 1, 0) != 0.0f, measured) << r;
+  }
+}
+
+TEST(MeasureRows, ReadsBySignalMeasureTheRowsOfTheReadsInOrder) {
+  // Window n of signal idx holds idx * 1000 + n in every sample; each signal
+  // ends after its own number of windows. Rounds hold 128 rows, so the ends
+  // fall in the first round, on its edge and in later ones.
+  const int first = 2, F = 400, nwin = 3, W = 4;
+  const std::vector<std::vector<int>> limits = {
+      {1000, 1000, 1000}, {1000, 130, 1000}, {127, 1000, 1000}, {1000, 1000, 128},
+      {300, 256, 257},    {0, 1000, 1000},   {1000, 1000, 1}};
+  for (const std::vector<int>& limit : limits) {
+    for (bool bySignal : {false, true}) {
+      SCOPED_TRACE(std::to_string(limit[0]) + " " + std::to_string(limit[1]) + " " + std::to_string(limit[2]) +
+                   (bySignal ? " by signal" : " in order"));
+      std::vector<int> next(size_t(nwin), 0);
+      auto source = [&](int idx, float* win) {
+        if (next[size_t(idx)] >= limit[size_t(idx)]) return -1;
+        const float v = float(idx * 1000 + next[size_t(idx)]++);
+        for (int k = 0; k < W; ++k) win[k] = v;
+        return 0;
+      };
+      // Row r: the window value each signal gave it, -1 where not measured.
+      std::vector<float> seen(size_t(F) * size_t(nwin), -1.0f);
+      const int count = MeasureRows(first, F, nwin, W, source,
+                                    [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>&) {
+        for (int idx = 0; idx < nwin; ++idx) seen[size_t(r) * size_t(nwin) + size_t(idx)] = prep[size_t(idx)].X[W - 1];
+      }, bySignal);
+      const int want = std::min({limit[0], limit[1], limit[2], F - first});
+      EXPECT_EQ(count, want);
+      for (int r = 0; r < F; ++r)
+        for (int idx = 0; idx < nwin; ++idx) {
+          const bool measured = r >= first && r < first + want;
+          EXPECT_EQ(seen[size_t(r) * size_t(nwin) + size_t(idx)], measured ? float(idx * 1000 + r - first) : -1.0f)
+              << "row " << r << " signal " << idx;
+        }
+    }
   }
 }
 

@@ -2,9 +2,12 @@
 // threads. Every file, both streams and the exit status are the same bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../common/threads_fixture.h"
@@ -18,7 +21,39 @@ struct Case {
   std::function<void(const meetgen::sMeeting&)> change;  // the meeting's files changed before the runs
   int status;
   const char* line;  // a line of standard error that shows the case was run
+  double seconds = 8.0;
 };
+
+// Row r of a posterior file gets the frame number frame and the posteriors si
+// and sp (rows of 16 bytes from byte 32768, most significant byte first).
+void patchPosteriorRow(const std::string& path, long r, int32_t frame, float si, float sp) {
+  std::string text = vadtest::readFile(path);
+  const size_t at = 32768 + 16 * size_t(r);
+  ASSERT_LE(at + 16, text.size()) << path;
+  uint32_t bits[2];
+  std::memcpy(&bits[0], &si, 4);
+  std::memcpy(&bits[1], &sp, 4);
+  for (int b = 0; b < 4; ++b) {
+    text[at + 4 + size_t(b)] = char(uint32_t(frame) >> (24 - 8 * b));
+    text[at + 8 + size_t(b)] = char(bits[0] >> (24 - 8 * b));
+    text[at + 12 + size_t(b)] = char(bits[1] >> (24 - 8 * b));
+  }
+  vadtest::writeFile(path, text);
+}
+
+// Refused rows in two channels and the mix at the same frames, in every round
+// of the detection pass, rows out of step from one frame on in one channel, and
+// a file that ends early: each posterior detector prints, the lines of one
+// frame in detector order.
+void spoilPosteriors(const meetgen::sMeeting& m) {
+  // The speech posterior tells the files apart in the lines.
+  const std::pair<std::string, float> files[] = {
+      {m.ChanFiles[0] + ".apost", 0.25f}, {m.ChanFiles[2] + ".apost", 0.5f}, {m.MixFile + ".apost", 0.75f}};
+  for (const auto& f : files)
+    for (long r : {5L, 1023L, 1024L, 2101L}) patchPosteriorRow(f.first, r, int32_t(r), 2.0f, f.second);
+  patchPosteriorRow(m.ChanFiles[1] + ".apost", 1500, 1507, 0.5f, 0.5f);
+  threadfix::cutFile(m.ChanFiles[3] + ".apost", 0.97);
+}
 
 TEST(VadScanThreads, SameBytesForEveryThreadCount) {
   const Case cases[] = {
@@ -54,6 +89,18 @@ TEST(VadScanThreads, SameBytesForEveryThreadCount) {
          threadfix::cutFile(m.PZMFiles[1], 0.8);
        },
        0, "CSpeechNonSpeechANN::Read: file '"},
+      {"posterior rows out of step and refused in several detectors", spoilPosteriors, 0,
+       // Frame 2101 of a single-threaded pass: both detectors of channel 0, of
+       // channel 1 (out of step since frame 1500) and of channel 2, then the mix.
+       "CSpeechNonSpeechANN::Read: 2101-th frame: posteriors 2 and 0.25 are no probabilities\n"
+       "CSpeechNonSpeechANN::Read: 2101-th frame: posteriors 2 and 0.25 are no probabilities\n"
+       "CSpeechNonSpeechANN::Read: 1500-th frame expected, but 2101-th frame read\n"
+       "CSpeechNonSpeechANN::Read: 1500-th frame expected, but 2101-th frame read\n"
+       "CSpeechNonSpeechANN::Read: 2101-th frame: posteriors 2 and 0.5 are no probabilities\n"
+       "CSpeechNonSpeechANN::Read: 2101-th frame: posteriors 2 and 0.5 are no probabilities\n"
+       "CSpeechNonSpeechANN::Read: 2101-th frame: posteriors 2 and 0.75 are no probabilities\n"
+       "CSpeechNonSpeechANN::Read: 1500-th frame expected, but 2102-th frame read\n",
+       25.0},
       {"a failed start", [](const meetgen::sMeeting& m) { std::remove((m.ChanFiles[1] + ".apost").c_str()); }, 255,
        "ERROR: Could not start vocsel of all channels!\n"},
   };
@@ -61,7 +108,7 @@ TEST(VadScanThreads, SameBytesForEveryThreadCount) {
     SCOPED_TRACE(c.what);
     vadtest::TempDir dir;
     meetgen::sMeetingPlan plan;
-    plan.Seconds = 8.0;
+    plan.Seconds = c.seconds;
     plan.NrChannels = 4;
     plan.NrPZM = 2;
     meetgen::sMeeting m;
