@@ -27,7 +27,7 @@ CLabelKeywordTool::CLabelKeywordTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyw
 std::string CLabelKeywordTool::keyWord() const { return ParText(LabelKeyWord); }
 
 std::string LabelListKeyword(const sToolHeadKeys& s, const CLabelKeywordTool& tool) {
-  return s.LabelInputMode == kToolModeXML ? std::string("XML") : tool.keyWord();
+  return s.LabelInputMode == XML ? std::string("XML") : tool.keyWord();
 }
 
 int ReadLabelNames(FILE* cfg, const char* keyBase, const char* what, int count, const std::string& cfgName,
