@@ -15,8 +15,7 @@ int truncToInt(float v) {
 
 void ReadOutputKeys(FILE* cfg, sResultSettings& s) {
   s.OutputMode = CParEnum("Tools.Result.OutputMode", kOutputModeNames, cfg, s.OutputMode).Par;
-  s.SpeechLabel = ReadStringKey("Tools.Result.SpeechLabel", cfg, s.SpeechLabel);
-  s.SilentLabel = ReadStringKey("Tools.Result.SilentLabel", cfg, s.SilentLabel);
+  ReadLabelTexts(cfg, s.SpeechLabel, s.SilentLabel);
 }
 
 void ReadResultKeys(FILE* cfg, sResultSettings& s) {
@@ -28,10 +27,7 @@ void ReadResultKeys(FILE* cfg, sResultSettings& s) {
   s.UseIndividualThres = ReadBoolKey("Tools.UseIndividualThres", cfg, s.UseIndividualThres);
 }
 
-void ClearNoneLabels(sResultSettings& s) {
-  if (s.SpeechLabel == "NONE") s.SpeechLabel.clear();
-  if (s.SilentLabel == "NONE") s.SilentLabel.clear();
-}
+void ClearNoneLabels(sResultSettings& s) { ClearNoneLabels(s.SpeechLabel, s.SilentLabel); }
 
 std::string ChannelResultName(const std::string& out, int i, int mode) {
   return out + "." + std::to_string(i) + (mode == FrameWise ? ".fwise" : ".trs");

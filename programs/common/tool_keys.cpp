@@ -13,14 +13,20 @@ int ReadModeKey(const char* key, FILE* cfg, int def) { return CParEnum(key, kToo
 void ReadToolHeadKeys(FILE* cfg, sToolHeadKeys& s) {
   s.OutputMode = ReadModeKey("Tools.Result.OutputMode", cfg, s.OutputMode);
   s.LabelInputMode = ReadModeKey("Tools.Label.InputMode", cfg, s.LabelInputMode);
-  s.SpeechLabel = ReadStringKey("Tools.Result.SpeechLabel", cfg, s.SpeechLabel);
-  s.SilentLabel = ReadStringKey("Tools.Result.SilentLabel", cfg, s.SilentLabel);
+  ReadLabelTexts(cfg, s.SpeechLabel, s.SilentLabel);
 }
 
-void ClearNoneLabels(sToolHeadKeys& s) {
-  if (s.SpeechLabel == "NONE") s.SpeechLabel.clear();
-  if (s.SilentLabel == "NONE") s.SilentLabel.clear();
+void ReadLabelTexts(FILE* cfg, std::string& speech, std::string& silent) {
+  speech = ReadStringKey("Tools.Result.SpeechLabel", cfg, speech);
+  silent = ReadStringKey("Tools.Result.SilentLabel", cfg, silent);
 }
+
+void ClearNoneLabels(std::string& speech, std::string& silent) {
+  if (speech == "NONE") speech.clear();
+  if (silent == "NONE") silent.clear();
+}
+
+void ClearNoneLabels(sToolHeadKeys& s) { ClearNoneLabels(s.SpeechLabel, s.SilentLabel); }
 
 CLabelKeywordTool::CLabelKeywordTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyword", cfg, "???") {}
 

@@ -44,7 +44,12 @@ struct sNormKeys {
 // Reads the four head keys from cfg, keeping the values in s as defaults.
 void ReadToolHeadKeys(FILE* cfg, sToolHeadKeys& s);
 
+// Tools.Result.SpeechLabel and Tools.Result.SilentLabel from cfg in this order,
+// the values given as defaults.
+void ReadLabelTexts(FILE* cfg, std::string& speech, std::string& silent);
+
 // A result label "NONE" becomes the empty text (no other effect).
+void ClearNoneLabels(std::string& speech, std::string& silent);
 void ClearNoneLabels(sToolHeadKeys& s);
 
 // The holder of Tools.Label.Keyword (default "???"); the programs call it CTool.

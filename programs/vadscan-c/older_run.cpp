@@ -10,7 +10,6 @@
 #include "framer.h"
 #include "io_guard.h"
 #include "older.h"
-#include "row_dump.h"
 #include "stages.h"
 #include "stats.h"
 #include "transcript.h"
@@ -150,18 +149,7 @@ void PrintOlderResults(sOlderRun& run, bool OverlapWanted, int mode, const std::
 }
 
 void PrintOlderSpeechFlagArray(sVadScanRun& run, FILE* fp) {
-  const int F = run.nrframe;
-  const int cols = run.cols();
-  if (!fp || F < 1 || !run.SpeechFlag.covers(F, cols)) return;
-  WriteRows(fp, F, [&](int f, std::string& out) {
-    int nract = 0;
-    for (int c = 0; c < cols; ++c) {
-      const int flag = run.SpeechFlag(f, c);
-      AppendIndexInt(out, f, gen2001::flagNumber(ESpeechFlag(flag)));
-      if (flag >= PUS) ++nract;
-    }
-    AppendF(out, "nract: %d\n", nract);
-  });
+  PrintNumberedSpeechFlagArray(run, fp, [](int flag) { return gen2001::flagNumber(ESpeechFlag(flag)); });
 }
 
 namespace {

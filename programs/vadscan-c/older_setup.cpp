@@ -18,9 +18,6 @@ const SPreFeatureForm kOlderPreFeatureForm = {kPreSpecLen, 1.0, 1.0, 1, 13, 17, 
 static_assert(kFeatSpec + kPreSpecLen + 1 == kOlderRecordLen, "kOlderPreFeatureForm must give 25 values");
 static_assert(kOlderRecordLen <= sizeof(sPreFeature) / sizeof(float), "the older record must fit in sPreFeature");
 
-// Window buffers step by one frame.
-static const unsigned kFramerBlockLen = 160;
-
 void GetOlderIdentities(sOlderRun& run) {
   run.ChanId.assign(size_t(run.nrchanwav), std::string());
   run.PZMId.assign(size_t(run.nrpzm), std::string());
@@ -72,16 +69,7 @@ void InitOlderComponents(sOlderRun& run) {
     run.Gmm[size_t(i)] = new gen2001::CSpeechNonSpeech(kOlderVadDetLen, kVadScanFramePeriod, run.vocselchancfgfp);
     run.Gmm2[size_t(i)] = new gen2001::CSpeechNonSpeech(kOlderVadDetLen, kVadScanFramePeriod, run.vocselchancfgfp2);
   }
-  // Every front-end reads the same file, so the first channel's values are the file's.
-  const int shift = n > 0 ? run.Ohrwerk[0]->getSampleShift() : 0;
-  const float preemph = n > 0 ? run.Ohrwerk[0]->getPreemphase() : 0.0f;
-  run.Framer.assign(size_t(n + m), nullptr);
-  for (int k = 0; k < n + m; ++k) {
-    run.Framer[size_t(k)] =
-        new CFramerBuffer(kFramerBlockLen, unsigned(run.Set.CorrelationWinLen), "FileNIST", shift, preemph);
-  }
-  std::fputs("... DONE\n\n", stderr);
-  ClearNoneLabels(run.Set);
+  EndComponentSetUp(run);
 }
 
 int CheckOlderModels(const sOlderRun& run, char** argv, const SOlderBuild& build) {

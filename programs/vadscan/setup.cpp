@@ -224,11 +224,17 @@ void InitOhrwerkAndVocSel(sVadScanRun& run) {
     run.VocSel[size_t(i)] = new CSpeechNonSpeechANN(kVadScanFramePeriod, run.vocselchancfgfp);
     run.VocSel2[size_t(i)] = new CSpeechNonSpeechANN(kVadScanFramePeriod, run.vocselchancfgfp2);
   }
+  EndComponentSetUp(run);
+}
+
+void EndComponentSetUp(sVadScanRun& run) {
+  const int n = run.nrchanwav;
+  const int m = run.nrpzm;
   // Every front-end reads the same file, so the first channel's values are the
   // file's (read from the front-end: reading the file again would repeat the
   // ERROR lines of missing keys).
-  const int shift = run.Ohrwerk[0]->getSampleShift();
-  const float preemph = run.Ohrwerk[0]->getPreemphase();
+  const int shift = n > 0 ? run.Ohrwerk[0]->getSampleShift() : 0;
+  const float preemph = n > 0 ? run.Ohrwerk[0]->getPreemphase() : 0.0f;
   run.Framer.assign(size_t(n + m), nullptr);
   for (int k = 0; k < n + m; ++k) {
     run.Framer[size_t(k)] =

@@ -86,6 +86,12 @@ int CheckSettings(const sVadScanRun& run, const char* module);
 // "". Components that cannot be built end the process with their FATAL line.
 void InitOhrwerkAndVocSel(sVadScanRun& run);
 
+// The end of the component set-up, after the front-ends exist: a window buffer
+// for every channel and table microphone (the sample settings of the first
+// channel's front-end, windows of Tools.CorrelationWinLen), "... DONE", then a
+// "NONE" speech or silence label replaced by "".
+void EndComponentSetUp(sVadScanRun& run);
+
 // Starts every channel front-end at its skew, the mix at 0, every table
 // microphone front-end and window buffer, then every channel window buffer.
 // 0, or -1 after the line of the first front-end that cannot be started.

@@ -169,14 +169,16 @@ int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {
   return CloseResult(fp, name, kModule, 3748);
 }
 
-void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) {
+void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) { PrintNumberedSpeechFlagArray(run, fp, nullptr); }
+
+void PrintNumberedSpeechFlagArray(sVadScanRun& run, FILE* fp, int (*number)(int flag)) {
   const int F = run.nrframe;
   const int cols = run.cols();
   if (!fp || F < 1 || !run.SpeechFlag.covers(F, cols)) return;
   WriteRows(fp, F, [&](int f, std::string& out) {
     int nract = 0;
     for (int c = 0; c < cols; ++c) {
-      AppendIndexInt(out, f, run.SpeechFlag(f, c));
+      AppendIndexInt(out, f, number ? number(run.SpeechFlag(f, c)) : run.SpeechFlag(f, c));
       if (run.SpeechFlag(f, c) >= PUS) ++nract;
     }
     AppendF(out, "nract: %d\n", nract);

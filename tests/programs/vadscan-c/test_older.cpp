@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../vadscan/table_fixture.h"
 #include "older_fixture.h"
 #include "stages.h"
 #include "stats.h"
@@ -23,16 +24,7 @@ namespace {
 // N channels, M table microphones, F frames: flags P, values 0, no flags set.
 sOlderRun makeRun(int N, int F, int M = 1) {
   sOlderRun run;
-  run.nrchanwav = N;
-  run.nrpzm = M;
-  run.totnrwav = N + 1;
-  run.nrframe = F;
-  run.SpeechFlag.assign(F, N + 1, P);
-  run.SpeechFlag2.assign(F, N + 1, P);
-  run.Energy.assign(F, N + 1, 0.0f);
-  run.ModLoud.assign(F, N + 1, 0.0f);
-  run.SumLoud.assign(F, N + 1, 0.0f);
-  run.OverlapFlag.assign(F, N, 0);
+  vadtest::fillTables(run, N, F, M);
   return run;
 }
 

@@ -12,9 +12,9 @@
 namespace vadtest {
 
 // N channels, M table microphones, F frames: SpeechFlag and SpeechFlag2 all P,
-// Energy/ModLoud/SumLoud 0, OverlapFlag allocated and 0.
-inline sVadScanRun makeRun(int N, int F, int M = 1) {
-  sVadScanRun run;
+// Energy/ModLoud/SumLoud 0, OverlapFlag allocated and 0. fillTables sets up a
+// record of its own type (the older builds derive theirs from vadscan's).
+inline void fillTables(sVadScanRun& run, int N, int F, int M) {
   run.nrchanwav = N;
   run.nrpzm = M;
   run.totnrwav = N + 1;
@@ -25,6 +25,11 @@ inline sVadScanRun makeRun(int N, int F, int M = 1) {
   run.ModLoud.assign(F, N + 1, 0.0f);
   run.SumLoud.assign(F, N + 1, 0.0f);
   run.OverlapFlag.assign(F, N, 0);
+}
+
+inline sVadScanRun makeRun(int N, int F, int M = 1) {
+  sVadScanRun run;
+  fillTables(run, N, F, M);
   return run;
 }
 
