@@ -13,21 +13,27 @@ int ReadModeKey(const char* key, FILE* cfg, int def) { return CParEnum(key, kToo
 void ReadToolHeadKeys(FILE* cfg, sToolHeadKeys& s) {
   s.OutputMode = ReadModeKey("Tools.Result.OutputMode", cfg, s.OutputMode);
   s.LabelInputMode = ReadModeKey("Tools.Label.InputMode", cfg, s.LabelInputMode);
-  s.SpeechLabel = ReadStringKey("Tools.Result.SpeechLabel", cfg, s.SpeechLabel);
-  s.SilentLabel = ReadStringKey("Tools.Result.SilentLabel", cfg, s.SilentLabel);
+  ReadLabelTexts(cfg, s.SpeechLabel, s.SilentLabel);
 }
 
-void ClearNoneLabels(sToolHeadKeys& s) {
-  if (s.SpeechLabel == "NONE") s.SpeechLabel.clear();
-  if (s.SilentLabel == "NONE") s.SilentLabel.clear();
+void ReadLabelTexts(FILE* cfg, std::string& speech, std::string& silent) {
+  speech = ReadStringKey("Tools.Result.SpeechLabel", cfg, speech);
+  silent = ReadStringKey("Tools.Result.SilentLabel", cfg, silent);
 }
+
+void ClearNoneLabels(std::string& speech, std::string& silent) {
+  if (speech == "NONE") speech.clear();
+  if (silent == "NONE") silent.clear();
+}
+
+void ClearNoneLabels(sToolHeadKeys& s) { ClearNoneLabels(s.SpeechLabel, s.SilentLabel); }
 
 CLabelKeywordTool::CLabelKeywordTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyword", cfg, "???") {}
 
 std::string CLabelKeywordTool::keyWord() const { return ParText(LabelKeyWord); }
 
 std::string LabelListKeyword(const sToolHeadKeys& s, const CLabelKeywordTool& tool) {
-  return s.LabelInputMode == kToolModeXML ? std::string("XML") : tool.keyWord();
+  return s.LabelInputMode == XML ? std::string("XML") : tool.keyWord();
 }
 
 int ReadLabelNames(FILE* cfg, const char* keyBase, const char* what, int count, const std::string& cfgName,

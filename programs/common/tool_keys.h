@@ -1,6 +1,6 @@
-// tool_keys.h: what framedump and vadfit share of their Tools.* keys: the typed
-// key readers, the four keys both read first, the holder of Tools.Label.Keyword
-// and the label names read by index.
+// tool_keys.h: the typed key readers of the programs, the holder of
+// Tools.Label.Keyword, and what framedump and vadfit share of their Tools.* keys:
+// the four keys both read first and the label names read by index.
 #ifndef TOOL_KEYS_H
 #define TOOL_KEYS_H
 
@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "out_mode.h"
 #include "paramet.h"
-
-// Label and result modes, in the order of their value list.
-inline constexpr char kToolModeList[] = "FrameWise, ZAR, XML, ZAR_OLD";
-enum { kToolModeFrameWise = 0, kToolModeZar = 1, kToolModeXML = 2, kToolModeZarOld = 3 };
 
 // A CParString value as text: null counts as "".
 std::string ParText(const CParString& p);
@@ -27,8 +24,8 @@ int ReadModeKey(const char* key, FILE* cfg, int def);  // one of kToolModeList
 
 // The keys both programs read first, in this order.
 struct sToolHeadKeys {
-  int OutputMode = kToolModeFrameWise;      // Tools.Result.OutputMode; no effect
-  int LabelInputMode = kToolModeFrameWise;  // Tools.Label.InputMode
+  int OutputMode = FrameWise;      // Tools.Result.OutputMode; no effect
+  int LabelInputMode = FrameWise;  // Tools.Label.InputMode
   std::string SpeechLabel = " ";            // Tools.Result.SpeechLabel; "NONE" becomes ""
   std::string SilentLabel = "-";            // Tools.Result.SilentLabel; likewise
 };
@@ -47,7 +44,12 @@ struct sNormKeys {
 // Reads the four head keys from cfg, keeping the values in s as defaults.
 void ReadToolHeadKeys(FILE* cfg, sToolHeadKeys& s);
 
+// Tools.Result.SpeechLabel and Tools.Result.SilentLabel from cfg in this order,
+// the values given as defaults.
+void ReadLabelTexts(FILE* cfg, std::string& speech, std::string& silent);
+
 // A result label "NONE" becomes the empty text (no other effect).
+void ClearNoneLabels(std::string& speech, std::string& silent);
 void ClearNoneLabels(sToolHeadKeys& s);
 
 // The holder of Tools.Label.Keyword (default "???"); the programs call it CTool.

@@ -5,12 +5,10 @@
 
 const char kTrsAudioName[] = "dummy.wav";
 
-bool TrsIsXml(int mode) { return mode == kTrsXml || mode == kTrsXmlMult; }
-
 void TrsWriteHead(FILE* fp, int mode, double endTime) {
   if (!fp) return;
   std::fputs("<?xml version=\"1.0\"?>\n", fp);
-  if (mode == kTrsXmlMult)
+  if (mode == XML_MULT)
     std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13-vreb.dtd\">\n", fp);
   else
     std::fputs("<!DOCTYPE Trans SYSTEM \"trans-13.dtd\">\n", fp);
@@ -33,17 +31,17 @@ void TrsWriteFoot(FILE* fp, int mode, double endTime) {
 double TrsFinalEndTime(int nrframe) { return nrframe > 1 ? double(nrframe - 1) / 100.0 : 0.0; }
 
 void TrsPrintHeader(const std::vector<FILE*>& chanfp, FILE* globfp, int mode) {
-  if (TrsIsXml(mode)) {
+  if (IsXmlMode(mode)) {
     for (FILE* fp : chanfp) TrsWriteHead(fp, mode, 0.0);
     TrsWriteHead(globfp, mode, 0.0);
-  } else if (mode == kTrsFrameWise) {
+  } else if (mode == FrameWise) {
     for (FILE* fp : chanfp)
       if (fp) std::fprintf(fp, "FILENAME: %s\n", kTrsAudioName);
   }
 }
 
 void TrsPrintFooter(const std::vector<FILE*>& chanfp, FILE* globfp, int mode, int nrframe) {
-  if (!TrsIsXml(mode)) return;
+  if (!IsXmlMode(mode)) return;
   const double end = TrsFinalEndTime(nrframe);
   for (FILE* fp : chanfp) TrsWriteFoot(fp, mode, end);
   TrsWriteFoot(globfp, mode, end);

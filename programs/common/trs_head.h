@@ -11,18 +11,12 @@
 #include <cstdio>
 #include <vector>
 
-// Result modes as numbered in EOutPutMode ("FrameWise, ZAR, XML, ZAR_OLD, XML_MULT").
-constexpr int kTrsFrameWise = 0;
-constexpr int kTrsZar = 1;
-constexpr int kTrsXml = 2;
-constexpr int kTrsZarOld = 3;
-constexpr int kTrsXmlMult = 4;
+#include "out_mode.h"
+
+// mode is an EOutPutMode.
 
 // The placeholder audio name of every head (deliberate: the real names are not written).
 extern const char kTrsAudioName[];
-
-// XML or XML_MULT.
-bool TrsIsXml(int mode);
 
 // The six head lines of an XML transcript into fp: document type "trans-13-vreb.dtd"
 // for XML_MULT, "trans-13.dtd" otherwise; both end times endTime (seconds) in

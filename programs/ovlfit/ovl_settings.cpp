@@ -1,8 +1,8 @@
 #include "ovl_settings.h"
 
 COvlFitSettings::COvlFitSettings(FILE* cfg)
-    : OutputPar("Tools.Result.OutputMode", kToolModeList, cfg, kToolModeFrameWise),
-      InputPar("Tools.Label.InputMode", kToolModeList, cfg, kToolModeFrameWise),
+    : OutputPar("Tools.Result.OutputMode", kToolModeList, cfg, FrameWise),
+      InputPar("Tools.Label.InputMode", kToolModeList, cfg, FrameWise),
       SpeechLabel("Tools.Result.SpeechLabel", cfg, "SPEECH"),
       NonspeechLabel("Tools.Result.SilentLabel", cfg, "-"),
       OverlapLabel("Tools.Result.OverlapLabel", cfg, "OVERLAP"),
@@ -21,7 +21,7 @@ sOvlResultLabels ReadResultLabels(const COvlFitSettings& s) {
 }
 
 std::string OvlLabelListKeyword(const COvlFitSettings& s, const CTool& tool) {
-  return s.InputPar.Par == kToolModeXML ? std::string("XML") : tool.keyWord();
+  return s.InputPar.Par == XML ? std::string("XML") : tool.keyWord();
 }
 
 namespace {

@@ -162,24 +162,14 @@ void MakeEnergiesRelative(float* chan, int n, float& mix, float& meanAll, float&
   mix -= meanAll;
 }
 
-void SetDecision(std::vector<ESpeechFlag>& table, int cols, int col, int f, ESpeechFlag d, ESpeechFlag& last) {
-  table[size_t(f) * size_t(cols) + size_t(col)] = d;
+void SetDecision(CFrameTable<ESpeechFlag>& table, int col, int f, ESpeechFlag d, ESpeechFlag& last) {
+  table(f, col) = d;
   if (d != S && d != P) return;
-  for (int k = f - 1; k >= 0; --k) {
-    ESpeechFlag& e = table[size_t(k) * size_t(cols) + size_t(col)];
-    if (e != U) break;
-    e = d;
-  }
+  FillUndecidedBack(table, col, f, U, d);
   last = d;
 }
 
-void EndFill(std::vector<ESpeechFlag>& table, int cols, int col, int F) {
-  for (int k = F - 1; k >= 0; --k) {
-    ESpeechFlag& e = table[size_t(k) * size_t(cols) + size_t(col)];
-    if (e != U) break;
-    e = P;
-  }
-}
+void EndFill(CFrameTable<ESpeechFlag>& table, int col, int F) { FillUndecidedBack(table, col, F, U, P); }
 
 // Restarts every front-end for the detection pass; false after the message.
 static bool restartAll(sVadOneRun& run) {
@@ -207,8 +197,8 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
   std::vector<ESpeechFlag> last(size_t(cols), P);
   std::fputs("Get VocSel-Info and Energy of all channels and mixfile ...\n", stderr);
   const int rows = run.nrframe > 0 ? run.nrframe : 0;
-  run.SpeechFlag.assign(size_t(rows) * size_t(cols), U);
-  run.Energy.assign(size_t(rows) * size_t(cols), 0.0f);
+  run.SpeechFlag.assign(rows, cols, U);
+  run.Energy.assign(rows, cols, 0.0f);
   if (!restartAll(run)) return -1;
   StartVocSelAll(run);
   run.prefp.resize(size_t(n), nullptr);
@@ -277,8 +267,8 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
     for (int k = 0; k < done; ++k) {
       const int f = b0 + k;
       for (int c = 0; c <= n; ++c) {
-        run.energy(f, c) = rec[at(c, k)].TotalEnergy;
-        SetDecision(run.SpeechFlag, cols, c, f, dec[at(c, k)], last[size_t(c)]);
+        run.Energy(f, c) = rec[at(c, k)].TotalEnergy;
+        SetDecision(run.SpeechFlag, c, f, dec[at(c, k)], last[size_t(c)]);
       }
     }
     if (done < cnt) {
@@ -296,7 +286,7 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
   }
   for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
   run.prefpmixfile = run.OhrwerkMixFile->getPre();
-  for (int c = 0; c <= n; ++c) EndFill(run.SpeechFlag, cols, c, run.nrframe);
+  for (int c = 0; c <= n; ++c) EndFill(run.SpeechFlag, c, run.nrframe);
   std::fputs("... DONE\n\n", stderr);
   return 0;
 }

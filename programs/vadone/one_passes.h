@@ -49,14 +49,14 @@ void NormaliseRecord(gen2001::sPreFeature& rec, const sVadOneRun& run, int s);
 // energy less meanChan, the mix energy less meanAll.
 void MakeEnergiesRelative(float* chan, int n, float& mix, float& meanAll, float& meanChan);
 
-// The decision d of frame f in column col of a table with cols columns (row-major).
+// The decision d of frame f in column col of table.
 // S or P also turns the undecided run just before f into d (back to the first
 // decided entry or frame 0) and becomes *last; U is left for later.
-void SetDecision(std::vector<ESpeechFlag>& table, int cols, int col, int f, ESpeechFlag d, ESpeechFlag& last);
+void SetDecision(CFrameTable<ESpeechFlag>& table, int col, int f, ESpeechFlag d, ESpeechFlag& last);
 
 // After the last frame F - 1: an undecided run at the end of column col becomes P.
 // Nothing happens for F <= 0.
-void EndFill(std::vector<ESpeechFlag>& table, int cols, int col, int F);
+void EndFill(CFrameTable<ESpeechFlag>& table, int col, int F);
 
 // The detection pass. Allocates SpeechFlag and Energy with nrframe rows, restarts
 // every channel front-end and then the mix, starts every detector, and for every frame normalises the

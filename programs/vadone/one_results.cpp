@@ -6,22 +6,18 @@
 #include "trs_head.h"
 #include "vocsel.h"
 
-static_assert(kTrsFrameWise == FrameWise && kTrsXml == XML && kTrsXmlMult == XML_MULT,
-              "trs_head.h must number the result modes as EOutPutMode");
-
 namespace {
 
-bool speaks(sVadOneRun& run, int f, int c) { return run.speechFlag(f, c) >= PUS; }
+bool speaks(sVadOneRun& run, int f, int c) { return run.SpeechFlag(f, c) >= PUS; }
 
 const std::string& labelOf(sVadOneRun& run, int f, int c, const std::string& speech, const std::string& silent) {
   return speaks(run, f, c) ? speech : silent;
 }
 
 bool tablesReady(const sVadOneRun& run) {
-  const size_t F = size_t(run.nrframe);
-  return run.nrframe >= 1 && run.SpeechFlag.size() >= F * size_t(run.cols()) &&
-         run.Channel.size() >= F * size_t(run.nrchanwav) && run.Overlap.size() >= F &&
-         run.ChanCount.size() >= F * size_t(run.cols());
+  const int F = run.nrframe;
+  return F >= 1 && run.SpeechFlag.covers(F, run.cols()) && run.Channel.covers(F, run.nrchanwav) &&
+         run.Overlap.size() >= size_t(F) && run.ChanCount.covers(F, run.cols());
 }
 
 void frameWiseBody(sVadOneRun& run, const std::string& speech, const std::string& silent) {
@@ -36,8 +32,8 @@ void frameWiseBody(sVadOneRun& run, const std::string& speech, const std::string
     std::fprintf(g, "%d: %s\t", f, labelOf(run, f, n, speech, silent).c_str());
     std::fputs("( ", g);
     for (int s = 0; s < n; ++s) {
-      const int id = run.channel(f, s);
-      std::fprintf(g, "%d: %d ", id, run.chanCount(f, id + 1));
+      const int id = run.Channel(f, s);
+      std::fprintf(g, "%d: %d ", id, run.ChanCount(f, id + 1));
     }
     std::fputs(")\n", g);
   }
@@ -51,14 +47,14 @@ void xmlBody(sVadOneRun& run, const std::string& speech, const std::string& sile
     const double t = double(f) / 100.0;
     for (int c = 0; c < n; ++c) {
       FILE* fp = run.outfp[size_t(c)];
-      if (!fp || (f > 0 && run.speechFlag(f, c) == run.speechFlag(f - 1, c))) continue;
+      if (!fp || (f > 0 && run.SpeechFlag(f, c) == run.SpeechFlag(f - 1, c))) continue;
       std::fprintf(fp, "<Sync time=\"%.3f\"/>\n", t);
       std::fprintf(fp, "%s\n", labelOf(run, f, c, speech, silent).c_str());
     }
     if (!g) continue;
     const bool mixSpeaks = speaks(run, f, n);
-    const int active = run.channel(f, 0);
-    if (f == 0 || run.speechFlag(f, n) != run.speechFlag(f - 1, n)) {
+    const int active = run.Channel(f, 0);
+    if (f == 0 || run.SpeechFlag(f, n) != run.SpeechFlag(f - 1, n)) {
       std::fprintf(g, "<Sync time=\"%.3f\"/>\n", t);
       if (mixSpeaks)
         std::fprintf(g, "%d:\n", active);
@@ -82,7 +78,7 @@ void xmlMultBody(sVadOneRun& run, const std::string& speech, const std::string& 
   for (int f = 0; f < run.nrframe; ++f) {
     const double t = double(f) / 100.0;
     const bool mixSpeaks = speaks(run, f, n);
-    const int active = run.channel(f, 0);
+    const int active = run.Channel(f, 0);
     const int level = run.Overlap[size_t(f)];
     auto sync = [&] { std::fprintf(g, "<Sync time=\"%.3f\" chan=\"default\"/>\n", t); };
     if (f == 0) {
@@ -91,7 +87,7 @@ void xmlMultBody(sVadOneRun& run, const std::string& speech, const std::string& 
         std::fprintf(g, "%d:\n", active);
       else
         std::fprintf(g, "%s\n", silent.c_str());
-    } else if (run.speechFlag(f, n) != run.speechFlag(f - 1, n)) {
+    } else if (run.SpeechFlag(f, n) != run.SpeechFlag(f - 1, n)) {
       sync();
       if (!mixSpeaks)
         std::fprintf(g, "%s\n", silent.c_str());
@@ -107,7 +103,7 @@ void xmlMultBody(sVadOneRun& run, const std::string& speech, const std::string& 
       } else if (before >= 1 && level == 0) {
         sync();
         std::fprintf(g, "%d:\n", active);
-      } else if (level == 0 && active != run.channel(f - 1, 0)) {
+      } else if (level == 0 && active != run.Channel(f - 1, 0)) {
         sync();
         std::fprintf(g, "%d:\n", active);
       }
@@ -144,25 +140,25 @@ void PrintResults(sVadOneRun& run, bool overlapWanted, int mode, const std::stri
 void PrintFooter(sVadOneRun& run, int mode) { TrsPrintFooter(run.outfp, run.globoutfp, mode, run.nrframe); }
 
 void PrintEnergyArray(sVadOneRun& run, FILE* fp) {
-  if (!fp || run.Energy.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.cols())) return;
+  if (!fp || !run.Energy.covers(run.nrframe, run.cols())) return;
   WriteRows(fp, run.nrframe, [&](int f, std::string& out) {
-    for (int c = 0; c < run.cols(); ++c) AppendIndexFloat(out, f, run.energy(f, c));
+    for (int c = 0; c < run.cols(); ++c) AppendIndexFloat(out, f, run.Energy(f, c));
     out += '\n';
   });
 }
 
 void PrintSpeechFlagArray(sVadOneRun& run, FILE* fp) {
-  if (!fp || run.SpeechFlag.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.cols())) return;
+  if (!fp || !run.SpeechFlag.covers(run.nrframe, run.cols())) return;
   WriteRows(fp, run.nrframe, [&](int f, std::string& out) {
-    for (int c = 0; c < run.cols(); ++c) AppendIndexInt(out, f, gen2001::flagNumber(run.speechFlag(f, c)));
+    for (int c = 0; c < run.cols(); ++c) AppendIndexInt(out, f, gen2001::flagNumber(run.SpeechFlag(f, c)));
     out += '\n';
   });
 }
 
 void PrintChannelArray(sVadOneRun& run, FILE* fp) {
-  if (!fp || run.Channel.size() < size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(run.nrchanwav)) return;
+  if (!fp || !run.Channel.covers(run.nrframe, run.nrchanwav)) return;
   WriteRows(fp, run.nrframe, [&](int f, std::string& out) {
-    for (int s = 0; s < run.nrchanwav; ++s) AppendIndexInt(out, f, run.channel(f, s));
+    for (int s = 0; s < run.nrchanwav; ++s) AppendIndexInt(out, f, run.Channel(f, s));
     out += '\n';
   });
 }

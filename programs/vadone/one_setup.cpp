@@ -15,29 +15,15 @@ const char kVadOneUsage[] =
     "usage: vadscan <ohrwerk-cfg-file> <vocsel-chan-cfg-file> <vocsel-mix-cfg-file> <wavfile1> <wavfile2> ... "
     "<wavfileN> <mixfile> <outfile>\n";
 
-const char kOutputModeNames[] = "FrameWise, ZAR, XML, ZAR_OLD, XML_MULT";
-
-CTool::CTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyword", cfg, "???") {}
+// The messages of the result files.
+static const sResultForm kResultForm = {kModule, 1302, 1304, 1306, 0, nullptr, 1308};
 
 int OpenParameterFiles(char** argv, sVadOneRun& run) {
-  struct {
-    FILE** fp;
-    int nr;
-    const char* text;
-  } files[3] = {
-      {&run.chanfp, 1252, "can't open ohrwerk-cfg-file:"},
-      {&run.vocselchancfgfp, 1254, "can't open vocsel-cfg-file:"},
-      {&run.vocselmixcfgfp, 1256, "can't open vocsel-cfg-file:"},
-  };
-  run.ParFile.assign(argv + 1, argv + 4);
-  for (int k = 0; k < 3; ++k) {
-    *files[k].fp = std::fopen(argv[k + 1], "r+");
-    if (!*files[k].fp) {
-      DbgError(kModule, files[k].nr, files[k].text, argv[k + 1]);
-      return -1;
-    }
-  }
-  return 0;
+  return OpenParameterFileSlots(argv,
+                                {{&run.chanfp, 1252, "can't open ohrwerk-cfg-file:"},
+                                 {&run.vocselchancfgfp, 1254, "can't open vocsel-cfg-file:"},
+                                 {&run.vocselmixcfgfp, 1256, "can't open vocsel-cfg-file:"}},
+                                kModule, run);
 }
 
 void SplitArguments(int argc, char** argv, sVadOneRun& run) {
@@ -53,8 +39,7 @@ void SplitArguments(int argc, char** argv, sVadOneRun& run) {
 
 void InitOhrwerkAndVocSel(sVadOneRun& run) {
   const int n = run.nrchanwav;
-  std::fprintf(stderr, "Initializing Ohrwerk and VocSel of all %d channels and of MixFile '%s' ... \n", n,
-               run.MixFile.c_str());
+  PrintInitLine(run);
   run.Tool = new CTool(run.chanfp);
   run.OhrwerkMixFile = new gen2001::CLeanFront(run.chanfp);
   run.VocSelMixFile = new gen2001::CSpeechNonSpeech(kVadOneFeatureLen, kVadOneFramePeriod, run.vocselmixcfgfp);
@@ -80,116 +65,34 @@ void StartVocSelAll(sVadOneRun& run) {
   run.VocSelMixFile->start();
 }
 
-// One key each, read at once; the parameter classes report a missing key.
-static bool readBool(FILE* f, const char* key, bool def) { return CParBool(key, f, def ? 1 : 0).Par != 0; }
-static int readInt(FILE* f, const char* key, int def) { return CParInt(key, f, def).Par; }
-static std::string readLabel(FILE* f, const char* key, const char* def) {
-  CParString s(key, f, def);
-  std::string v = s.Par ? std::string(s.Par) : std::string();
-  return v == "NONE" ? std::string() : v;
-}
-
 void ReadSettings(sVadOneRun& run) {
-  FILE* f = run.chanfp;
-  sVadOneSettings& s = run.Set;
-  s.OutputMode = CParEnum("Tools.Result.OutputMode", kOutputModeNames, f, FrameWise).Par;
-  s.SpeechLabel = readLabel(f, "Tools.Result.SpeechLabel", " ");
-  s.SilentLabel = readLabel(f, "Tools.Result.SilentLabel", "-");
-  s.SmoothWindowLen = readInt(f, "Tools.Result.SmoothWindowLen", 41);
-  s.OverlapWanted = readBool(f, "Tools.Result.OverlapWanted", false);
-  s.SmoothEnergyWanted = readBool(f, "Tools.Result.SmoothEnergyWanted", false);
-  s.SmoothEnergyDelta = readInt(f, "Tools.Result.SmoothEnergyDelta", 0);
-  s.UseEnergyToCorrectVocSel = readBool(f, "Tools.UseEnergyToCorrectVocSel", false);
-  s.UseIndividualThres = readBool(f, "Tools.UseIndividualThres", false);
+  ReadOutputKeys(run.chanfp, run.Set);
+  ClearNoneLabels(run.Set);
+  ReadResultKeys(run.chanfp, run.Set);
 }
 
 int StartOhrwerkAll(sVadOneRun& run) {
-  const int n = run.nrchanwav;
-  std::fprintf(stderr, "Start Ohrwerk of all %d channels ... \n", n);
-  for (int i = 0; i < n; ++i) {
-    std::fprintf(stderr, "... %d\n", i);
-    const char* name = run.ChanFile[size_t(i)].c_str();
-    if (run.Ohrwerk[size_t(i)]->startOhrwerk(name) == -1) {
-      std::fprintf(stderr, "Can't open %d-th  sigfile '%s'\n", i, name);
-      return -1;
-    }
-  }
-  std::fputs("... DONE\n\n", stderr);
-  std::fputs("Start Ohrwerk of Mixfile ...\n", stderr);
-  if (run.OhrwerkMixFile->startOhrwerk(run.MixFile.c_str()) == -1) {
-    std::fprintf(stderr, "Can't open mixfile '%s'\n", run.MixFile.c_str());
-    return -1;
-  }
-  std::fputs("... DONE\n\n", stderr);
-  return 0;
-}
-
-std::string ChannelResultName(const std::string& out, int i, int mode) {
-  return out + "." + std::to_string(i) + (mode == FrameWise ? ".fwise" : ".trs");
+  return StartChannelsAndMix(
+      run, [&run](int i) { return run.Ohrwerk[size_t(i)]->startOhrwerk(run.ChanFile[size_t(i)].c_str()); },
+      [&run] { return run.OhrwerkMixFile->startOhrwerk(run.MixFile.c_str()); });
 }
 
 int OpenResultFiles(sVadOneRun& run) {
-  std::vector<std::string> outs, ins = run.ParFile;
-  for (int i = 0; i < run.nrchanwav; ++i) outs.push_back(ChannelResultName(run.OutName, i, run.Set.OutputMode));
-  outs.push_back(run.OutName);
+  std::vector<std::string> ins = run.ParFile;
   ins.insert(ins.end(), run.ChanFile.begin(), run.ChanFile.end());
   ins.push_back(run.MixFile);
-  if (RefuseSharedFiles(kModule, 1302, outs, ins) != 0) return -1;
-  // A run refused for its global file must not leave empty per-channel files behind.
-  if (FindUncreatable({run.OutName}) >= 0) {
-    DbgError(kModule, 1306, "can't open global outfile:", run.OutName.c_str());
-    return -1;
-  }
-  run.outfp.assign(size_t(run.nrchanwav), nullptr);
-  for (int i = 0; i < run.nrchanwav; ++i) {
-    std::string name = ChannelResultName(run.OutName, i, run.Set.OutputMode);
-    FILE* fp = std::fopen(name.c_str(), "w");
-    if (!fp) {
-      std::string text = "can't open " + std::to_string(i) + "-th outfile " + name + "!";
-      DbgError(kModule, 1304, text.c_str());
-      fp = stderr;
-    }
-    run.outfp[size_t(i)] = fp;
-  }
-  run.globoutfp = std::fopen(run.OutName.c_str(), "w");
-  if (!run.globoutfp) {
-    DbgError(kModule, 1306, "can't open global outfile:", run.OutName.c_str());
-    return -1;
-  }
-  return 0;
+  return OpenRunResults(run, run.Set.OutputMode, kResultForm, ins, {});
 }
 
 int EndOfRun(sVadOneRun& run) {
-  std::fputs("Free memory ...\n", stderr);
-  int status = 0;
-  for (size_t i = 0; i < run.outfp.size(); ++i) {
-    // A channel whose file could not be created writes to standard error, which stays open.
-    FILE* fp = run.outfp[i];
-    const std::string name =
-        fp == stderr ? "standard error" : ChannelResultName(run.OutName, int(i), run.Set.OutputMode);
-    if (CloseResult(fp, name, kModule, 1308) != 0) status = -1;
-    run.outfp[i] = nullptr;
-  }
-  if (CloseResult(run.globoutfp, run.OutName, kModule, 1308) != 0) status = -1;
-  run.globoutfp = nullptr;
-  for (gen2001::CLeanFront*& fe : run.Ohrwerk) {
-    if (!fe) continue;
-    fe->clearOhrwerk();
-    delete fe;
-    fe = nullptr;
-  }
-  if (run.OhrwerkMixFile) {
-    run.OhrwerkMixFile->clearOhrwerk();
-    delete run.OhrwerkMixFile;
-    run.OhrwerkMixFile = nullptr;
-  }
+  const int status = EndRunFiles(run, run.Set.OutputMode, kResultForm, run.Ohrwerk, run.OhrwerkMixFile);
   run.prefp.clear();
   run.prefpmixfile = nullptr;
-  std::vector<ESpeechFlag>().swap(run.SpeechFlag);
-  std::vector<float>().swap(run.Energy);
-  std::vector<int>().swap(run.Channel);
+  run.SpeechFlag.release();
+  run.Energy.release();
+  run.Channel.release();
   std::vector<int>().swap(run.Overlap);
-  std::vector<int>().swap(run.ChanCount);
+  run.ChanCount.release();
   std::fputs("Done\n", stderr);
   return status;
 }

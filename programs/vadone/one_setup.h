@@ -15,9 +15,6 @@
 // that match the usage line expect exactly this text).
 extern const char kVadOneUsage[];
 
-// Value list of Tools.Result.OutputMode, in EOutPutMode order.
-extern const char kOutputModeNames[];
-
 // Module named in the program's ERROR lines.
 extern const char kVadOneModule[];
 
@@ -27,13 +24,6 @@ constexpr unsigned kVadOneFeatureLen = 24;
 
 // Smallest argc: the program, three parameter files, one channel, the mix, the output.
 constexpr int kVadOneMinArgc = 7;
-
-// The program's holder of Tools.Label.Keyword (default "???"); nothing reads it later.
-class CTool {
- public:
-  explicit CTool(FILE* cfg);
-  CParString LabelKeyWord;
-};
 
 // Opens argv[1..3] for reading and writing in this order into chanfp,
 // vocselchancfgfp and vocselmixcfgfp. 0, or -1 after the ERROR line (1252, 1254,
@@ -45,7 +35,7 @@ int OpenParameterFiles(char** argv, sVadOneRun& run);
 // name last.
 void SplitArguments(int argc, char** argv, sVadOneRun& run);
 
-// Creates Tool, the mix front-end and detector, then every channel's front-end
+// Creates Tool (Tools.Label.Keyword; nothing reads it later), the mix front-end and detector, then every channel's front-end
 // and detector (24 values, 0.01 s), printing the two progress lines. Components
 // that cannot be built end the process with their FATAL line.
 void InitOhrwerkAndVocSel(sVadOneRun& run);
@@ -68,10 +58,6 @@ void StartVocSelAll(sVadOneRun& run);
 // Starts every channel front-end, then the mix front-end, each from its first
 // sample. 0, or -1 after the line of the first one that cannot be started.
 int StartOhrwerkAll(sVadOneRun& run);
-
-// Name of channel i's result file: "<out>.<i>.fwise" in FrameWise mode, else
-// "<out>.<i>.trs".
-std::string ChannelResultName(const std::string& out, int i, int mode);
 
 // Creates the per-channel result files (one that cannot be created: ERROR 1304,
 // standard error in its place) and the global result file. Before anything is

@@ -21,12 +21,12 @@ void SmoothEnergies(sVadOneRun& run, int d) {
   std::vector<double> oldv(rows), preOld(rows + 1), preNew(rows + 1);
   for (int c = 0; c < cols; ++c) {
     for (int j = 0; j < F; ++j) {
-      oldv[size_t(j)] = run.energy(j, c);
+      oldv[size_t(j)] = run.Energy(j, c);
       preOld[size_t(j) + 1] = preOld[size_t(j)] + oldv[size_t(j)];
     }
     for (int f = 0; f < F; ++f) {
       const long long lo = (long long)f - d, hi = (long long)f + d;
-      auto val = [&](int j) { return j < f ? double(run.energy(j, c)) : oldv[size_t(j)]; };
+      auto val = [&](int j) { return j < f ? double(run.Energy(j, c)) : oldv[size_t(j)]; };
       double sum;
       if (F == 1) {
         sum = width * oldv[0];
@@ -43,8 +43,8 @@ void SmoothEnergies(sVadOneRun& run, int d) {
           if (oldBeg <= b) sum += preOld[size_t(b) + 1] - preOld[size_t(oldBeg)];
         }
       }
-      run.energy(f, c) = float(sum / width);
-      preNew[size_t(f) + 1] = preNew[size_t(f)] + double(run.energy(f, c));
+      run.Energy(f, c) = float(sum / width);
+      preNew[size_t(f) + 1] = preNew[size_t(f)] + double(run.Energy(f, c));
     }
   }
 }
@@ -59,7 +59,7 @@ void CorrectVocSelWithEnergyThres(sVadOneRun& run, int count, const float* thres
   for (int f = 0; f < run.nrframe; ++f) {
     for (int c = 0; c < n; ++c) {
       const float t = count == 0 ? thres[0] : thres[c];
-      if (run.speechFlag(f, c) == S && run.energy(f, c) <= t) run.speechFlag(f, c) = P;
+      if (run.SpeechFlag(f, c) == S && run.Energy(f, c) <= t) run.SpeechFlag(f, c) = P;
     }
   }
 }
@@ -68,15 +68,15 @@ void GetActiveChannel(sVadOneRun& run) {
   const int n = run.nrchanwav;
   const int F = run.nrframe;
   std::fputs("\nDecide which channel is active at each timeframe ...\n", stderr);
-  run.Channel.assign(size_t(F > 0 ? F : 0) * size_t(n), -1);
+  run.Channel.assign(F, n, -1);
   for (int f = 0; f < F; ++f) {
-    if (run.speechFlag(f, n) < PUS) {
-      run.speechFlag(f, n) = P;
+    if (run.SpeechFlag(f, n) < PUS) {
+      run.SpeechFlag(f, n) = P;
       continue;
     }
     int speaking = 0, which = -1;
     for (int c = 0; c < n; ++c) {
-      if (run.speechFlag(f, c) >= PUS) {
+      if (run.SpeechFlag(f, c) >= PUS) {
         ++speaking;
         which = c;
       }
@@ -85,15 +85,15 @@ void GetActiveChannel(sVadOneRun& run) {
       which = -1;
       float best = -1e30f;
       for (int c = 0; c < n; ++c) {
-        if (run.energy(f, c) > best) {
-          best = run.energy(f, c);
+        if (run.Energy(f, c) > best) {
+          best = run.Energy(f, c);
           which = c;
         }
       }
     }
     // No channel energy to go by (all NaN): nobody is found speaking.
-    if (which < 0) run.speechFlag(f, n) = P;
-    run.channel(f, 0) = which;
+    if (which < 0) run.SpeechFlag(f, n) = P;
+    run.Channel(f, 0) = which;
   }
   std::fputs("... DONE\n\n", stderr);
 }
@@ -133,14 +133,14 @@ void SmoothChannelInfo(sVadOneRun& run, int L, int t1, int t2) {
   const int n = run.nrchanwav;
   const int F = run.nrframe > 0 ? run.nrframe : 0;
   run.Overlap.assign(size_t(F), 0);
-  run.ChanCount.assign(size_t(F) * size_t(run.cols()), 0);
+  run.ChanCount.assign(F, run.cols(), 0);
   if (L < 1) {
     std::fputs("... DONE\n\n", stderr);
     return;
   }
   std::fputs("Smoothing ... \n\n", stderr);
   std::vector<int> id(static_cast<size_t>(F));
-  for (int f = 0; f < F; ++f) id[size_t(f)] = run.channel(f, 0);
+  for (int f = 0; f < F; ++f) id[size_t(f)] = run.Channel(f, 0);
   auto idAt = [&](long long k) { return (k < 0 || k >= F) ? -1 : id[size_t(k)]; };
   // changes[k + 1]: pairs (j, j + 1) for j = -1 .. k - 1 whose ids differ.
   std::vector<long long> changes(size_t(F) + 2, 0);
@@ -160,22 +160,22 @@ void SmoothChannelInfo(sVadOneRun& run, int L, int t1, int t2) {
     const long long lo = hi - L + 1;
     // Pairs (j, j + 1) with lo <= j <= hi - 1.
     run.Overlap[size_t(f)] = int(changesUpTo(hi - 1) - changesUpTo(lo - 1));
-    std::fprintf(stderr, "[%d]: %d\t%f\n", f, run.Overlap[size_t(f)], double(run.energy(f, n)));
+    std::fprintf(stderr, "[%d]: %d\t%f\n", f, run.Overlap[size_t(f)], double(run.Energy(f, n)));
 
     const long long newLo = lo < 0 ? 0 : lo;
     const long long newHi = hi > F - 1 ? F - 1 : hi;
     for (; inHi < newHi; ++inHi) ++inside[size_t(idAt(inHi + 1) + 1)];
     for (; inLo < newLo; ++inLo) --inside[size_t(idAt(inLo) + 1)];
-    if (run.channel(f, 0) == -1) continue;
+    if (run.Channel(f, 0) == -1) continue;
     const long long outside = L - (inHi - inLo + 1);
     int best = -1;
     for (int e = 0; e <= n; ++e) {
       int cnt = inside[size_t(e)] + (e == 0 ? int(outside) : 0);
-      run.chanCount(f, e) = cnt;
-      if (cnt > run.chanCount(f, best + 1)) best = e - 1;
+      run.ChanCount(f, e) = cnt;
+      if (cnt > run.ChanCount(f, best + 1)) best = e - 1;
     }
-    run.channel(f, 0) = best;
-    if (best == -1) run.speechFlag(f, n) = P;
+    run.Channel(f, 0) = best;
+    if (best == -1) run.SpeechFlag(f, n) = P;
   }
 
   std::fputs("Overlaparray before binarisation!\n", stderr);

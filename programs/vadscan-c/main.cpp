@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "corcoeff.h"
-#include "dbg_mess.h"
 #include "older.h"
 
 // Carried by this build for T = float; no stage calls it.
@@ -23,17 +22,8 @@ static const SOlderBuild kBuild = {
 // Every detector scores the frame's record as the detection pass normalised it.
 static DetectorStep MakeStep(sOlderRun& run) {
   return [&run](int which, int signal, sPreFeature* rec) -> int {
-    const float* x = reinterpret_cast<const float*>(rec);
-    if (which == kStepMix) return run.GmmMix->detectandupdate(x);
-    return (which == kStepChan1 ? run.Gmm : run.Gmm2)[size_t(signal)]->detectandupdate(x);
+    return StepOlderDetector(run, which, signal, reinterpret_cast<const float*>(rec));
   };
 }
 
-int main(int argc, char** argv) {
-  DbgFatalOnNoMemory(kBuild.Setup.Module, 999);
-  if (argc < 5) {
-    std::fputs(kOlderUsage, stderr);
-    return -1;
-  }
-  return RunOlderBuild(argc, argv, kBuild, MakeStep);
-}
+int main(int argc, char** argv) { return OlderBuildMain(argc, argv, kBuild, MakeStep); }

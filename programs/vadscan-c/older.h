@@ -55,7 +55,7 @@ struct sOlderRun : sVadScanRun {
   bool UseManualMinmax = false;  // Tools.UseManualMinmax (vadscan-c)
   // Written by SmoothChannelInfo: per frame N+1 counts (channel c at c, no channel
   // at N), all 0 in frames without an active channel. Nothing reads it.
-  std::vector<int> ChanCount;
+  CFrameTable<int> ChanCount;
 };
 
 // Identity character of every channel and table microphone (they only name the
@@ -118,8 +118,17 @@ void PrintOlderSpeechFlagArray(sVadScanRun& run, FILE* fp);
 // Makes the detector step of the detection pass for a run (after its components exist).
 using OlderStepMaker = std::function<DetectorStep(sOlderRun& run)>;
 
+// Steps one mixture detector on the record values x: the mix detector for
+// kStepMix, else the first (kStepChan1) or second detector of channel signal.
+// Returns its ESpeechFlag.
+int StepOlderDetector(sOlderRun& run, int which, int signal, const float* x);
+
 // The whole run of an older build (argc >= 5); returns the exit status: 0, or -1
 // after the line of a refused command line, setting or start.
 int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderStepMaker& makeStep);
+
+// main of an older build: the answer to a failed allocation (FATAL 999), the
+// usage for fewer than four arguments (-1), else RunOlderBuild.
+int OlderBuildMain(int argc, char** argv, const SOlderBuild& build, const OlderStepMaker& makeStep);
 
 #endif  // VADSCAN_OLDER_H

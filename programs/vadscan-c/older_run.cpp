@@ -1,17 +1,16 @@
 // older_run: the passes, stages and results of the older builds of vadscan, in
 // their own order, on vadscan's stages.
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <vector>
 
 #include "correl.h"
+#include "dbg_mess.h"
 #include "detect.h"
 #include "framer.h"
 #include "io_guard.h"
 #include "keep_alive.h"
 #include "older.h"
-#include "row_dump.h"
 #include "stages.h"
 #include "stats.h"
 #include "transcript.h"
@@ -53,14 +52,14 @@ static int correlateEveryFrame(sVadScanRun& run, int& count, int WinLen, int S, 
   std::fputs("Calculate crosscorrelation between indiv. channels and pzm signals ...\n", stderr);
   if (run.logfp) std::fputs("#[frame] \tchan \tpzm \tcorrel \tshift \n", run.logfp);
   // Zero-filled, so rows after an early end read as frames not measured.
-  run.Correl.assign(size_t(F) * size_t(run.pairs()), 0.0f);
-  run.CorrelPZM.assign(size_t(F) * size_t(N) * size_t(M), 0.0f);
+  run.Correl.assign(F, run.pairs(), 0.0f);
+  run.CorrelPZM.assign(F, N * M, 0.0f);
   count = MeasureRows(0, F, N + M, WinLen, source,
                       [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
     int p = 0;
     for (int i = 0; i < N; ++i)
       for (int j = i + 1; j < N; ++j, ++p)
-        run.correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
+        run.Correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
     for (int i = 0; i < N; ++i)
       for (int q = 0; q < M; ++q)
         run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
@@ -79,7 +78,7 @@ void SmoothChannelInfo(sOlderRun& run, int W) {
   const int N = run.nrchanwav;
   const size_t cols = size_t(N + 1);
   std::fputs("Smoothing MaxChanInfo... \n\n", stderr);
-  run.ChanCount.assign(size_t(F) * cols, 0);
+  run.ChanCount.assign(F, int(cols), 0);
   if (W >= 1 && run.Channel.size() >= size_t(F)) {
     // The window of frame f is f-W/2 .. f-W/2+W-1 clamped to the run; both ends
     // only move forward with f, so the counts slide along with one add and one
@@ -97,7 +96,7 @@ void SmoothChannelInfo(sOlderRun& run, int W) {
       for (; b < to; ++b) ++counts[column(b)];
       for (; a < from; ++a) --counts[column(a)];
       if (run.Channel[size_t(f)] < 0) continue;
-      std::copy(counts.begin(), counts.end(), run.ChanCount.begin() + long(size_t(f) * cols));
+      std::copy(counts.begin(), counts.end(), &run.ChanCount(f, 0));
     }
   }
   std::fputs("... DONE\n\n", stderr);
@@ -105,8 +104,8 @@ void SmoothChannelInfo(sOlderRun& run, int W) {
 
 namespace {
 
-bool mixSpeaks(sVadScanRun& run, int f) { return run.speechFlag(f, run.nrchanwav) >= PUS; }
-bool chanSpeaks(sVadScanRun& run, int f, int c) { return run.overlapFlag(f, c) == 1; }
+bool mixSpeaks(sVadScanRun& run, int f) { return run.SpeechFlag(f, run.nrchanwav) >= PUS; }
+bool chanSpeaks(sVadScanRun& run, int f, int c) { return run.OverlapFlag(f, c) == 1; }
 
 void mixLines(FILE* fp, double t, bool speaks, const std::string& speech, const std::string& silent) {
   if (!fp) return;
@@ -132,8 +131,7 @@ void PrintOlderResults(sOlderRun& run, bool OverlapWanted, int mode, const std::
   const int F = run.nrframe;
   const int N = run.nrchanwav;
   if (!OverlapWanted || mode != XML_MULT || F < 1) return;
-  if (run.SpeechFlag.size() < size_t(F) * size_t(run.cols()) || run.OverlapFlag.size() < size_t(F) * size_t(N) ||
-      run.ChanId.size() < size_t(N))
+  if (!run.SpeechFlag.covers(F, run.cols()) || !run.OverlapFlag.covers(F, N) || run.ChanId.size() < size_t(N))
     return;
   mixLines(run.globoutfp, 0.0, mixSpeaks(run, 0), SpeechLabel, SilentLabel);
   for (int c = 0; c < N; ++c) chanLines(run, c, 0.0, chanSpeaks(run, 0, c) ? SpeechLabel : SilentLabel);
@@ -150,28 +148,10 @@ void PrintOlderResults(sOlderRun& run, bool OverlapWanted, int mode, const std::
 }
 
 void PrintOlderSpeechFlagArray(sVadScanRun& run, FILE* fp) {
-  const int F = run.nrframe;
-  const int cols = run.cols();
-  if (!fp || F < 1 || run.SpeechFlag.size() < size_t(F) * size_t(cols)) return;
-  WriteRows(fp, F, [&](int f, std::string& out) {
-    int nract = 0;
-    for (int c = 0; c < cols; ++c) {
-      const int flag = run.speechFlag(f, c);
-      AppendIndexInt(out, f, gen2001::flagNumber(ESpeechFlag(flag)));
-      if (flag >= PUS) ++nract;
-    }
-    AppendF(out, "nract: %d\n", nract);
-  });
+  PrintNumberedSpeechFlagArray(run, fp, [](int flag) { return gen2001::flagNumber(ESpeechFlag(flag)); });
 }
 
 namespace {
-
-int truncToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= float(INT_MAX)) return INT_MAX;
-  if (v <= float(INT_MIN)) return INT_MIN;
-  return int(v);
-}
 
 void dumpChannels(sVadScanRun& run, const char* chanTitle, const char* flagTitle) {
   std::fputs(chanTitle, stderr);
@@ -206,6 +186,20 @@ void runOlderStages(sOlderRun& run) {
 }
 
 }  // namespace
+
+int StepOlderDetector(sOlderRun& run, int which, int signal, const float* x) {
+  if (which == kStepMix) return run.GmmMix->detectandupdate(x);
+  return (which == kStepChan1 ? run.Gmm : run.Gmm2)[size_t(signal)]->detectandupdate(x);
+}
+
+int OlderBuildMain(int argc, char** argv, const SOlderBuild& build, const OlderStepMaker& makeStep) {
+  DbgFatalOnNoMemory(build.Setup.Module, 999);
+  if (argc < 5) {
+    std::fputs(kOlderUsage, stderr);
+    return -1;
+  }
+  return RunOlderBuild(argc, argv, build, makeStep);
+}
 
 int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderStepMaker& makeStep) {
   // Kept to the end of the process and never destroyed: the detectors it holds

@@ -20,9 +20,6 @@ const SPreFeatureForm kOlderPreFeatureForm = {
 static_assert(int(kFeatSpec) + int(kPreSpecLen) + 1 == int(kOlderRecordLen), "kOlderPreFeatureForm must give 25 values");
 static_assert(kOlderRecordLen <= sizeof(sPreFeature) / sizeof(float), "the older record must fit in sPreFeature");
 
-// Window buffers step by one frame.
-static const unsigned kFramerBlockLen = 160;
-
 void GetOlderIdentities(sOlderRun& run) {
   run.ChanId.assign(size_t(run.nrchanwav), std::string());
   run.PZMId.assign(size_t(run.nrpzm), std::string());
@@ -33,15 +30,6 @@ void GetOlderIdentities(sOlderRun& run) {
   for (int p = 0; p < run.nrpzm; ++p) run.PZMId[size_t(p)] = GetChanIdentity(run.PZMFile[size_t(p)].c_str()).Id;
 }
 
-// One key each, read at once; the parameter classes report a missing key.
-static bool readBool(FILE* f, const char* key, bool def) { return CParBool(key, f, def ? 1 : 0).Par != 0; }
-static int readInt(FILE* f, const char* key, int def) { return CParInt(key, f, def).Par; }
-static float readFloat(FILE* f, const char* key, float def) { return CParFloat(key, f, def).Par; }
-static std::string readString(FILE* f, const char* key, const char* def) {
-  CParString s(key, f, def);
-  return s.Par ? std::string(s.Par) : std::string();
-}
-
 int ReadOlderSettings(sOlderRun& run, const SOlderBuild& build) {
   FILE* f = run.chanfp;
   sVadScanSettings& s = run.Set;
@@ -49,54 +37,28 @@ int ReadOlderSettings(sOlderRun& run, const SOlderBuild& build) {
   // behave as the older ones.
   s = sVadScanSettings();
   s.SilentLabel = "-";
-  s.OutputMode = CParEnum("Tools.Result.OutputMode", kOutputModeNames, f, FrameWise).Par;
-  s.SpeechLabel = readString(f, "Tools.Result.SpeechLabel", " ");
-  s.SilentLabel = readString(f, "Tools.Result.SilentLabel", "-");
-  // Deliberate order: the "Tools.NormSpecialFeatChan" prefix family shortest key first.
-  s.NormSpecialFeatChan = readBool(f, "Tools.NormSpecialFeatChan", true);
-  s.NormSpecialFeatChanSecondPass = readBool(f, "Tools.NormSpecialFeatChanSecondPass", false);
-  s.NormSpecialFeatChanPerc = readFloat(f, "Tools.NormSpecialFeatChanPerc", 0.0f);
+  ReadOutputKeys(f, s);
+  ReadNormChanKeys(f, s);
   // No per-channel keys: every channel takes the one percentile.
   s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), s.NormSpecialFeatChanPerc);
-  s.NormSpecialFeatMix = readBool(f, "Tools.NormSpecialFeatMix", false);
-  run.UseManualMinmax = build.ReadsManualMinmax && readBool(f, "Tools.UseManualMinmax", false);
-  s.UseModLoudTimesZCRate = readBool(f, "Tools.UseModLoudTimesZCRate", true);
-  s.UsePZMEnergy = readBool(f, "Tools.UsePZMEnergy", false);
-  s.CorrelationThres = readFloat(f, "Tools.CorrelationThres", 1.0f);
-  s.CorrelationWinLen = readInt(f, "Tools.CorrelationWinLen", 768);
-  s.CorrelationShift = readFloat(f, "Tools.CorrelationShift", 100.0f);
-  s.UseCorrelPerFrame = readBool(f, "Tools.UseCorrelPerFrame", false);
-  s.UseCorrelPerSpurt = readBool(f, "Tools.UseCorrelPerSpurt", true);
-  if (s.UseCorrelPerSpurt && s.UseCorrelPerFrame) {
-    std::fputs("Can't apply both methods for using correlations (per frame and per spurt) at the same time\n",
-               stderr);
-    return -1;
-  }
-  s.CorrelationSmoothLen = readInt(f, "Tools.CorrelationSmoothLen", 10);
-  if (s.CorrelationSmoothLen < 1) {
-    std::fputs("CorrelationSmoothLen must be greater than zero\n", stderr);
-    return -1;
-  }
-  s.SmoothWindowLen = readInt(f, "Tools.Result.SmoothWindowLen", 41);
-  s.OverlapWanted = readBool(f, "Tools.Result.OverlapWanted", false);
-  s.SmoothEnergyWanted = readBool(f, "Tools.Result.SmoothEnergyWanted", false);
-  s.SmoothEnergyDelta = readInt(f, "Tools.Result.SmoothEnergyDelta", 0);
-  s.UseEnergyToCorrectVocSel = readBool(f, "Tools.UseEnergyToCorrectVocSel", false);
-  s.UseIndividualThres = readBool(f, "Tools.UseIndividualThres", false);
-  s.ModLoudMaxThres = readFloat(f, "Tools.ModLoudMaxThres", 0.0f);
-  s.ChanSwitchRateUpThresPercent = readFloat(f, "Tools.ChanSwitchRateUpThresPercent", 0.8f);
-  s.ChanSwitchRateLowThresPercent = readFloat(f, "Tools.ChanSwitchRateLowThresPercent", 0.5f);
-  s.CtrlOutput = readBool(f, "Tools.Ctrl.Output", false);
+  s.NormSpecialFeatMix = ReadBoolKey("Tools.NormSpecialFeatMix", f, false);
+  run.UseManualMinmax = build.ReadsManualMinmax && ReadBoolKey("Tools.UseManualMinmax", f, false);
+  s.UseModLoudTimesZCRate = ReadBoolKey("Tools.UseModLoudTimesZCRate", f, true);
+  s.UsePZMEnergy = ReadBoolKey("Tools.UsePZMEnergy", f, false);
+  s.CorrelationThres = ReadFloatKey("Tools.CorrelationThres", f, 1.0f);
+  s.CorrelationWinLen = ReadIntKey("Tools.CorrelationWinLen", f, 768);
+  s.CorrelationShift = ReadFloatKey("Tools.CorrelationShift", f, 100.0f);
+  if (ReadCorrelUseAndResultKeys(f, s) != 0) return -1;
+  ReadSwitchAndCtrlKeys(f, s);
   return CheckSettings(run, build.Setup.Module);
 }
 
 void InitOlderComponents(sOlderRun& run) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
-  std::fprintf(stderr, "Initializing Ohrwerk and VocSel of all %d channels and of MixFile '%s' ... \n", n,
-               run.MixFile.c_str());
+  PrintInitLine(run);
   run.Tool = new CTool(run.chanfp);
-  run.Set.LabelKeyword = run.Tool->LabelKeyWord.Par ? run.Tool->LabelKeyWord.Par : "";
+  run.Set.LabelKeyword = run.Tool->keyWord();
   run.OhrwerkMixFile = NewOlderLeanFront(run.chanfp);
   run.OhrwerkPZMFile.assign(size_t(m), nullptr);
   for (int p = 0; p < m; ++p) run.OhrwerkPZMFile[size_t(p)] = NewOlderLeanFront(run.chanfp);
@@ -109,17 +71,7 @@ void InitOlderComponents(sOlderRun& run) {
     run.Gmm[size_t(i)] = new gen2001::CSpeechNonSpeech(kOlderVadDetLen, kVadScanFramePeriod, run.vocselchancfgfp);
     run.Gmm2[size_t(i)] = new gen2001::CSpeechNonSpeech(kOlderVadDetLen, kVadScanFramePeriod, run.vocselchancfgfp2);
   }
-  // Every front-end reads the same file, so the first channel's values are the file's.
-  const int shift = n > 0 ? run.Ohrwerk[0]->getSampleShift() : 0;
-  const float preemph = n > 0 ? run.Ohrwerk[0]->getPreemphase() : 0.0f;
-  run.Framer.assign(size_t(n + m), nullptr);
-  for (int k = 0; k < n + m; ++k) {
-    run.Framer[size_t(k)] =
-        new CFramerBuffer(kFramerBlockLen, unsigned(run.Set.CorrelationWinLen), "FileNIST", shift, preemph);
-  }
-  std::fputs("... DONE\n\n", stderr);
-  if (run.Set.SpeechLabel == "NONE") run.Set.SpeechLabel.clear();
-  if (run.Set.SilentLabel == "NONE") run.Set.SilentLabel.clear();
+  EndComponentSetUp(run);
 }
 
 int CheckOlderModels(const sOlderRun& run, char** argv, const SOlderBuild& build) {

@@ -2,7 +2,6 @@
 // features over five frames; per-speaker activity and overlap transcripts.
 #include <cstdio>
 
-#include "dbg_mess.h"
 #include "keep_alive.h"
 #include "older.h"
 #include "vecitem.h"
@@ -29,17 +28,8 @@ static DetectorStep MakeStep(sOlderRun& run) {
     // channel's list, the second reuses that record.
     const sPreFeature* d = which == kStepChan2 ? lists->last(signal) : lists->step(signal, rec);
     if (!d) return U;
-    const float* x = reinterpret_cast<const float*>(d);
-    if (which == kStepMix) return run.GmmMix->detectandupdate(x);
-    return (which == kStepChan1 ? run.Gmm : run.Gmm2)[size_t(signal)]->detectandupdate(x);
+    return StepOlderDetector(run, which, signal, reinterpret_cast<const float*>(d));
   };
 }
 
-int main(int argc, char** argv) {
-  DbgFatalOnNoMemory(kBuild.Setup.Module, 999);
-  if (argc < 5) {
-    std::fputs(kOlderUsage, stderr);
-    return -1;
-  }
-  return RunOlderBuild(argc, argv, kBuild, MakeStep);
-}
+int main(int argc, char** argv) { return OlderBuildMain(argc, argv, kBuild, MakeStep); }

@@ -141,20 +141,20 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
   std::fprintf(stderr,
                "Calculate crosscorrelation between indiv. channels and pzm signals (only for speech segments) ...\n");
   // Zero-filled, so rows after an early end read as frames not measured.
-  run.Correl.assign(size_t(F) * size_t(run.pairs()), 0.0f);
-  run.CorrelPZM.assign(size_t(F) * size_t(N) * size_t(M), 0.0f);
+  run.Correl.assign(F, run.pairs(), 0.0f);
+  run.CorrelPZM.assign(F, N * M, 0.0f);
   const int Z = CorrelationLeadingRows(WinLen);
   const int rows = MeasureRows(Z, F, N + M, WinLen, source,
                                [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
     int p = 0;
     for (int i = 0; i < N; ++i) {
-      const bool fi = run.overlapFlag(r, i) == 1;
+      const bool fi = run.OverlapFlag(r, i) == 1;
       for (int j = i + 1; j < N; ++j, ++p) {
-        if (fi && run.overlapFlag(r, j) == 1) run.correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
+        if (fi && run.OverlapFlag(r, j) == 1) run.Correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
       }
     }
     for (int i = 0; i < N; ++i) {
-      if (run.overlapFlag(r, i) != 1) continue;
+      if (run.OverlapFlag(r, i) != 1) continue;
       for (int q = 0; q < M; ++q) run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
     }
   }, readsBySignal);
@@ -179,11 +179,11 @@ void UseCorrelationsWithPZM(sVadScanRun& run, float min, int MinLen, int MaxLen,
   std::vector<float> scratch;
   for (int c = 0; c < N; ++c) {
     // Frame 0 is cleared on purpose, so a spurt never starts before frame 1.
-    run.overlapFlag(0, c) = 0;
+    run.OverlapFlag(0, c) = 0;
     int start = 0;
     for (int f = 1; f < F; ++f) {
-      const int cur = run.overlapFlag(f, c);
-      const int prev = run.overlapFlag(f - 1, c);
+      const int cur = run.OverlapFlag(f, c);
+      const int prev = run.OverlapFlag(f - 1, c);
       if (cur == 1 && prev != 1) {
         start = f;
         for (int q = 0; q < M; ++q) lists[size_t(q)].assign(1, run.correlPZM(f, c, q));
@@ -215,7 +215,7 @@ void UseCorrelationsWithPZM(sVadScanRun& run, float min, int MinLen, int MaxLen,
       for (long a = b; a + 1 < n && linked(a, a + 1, a + 1); ++a) ++chain;
       for (long a = b; a - 1 >= 0 && linked(a - 1, a, a - 1); --a) ++chain;
       if (chain + 1 >= NrConsecutive && cs[size_t(b)].Median < min)
-        for (int f = cs[size_t(b)].First; f <= cs[size_t(b)].Last; ++f) run.overlapFlag(f, c) = 0;
+        for (int f = cs[size_t(b)].First; f <= cs[size_t(b)].Last; ++f) run.OverlapFlag(f, c) = 0;
     }
   }
 }
@@ -232,9 +232,9 @@ void UseCorrelationsWithPZMPerFrame(sVadScanRun& run, float min, int L) {
   std::vector<float> vals;
   for (int c = 0; c < N; ++c) {
     // Frame 0 is cleared on purpose, as in the per-spurt form.
-    run.overlapFlag(0, c) = 0;
+    run.OverlapFlag(0, c) = 0;
     for (int f = 0; f < F; ++f) {
-      if (run.overlapFlag(f, c) != 1) continue;
+      if (run.OverlapFlag(f, c) != 1) continue;
       const long lo = std::max(long(f) - L, 0L);
       const long hi = std::min(long(f) + L, long(F) - 1);
       float m = 0.0f;
@@ -248,7 +248,7 @@ void UseCorrelationsWithPZMPerFrame(sVadScanRun& run, float min, int L) {
         const float med = upperMedian(vals);
         if (med > m) m = med;
       }
-      if (m < min) run.overlapFlag(f, c) = 0;
+      if (m < min) run.OverlapFlag(f, c) = 0;
     }
   }
 }
@@ -266,7 +266,7 @@ void UseCorrelations(sVadScanRun& run, float thr, int MinLen) {
     for (int j = i + 1; j < N; ++j, ++p) {
       // Built before the scan: clearing a spurt does not change the spurts found.
       joint[0] = 0;
-      for (int f = 1; f < F; ++f) joint[size_t(f)] = run.overlapFlag(f, i) == 1 && run.overlapFlag(f, j) == 1;
+      for (int f = 1; f < F; ++f) joint[size_t(f)] = run.OverlapFlag(f, i) == 1 && run.OverlapFlag(f, j) == 1;
       int start = 0, count = 0;
       float sumI = 0.0f, sumJ = 0.0f;
       for (int f = 1; f < F; ++f) {
@@ -278,10 +278,10 @@ void UseCorrelations(sVadScanRun& run, float thr, int MinLen) {
           sumI = sumJ = 0.0f;
         }
         if (cur) {
-          if (run.speechFlag(f, i) == S && run.speechFlag(f, j) == S) {
-            list.push_back(run.correl(f, p));
-            sumI += run.modLoud(f, i);
-            sumJ += run.modLoud(f, j);
+          if (run.SpeechFlag(f, i) == S && run.SpeechFlag(f, j) == S) {
+            list.push_back(run.Correl(f, p));
+            sumI += run.ModLoud(f, i);
+            sumJ += run.ModLoud(f, j);
             ++count;
           }
         } else if (prev && count >= 1) {
@@ -290,7 +290,7 @@ void UseCorrelations(sVadScanRun& run, float thr, int MinLen) {
           const float meanJ = sumJ / float(count);
           if (med > thr && count > MinLen) {
             const int quiet = meanI > meanJ ? j : i;
-            for (int k = start; k < f; ++k) run.overlapFlag(k, quiet) = 0;
+            for (int k = start; k < f; ++k) run.OverlapFlag(k, quiet) = 0;
           }
         }
       }
@@ -311,7 +311,7 @@ void UseCorrelationsPerFrame(sVadScanRun& run, float thr, int L) {
   int p = 0;
   for (int i = 0; i < N; ++i) {
     for (int j = i + 1; j < N; ++j, ++p) {
-      for (int f = 0; f < F; ++f) joint[size_t(f)] = run.overlapFlag(f, i) == 1 && run.overlapFlag(f, j) == 1;
+      for (int f = 0; f < F; ++f) joint[size_t(f)] = run.OverlapFlag(f, i) == 1 && run.OverlapFlag(f, j) == 1;
       for (int f = 0; f < F; ++f) {
         if (!joint[size_t(f)]) continue;
         const long lo = std::max(long(f) - L, 0L);
@@ -319,10 +319,10 @@ void UseCorrelationsPerFrame(sVadScanRun& run, float thr, int L) {
         vals.clear();
         float sumI = 0.0f, sumJ = 0.0f;
         for (long k = lo; k <= hi; ++k) {
-          const float v = run.correl(int(k), p);
+          const float v = run.Correl(int(k), p);
           if (v != 0.0f) vals.push_back(v);
-          sumI += run.modLoud(int(k), i);
-          sumJ += run.modLoud(int(k), j);
+          sumI += run.ModLoud(int(k), i);
+          sumJ += run.ModLoud(int(k), j);
         }
         if (vals.empty()) continue;
         // The means divide by the number of correlations, not the window length.
@@ -330,7 +330,7 @@ void UseCorrelationsPerFrame(sVadScanRun& run, float thr, int L) {
         const float meanI = sumI / n;
         const float meanJ = sumJ / n;
         const float med = upperMedian(vals);
-        if (med > thr) run.overlapFlag(f, meanI > meanJ ? j : i) = 0;
+        if (med > thr) run.OverlapFlag(f, meanI > meanJ ? j : i) = 0;
       }
     }
   }

@@ -25,24 +25,15 @@ void NormaliseRecord(sPreFeature& rec, const sVadScanRun& run, int s, bool useMa
   }
 }
 
-void BackFillColumn(std::vector<int>& table, int cols, int col, int f, int d, int& last) {
+void BackFillColumn(CFrameTable<int>& table, int col, int f, int d, int& last) {
   if (d != S && d != P) return;
   // A run that ends in speech is speech; one that ends in silence keeps the decision before it.
-  const int fill = d == S ? int(S) : last;
-  for (int k = f - 1; k >= 0; --k) {
-    int& cell = table[size_t(k) * size_t(cols) + size_t(col)];
-    if (cell != U) break;
-    cell = fill;
-  }
+  FillUndecidedBack(table, col, f, int(U), d == S ? int(S) : last);
   last = d;
 }
 
-void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last) {
-  for (int k = F - 1; k >= 0; --k) {
-    int& cell = table[size_t(k) * size_t(cols) + size_t(col)];
-    if (cell != U) break;
-    cell = last;
-  }
+void EndFillColumn(CFrameTable<int>& table, int col, int F, int last) {
+  FillUndecidedBack(table, col, F, int(U), last);
 }
 
 namespace {
@@ -193,12 +184,11 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   std::vector<int> last1(size_t(cols), P), last2(size_t(n), P);
 
   std::fputs("Get VocSel-Info and Energy of all channels and mixfile ...\n", stderr);
-  const size_t cells = size_t(run.nrframe > 0 ? run.nrframe : 0) * size_t(cols);
-  run.SpeechFlag.assign(cells, INVALID);
-  run.SpeechFlag2.assign(cells, INVALID);
-  run.Energy.assign(cells, 0.0f);
-  run.ModLoud.assign(cells, 0.0f);
-  run.SumLoud.assign(cells, 0.0f);
+  run.SpeechFlag.assign(run.nrframe, cols, INVALID);
+  run.SpeechFlag2.assign(run.nrframe, cols, INVALID);
+  run.Energy.assign(run.nrframe, cols, 0.0f);
+  run.ModLoud.assign(run.nrframe, cols, 0.0f);
+  run.SumLoud.assign(run.nrframe, cols, 0.0f);
   run.prefp.assign(size_t(n), nullptr);
   run.prefppzmfile.assign(size_t(m), nullptr);
 
@@ -340,28 +330,28 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
       run.meanenergy = meanAll[size_t(k)];
       for (int c = 0; c <= n; ++c) {
         const sPreFeature& rec = r.rec(c, k);
-        run.energy(f, c) = rec.TotalEnergy;
-        run.modLoud(f, c) = rec.ModLoud;
-        run.sumLoud(f, c) = rec.SumLoud;
+        run.Energy(f, c) = rec.TotalEnergy;
+        run.ModLoud(f, c) = rec.ModLoud;
+        run.SumLoud(f, c) = rec.SumLoud;
       }
       for (int c = 0; c < n; ++c) {
         const size_t at = size_t(c) * size_t(cnt) + size_t(k);
         if (captured) capture.print(2 * c, k);
         int v1 = parSteps ? d1[at] : step(kStepChan1, c, &r.rec(c, k));
-        run.speechFlag(f, c) = v1;
+        run.SpeechFlag(f, c) = v1;
         if (v1 == INVALID) run.nrframe = f;
         if (captured) capture.print(2 * c + 1, k);
         int v2 = parSteps ? d2[at] : step(kStepChan2, c, &r.rec(c, k));
-        run.speechFlag2(f, c) = v2;
+        run.SpeechFlag2(f, c) = v2;
         if (v2 == INVALID) run.nrframe = f;
-        BackFillColumn(run.SpeechFlag2, cols, c, f, v2, last2[size_t(c)]);
-        BackFillColumn(run.SpeechFlag, cols, c, f, v1, last1[size_t(c)]);
+        BackFillColumn(run.SpeechFlag2, c, f, v2, last2[size_t(c)]);
+        BackFillColumn(run.SpeechFlag, c, f, v1, last1[size_t(c)]);
       }
       if (captured) capture.print(2 * n, k);
       int dm = parSteps ? d1[size_t(n) * size_t(cnt) + size_t(k)] : step(kStepMix, n, &r.rec(n, k));
-      run.speechFlag(f, n) = dm;
+      run.SpeechFlag(f, n) = dm;
       if (dm == INVALID) run.nrframe = f;
-      BackFillColumn(run.SpeechFlag, cols, n, f, dm, last1[size_t(n)]);
+      BackFillColumn(run.SpeechFlag, n, f, dm, last1[size_t(n)]);
       if (f + 1 >= run.nrframe) {
         finished = true;
         break;
@@ -383,9 +373,9 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   for (int p = 0; p < m; ++p) run.prefppzmfile[size_t(p)] = run.OhrwerkPZMFile[size_t(p)]->getPre();
 
   const int F = run.nrframe;
-  for (int c = 0; c < n; ++c) EndFillColumn(run.SpeechFlag, cols, c, F, last1[size_t(c)]);
-  for (int c = 0; c < n; ++c) EndFillColumn(run.SpeechFlag2, cols, c, F, last2[size_t(c)]);
-  EndFillColumn(run.SpeechFlag, cols, n, F, last1[size_t(n)]);
+  for (int c = 0; c < n; ++c) EndFillColumn(run.SpeechFlag, c, F, last1[size_t(c)]);
+  for (int c = 0; c < n; ++c) EndFillColumn(run.SpeechFlag2, c, F, last2[size_t(c)]);
+  EndFillColumn(run.SpeechFlag, n, F, last1[size_t(n)]);
   std::fputs("... DONE\n\n", stderr);
   return 0;
 }

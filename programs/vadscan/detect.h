@@ -18,14 +18,13 @@ struct sPreFeature;
 // minima.
 void NormaliseRecord(sPreFeature& rec, const sVadScanRun& run, int s, bool useMax);
 
-// Back-fill of column col after the decision d of frame f (table with cols
-// columns, row-major): S turns the undecided run just before f into S, P into
+// Back-fill of column col after the decision d of frame f: S turns the undecided run just before f into S, P into
 // the last decided state; U and INVALID change nothing. last (S or P) is updated.
-void BackFillColumn(std::vector<int>& table, int cols, int col, int f, int d, int& last);
+void BackFillColumn(CFrameTable<int>& table, int col, int f, int d, int& last);
 
 // End fill: the undecided run ending at row F-1 of column col becomes last.
 // Nothing happens when F <= 0.
-void EndFillColumn(std::vector<int>& table, int cols, int col, int F, int last);
+void EndFillColumn(CFrameTable<int>& table, int col, int F, int last);
 
 // The whole pass (restarts every front-end; the detectors go on from their
 // start). Allocates the five tables with nrframe rows and lowers nrframe to the

@@ -24,8 +24,6 @@ const char kVadScanUsage[] =
     "<vocsel-mix-cfg-file> <wavfile1> <wavfile2> ... <wavfileN> <mixfile> <outfile> <pzmfile1> ... "
     "<pzmfileN> <nrpzm> [skip=skipframes]\n";
 
-const char kOutputModeNames[] = "FrameWise, ZAR, XML, ZAR_OLD, XML_MULT";
-
 const SVadScanSetupForm kVadScanSetupForm = {
     kModule, {3492, 3494, 3496, 3498}, {3736, 3738, 3740}, {3732, 3748}, kVadScanUsage,
     "ERROR: at least one PZM-file is required for this version\n", true};
@@ -36,24 +34,13 @@ static const unsigned kFramerBlockLen = 160;
 int OpenParameterFiles(char** argv, sVadScanRun& run) { return OpenParameterFiles(argv, run, kVadScanSetupForm); }
 
 int OpenParameterFiles(char** argv, sVadScanRun& run, const SVadScanSetupForm& form) {
-  struct {
-    FILE** fp;
-    const char* text;
-  } files[4] = {
-      {&run.chanfp, "can't open ohrwerk-cfg-file:"},
-      {&run.vocselchancfgfp, "can't open first channel-specific vocsel-cfg-file:"},
-      {&run.vocselchancfgfp2, "can't open second channel-specific vocsel-cfg-file:"},
-      {&run.vocselmixcfgfp, "can't open vocsel-cfg-file:"},
-  };
-  run.ParFile.assign(argv + 1, argv + 5);
-  for (int k = 0; k < 4; ++k) {
-    *files[k].fp = std::fopen(argv[k + 1], "r+");
-    if (!*files[k].fp) {
-      DbgError(form.Module, form.NrOpen[k], files[k].text, argv[k + 1]);
-      return -1;
-    }
-  }
-  return 0;
+  return OpenParameterFileSlots(
+      argv,
+      {{&run.chanfp, form.NrOpen[0], "can't open ohrwerk-cfg-file:"},
+       {&run.vocselchancfgfp, form.NrOpen[1], "can't open first channel-specific vocsel-cfg-file:"},
+       {&run.vocselchancfgfp2, form.NrOpen[2], "can't open second channel-specific vocsel-cfg-file:"},
+       {&run.vocselmixcfgfp, form.NrOpen[3], "can't open vocsel-cfg-file:"}},
+      form.Module, run);
 }
 
 // The integer at the start of text (base 10, leading blanks and a sign allowed);
@@ -117,75 +104,75 @@ void GetIdentities(sVadScanRun& run) {
   }
 }
 
-// One key each, read at once; the parameter classes report a missing key.
-static bool readBool(FILE* f, const char* key, bool def) { return CParBool(key, f, def ? 1 : 0).Par != 0; }
-static int readInt(FILE* f, const char* key, int def) { return CParInt(key, f, def).Par; }
-static float readFloat(FILE* f, const char* key, float def) { return CParFloat(key, f, def).Par; }
-static std::string readString(FILE* f, const char* key, const char* def) {
-  CParString s(key, f, def);
-  return s.Par ? std::string(s.Par) : std::string();
-}
-
-int ReadSettings(sVadScanRun& run) {
-  FILE* f = run.chanfp;
-  sVadScanSettings& s = run.Set;
-  s.OutputMode = CParEnum("Tools.Result.OutputMode", kOutputModeNames, f, FrameWise).Par;
-  s.SpeechLabel = readString(f, "Tools.Result.SpeechLabel", " ");
-  s.SilentLabel = readString(f, "Tools.Result.SilentLabel", "..");
-  s.SpeechOffset = readFloat(f, "Tools.Result.SpeechOffset", 0.0f);
+void ReadNormChanKeys(FILE* f, sVadScanSettings& s) {
   // Deliberate order: the whole "Tools.NormSpecialFeatChan" prefix family is read
   // shortest key first, as the parameter files list it.
-  s.NormSpecialFeatChan = readBool(f, "Tools.NormSpecialFeatChan", true);
-  s.NormSpecialFeatChanSecondPass = readBool(f, "Tools.NormSpecialFeatChanSecondPass", false);
-  s.NormSpecialFeatChanPerc = readFloat(f, "Tools.NormSpecialFeatChanPerc", 0.0f);
-  s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), 0.1f);
-  for (int c = 0; c < run.nrchanwav; ++c) {
-    std::string key = "Tools.NormSpecialFeatChanPercIndiv.Chan" + run.ChanId[size_t(c)];
-    s.NormSpecialFeatChanPercIndiv[size_t(c)] = readFloat(f, key.c_str(), 0.1f);
-  }
-  s.NormSpecialFeatMix = readBool(f, "Tools.NormSpecialFeatMix", false);
-  s.UseMaxToNormLoud = readBool(f, "Tools.UseMaxToNormLoud", true);
-  s.LoudnessTauRise = readFloat(f, "Tools.LoudnessTauRise", 0.0f);
-  s.LoudnessTauFall = readFloat(f, "Tools.LoudnessTauFall", 0.0f);
-  s.UseModLoudTimesZCRate = readBool(f, "Tools.UseModLoudTimesZCRate", true);
-  s.UsePZMEnergy = readBool(f, "Tools.UsePZMEnergy", false);
-  s.CorrelationThres = readFloat(f, "Tools.CorrelationThres", 1.0f);
-  s.CorrelThresMinLen = readInt(f, "Tools.CorrelThresMinLen", 0);
-  s.CorrelationWinLen = readInt(f, "Tools.CorrelationWinLen", 768);
-  s.CorrelationShift = readFloat(f, "Tools.CorrelationShift", 100.0f);
-  s.CorrelationToPZMMin = readFloat(f, "Tools.CorrelationToPZMMin", 0.0f);
-  s.BreathMinLen = readInt(f, "Tools.BreathMinLen", 50);
-  s.BreathMaxLen = readInt(f, "Tools.BreathMaxLen", 125);
-  s.BreathMinDist = readInt(f, "Tools.BreathMinDist", 150);
-  s.BreathMaxDist = readInt(f, "Tools.BreathMaxDist", 500);
-  s.NrConsecutiveBreath = readInt(f, "Tools.NrConsecutiveBreath", 3);
-  s.Amplify = readBool(f, "Tools.Amplify", false);
-  s.BegFrameAmplify = readInt(f, "Tools.BegFrameAmplify", 100);
-  s.NrFrameForMean = readInt(f, "Tools.NrFrameForMean", 50);
-  s.UseCorrelPerFrame = readBool(f, "Tools.UseCorrelPerFrame", false);
-  s.UseCorrelPerSpurt = readBool(f, "Tools.UseCorrelPerSpurt", true);
+  s.NormSpecialFeatChan = ReadBoolKey("Tools.NormSpecialFeatChan", f, s.NormSpecialFeatChan);
+  s.NormSpecialFeatChanSecondPass =
+      ReadBoolKey("Tools.NormSpecialFeatChanSecondPass", f, s.NormSpecialFeatChanSecondPass);
+  s.NormSpecialFeatChanPerc = ReadFloatKey("Tools.NormSpecialFeatChanPerc", f, s.NormSpecialFeatChanPerc);
+}
+
+int ReadCorrelUseAndResultKeys(FILE* f, sVadScanSettings& s) {
+  s.UseCorrelPerFrame = ReadBoolKey("Tools.UseCorrelPerFrame", f, s.UseCorrelPerFrame);
+  s.UseCorrelPerSpurt = ReadBoolKey("Tools.UseCorrelPerSpurt", f, s.UseCorrelPerSpurt);
   if (s.UseCorrelPerSpurt && s.UseCorrelPerFrame) {
     std::fputs("Can't apply both methods for using correlations (per frame and per spurt) at the same time\n",
                stderr);
     return -1;
   }
-  s.CorrelationSmoothLen = readInt(f, "Tools.CorrelationSmoothLen", 10);
+  s.CorrelationSmoothLen = ReadIntKey("Tools.CorrelationSmoothLen", f, s.CorrelationSmoothLen);
   if (s.CorrelationSmoothLen < 1) {
     std::fputs("CorrelationSmoothLen must be greater than zero\n", stderr);
     return -1;
   }
-  s.SmoothWindowLen = readInt(f, "Tools.Result.SmoothWindowLen", 41);
-  s.OverlapWanted = readBool(f, "Tools.Result.OverlapWanted", false);
-  s.SmoothEnergyWanted = readBool(f, "Tools.Result.SmoothEnergyWanted", false);
-  s.SmoothEnergyDelta = readInt(f, "Tools.Result.SmoothEnergyDelta", 0);
-  s.UseEnergyToCorrectVocSel = readBool(f, "Tools.UseEnergyToCorrectVocSel", false);
-  s.UseIndividualThres = readBool(f, "Tools.UseIndividualThres", false);
-  s.ModLoudMaxThres = readFloat(f, "Tools.ModLoudMaxThres", 0.0f);
-  s.ModLoudThresMinLen = readInt(f, "Tools.ModLoudThresMinLen", 0);
-  s.ModLoudThresSaturationLen = readInt(f, "Tools.ModLoudThresSaturationLen", 0);
-  s.ChanSwitchRateUpThresPercent = readFloat(f, "Tools.ChanSwitchRateUpThresPercent", 0.8f);
-  s.ChanSwitchRateLowThresPercent = readFloat(f, "Tools.ChanSwitchRateLowThresPercent", 0.5f);
-  s.CtrlOutput = readBool(f, "Tools.Ctrl.Output", false);
+  ReadResultKeys(f, s);
+  s.ModLoudMaxThres = ReadFloatKey("Tools.ModLoudMaxThres", f, s.ModLoudMaxThres);
+  return 0;
+}
+
+void ReadSwitchAndCtrlKeys(FILE* f, sVadScanSettings& s) {
+  s.ChanSwitchRateUpThresPercent =
+      ReadFloatKey("Tools.ChanSwitchRateUpThresPercent", f, s.ChanSwitchRateUpThresPercent);
+  s.ChanSwitchRateLowThresPercent =
+      ReadFloatKey("Tools.ChanSwitchRateLowThresPercent", f, s.ChanSwitchRateLowThresPercent);
+  s.CtrlOutput = ReadBoolKey("Tools.Ctrl.Output", f, s.CtrlOutput);
+}
+
+int ReadSettings(sVadScanRun& run) {
+  FILE* f = run.chanfp;
+  sVadScanSettings& s = run.Set;
+  ReadOutputKeys(f, s);
+  s.SpeechOffset = ReadFloatKey("Tools.Result.SpeechOffset", f, 0.0f);
+  ReadNormChanKeys(f, s);
+  s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), 0.1f);
+  for (int c = 0; c < run.nrchanwav; ++c) {
+    std::string key = "Tools.NormSpecialFeatChanPercIndiv.Chan" + run.ChanId[size_t(c)];
+    s.NormSpecialFeatChanPercIndiv[size_t(c)] = ReadFloatKey(key.c_str(), f, 0.1f);
+  }
+  s.NormSpecialFeatMix = ReadBoolKey("Tools.NormSpecialFeatMix", f, false);
+  s.UseMaxToNormLoud = ReadBoolKey("Tools.UseMaxToNormLoud", f, true);
+  s.LoudnessTauRise = ReadFloatKey("Tools.LoudnessTauRise", f, 0.0f);
+  s.LoudnessTauFall = ReadFloatKey("Tools.LoudnessTauFall", f, 0.0f);
+  s.UseModLoudTimesZCRate = ReadBoolKey("Tools.UseModLoudTimesZCRate", f, true);
+  s.UsePZMEnergy = ReadBoolKey("Tools.UsePZMEnergy", f, false);
+  s.CorrelationThres = ReadFloatKey("Tools.CorrelationThres", f, 1.0f);
+  s.CorrelThresMinLen = ReadIntKey("Tools.CorrelThresMinLen", f, 0);
+  s.CorrelationWinLen = ReadIntKey("Tools.CorrelationWinLen", f, 768);
+  s.CorrelationShift = ReadFloatKey("Tools.CorrelationShift", f, 100.0f);
+  s.CorrelationToPZMMin = ReadFloatKey("Tools.CorrelationToPZMMin", f, 0.0f);
+  s.BreathMinLen = ReadIntKey("Tools.BreathMinLen", f, 50);
+  s.BreathMaxLen = ReadIntKey("Tools.BreathMaxLen", f, 125);
+  s.BreathMinDist = ReadIntKey("Tools.BreathMinDist", f, 150);
+  s.BreathMaxDist = ReadIntKey("Tools.BreathMaxDist", f, 500);
+  s.NrConsecutiveBreath = ReadIntKey("Tools.NrConsecutiveBreath", f, 3);
+  s.Amplify = ReadBoolKey("Tools.Amplify", f, false);
+  s.BegFrameAmplify = ReadIntKey("Tools.BegFrameAmplify", f, 100);
+  s.NrFrameForMean = ReadIntKey("Tools.NrFrameForMean", f, 50);
+  if (ReadCorrelUseAndResultKeys(f, s) != 0) return -1;
+  s.ModLoudThresMinLen = ReadIntKey("Tools.ModLoudThresMinLen", f, 0);
+  s.ModLoudThresSaturationLen = ReadIntKey("Tools.ModLoudThresSaturationLen", f, 0);
+  ReadSwitchAndCtrlKeys(f, s);
   // Tools.Label.Keyword is read by CTool at set-up.
   return CheckSettings(run, kModule);
 }
@@ -219,15 +206,12 @@ int CheckSettings(const sVadScanRun& run, const char* module) {
   return ok ? 0 : -1;
 }
 
-CTool::CTool(FILE* cfg) : LabelKeyWord("Tools.Label.Keyword", cfg, "???") {}
-
 void InitOhrwerkAndVocSel(sVadScanRun& run) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
-  std::fprintf(stderr, "Initializing Ohrwerk and VocSel of all %d channels and of MixFile '%s' ... \n", n,
-               run.MixFile.c_str());
+  PrintInitLine(run);
   run.Tool = new CTool(run.chanfp);
-  run.Set.LabelKeyword = run.Tool->LabelKeyWord.Par ? run.Tool->LabelKeyWord.Par : "";
+  run.Set.LabelKeyword = run.Tool->keyWord();
   run.OhrwerkMixFile = new CLeanFront(run.chanfp);
   run.OhrwerkPZMFile.assign(size_t(m), nullptr);
   for (int p = 0; p < m; ++p) run.OhrwerkPZMFile[size_t(p)] = new CLeanFront(run.chanfp);
@@ -240,41 +224,35 @@ void InitOhrwerkAndVocSel(sVadScanRun& run) {
     run.VocSel[size_t(i)] = new CSpeechNonSpeechANN(kVadScanFramePeriod, run.vocselchancfgfp);
     run.VocSel2[size_t(i)] = new CSpeechNonSpeechANN(kVadScanFramePeriod, run.vocselchancfgfp2);
   }
-  // Every front-end reads the same file, so the first channel's values are the file's.
-  // The settings a front-end read, not read again: that would repeat the ERROR
-  // lines of missing keys.
-  const int shift = run.Ohrwerk[0]->getSampleShift();
-  const float preemph = run.Ohrwerk[0]->getPreemphase();
+  EndComponentSetUp(run);
+}
+
+void EndComponentSetUp(sVadScanRun& run) {
+  const int n = run.nrchanwav;
+  const int m = run.nrpzm;
+  // Every front-end reads the same file, so the first channel's values are the
+  // file's (read from the front-end: reading the file again would repeat the
+  // ERROR lines of missing keys).
+  const int shift = n > 0 ? run.Ohrwerk[0]->getSampleShift() : 0;
+  const float preemph = n > 0 ? run.Ohrwerk[0]->getPreemphase() : 0.0f;
   run.Framer.assign(size_t(n + m), nullptr);
   for (int k = 0; k < n + m; ++k) {
     run.Framer[size_t(k)] =
         new CFramerBuffer(kFramerBlockLen, unsigned(run.Set.CorrelationWinLen), "FileNIST", shift, preemph);
   }
   std::fputs("... DONE\n\n", stderr);
-  if (run.Set.SpeechLabel == "NONE") run.Set.SpeechLabel.clear();
-  if (run.Set.SilentLabel == "NONE") run.Set.SilentLabel.clear();
+  ClearNoneLabels(run.Set);
 }
 
 int StartOhrwerkAll(sVadScanRun& run) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
-  std::fprintf(stderr, "Start Ohrwerk of all %d channels ... \n", n);
-  for (int i = 0; i < n; ++i) {
-    std::fprintf(stderr, "... %d\n", i);
-    const char* name = run.ChanFile[size_t(i)].c_str();
-    if (run.Ohrwerk[size_t(i)]->startOhrwerk(name, run.ByteSkip[size_t(i)]) == -1) {
-      std::fprintf(stderr, "Can't open %d-th  sigfile '%s'\n", i, name);
-      return -1;
-    }
-  }
-  std::fputs("... DONE\n\n", stderr);
-
-  std::fputs("Start Ohrwerk of Mixfile ...\n", stderr);
-  if (run.OhrwerkMixFile->startOhrwerk(run.MixFile.c_str(), 0) == -1) {
-    std::fprintf(stderr, "Can't open mixfile '%s'\n", run.MixFile.c_str());
-    return -1;
-  }
-  std::fputs("... DONE\n\n", stderr);
+  const int started = StartChannelsAndMix(
+      run,
+      [&run](int i) { return run.Ohrwerk[size_t(i)]->startOhrwerk(run.ChanFile[size_t(i)].c_str(),
+                                                                  run.ByteSkip[size_t(i)]); },
+      [&run] { return run.OhrwerkMixFile->startOhrwerk(run.MixFile.c_str(), 0); });
+  if (started != 0) return -1;
 
   std::fprintf(stderr, "Start Ohrwerk of all %d PZMfiles ...\n", m);
   std::fprintf(stderr, "Start FramerBuffer of all %d PZMfiles ... \n", m);
@@ -322,10 +300,6 @@ int StartVocSelAll(sVadScanRun& run) {
   return 0;
 }
 
-std::string ChannelResultName(const std::string& out, int i, int mode) {
-  return out + "." + std::to_string(i) + (mode == FrameWise ? ".fwise" : ".trs");
-}
-
 std::vector<std::string> RunInputNames(const sVadScanRun& run, bool posteriors) {
   std::vector<std::string> ins = run.ParFile;
   ins.insert(ins.end(), run.ChanFile.begin(), run.ChanFile.end());
@@ -340,48 +314,16 @@ std::vector<std::string> RunInputNames(const sVadScanRun& run, bool posteriors) 
 
 namespace {
 
-// The checks of OpenResultFiles before anything is created: 0 or -1 after the line.
-int checkResultNames(const sVadScanRun& run, const SVadScanSetupForm& form, bool own) {
-  std::vector<std::string> outs;
-  for (int i = 0; i < run.nrchanwav; ++i) outs.push_back(ChannelResultName(run.OutName, i, run.Set.OutputMode));
-  const std::string logName = run.OutName + ".log";
-  outs.push_back(run.OutName);
-  outs.push_back(logName);
-  if (own)
-    for (const char* suffix : kIntermediateSuffix) outs.push_back(run.OutName + suffix);
-  if (RefuseSharedFiles(form.Module, form.NrFiles[0], outs, RunInputNames(run, own)) != 0) return -1;
-  // A run refused here must not leave empty per-channel files behind.
-  long bad = FindUncreatable({run.OutName, logName});
-  if (bad == 0) DbgError(form.Module, form.NrResult[1], "can't open global outfile:", run.OutName.c_str());
-  if (bad == 1) DbgError(form.Module, form.NrResult[2], "can't open min/max report:", logName.c_str());
-  return bad < 0 ? 0 : -1;
+sResultForm resultForm(const SVadScanSetupForm& form) {
+  return {form.Module, form.NrFiles[0], form.NrResult[0], form.NrResult[1], form.NrResult[2], ".log",
+          form.NrFiles[1]};
 }
 
 int openResultFiles(sVadScanRun& run, const SVadScanSetupForm& form, bool own) {
-  if (checkResultNames(run, form, own) != 0) return -1;
-  run.outfp.assign(size_t(run.nrchanwav), nullptr);
-  for (int i = 0; i < run.nrchanwav; ++i) {
-    std::string name = ChannelResultName(run.OutName, i, run.Set.OutputMode);
-    FILE* fp = std::fopen(name.c_str(), "w");
-    if (!fp) {
-      std::string text = "can't open " + std::to_string(i) + "-th outfile " + name + "!";
-      DbgError(form.Module, form.NrResult[0], text.c_str());
-      fp = stderr;
-    }
-    run.outfp[size_t(i)] = fp;
-  }
-  run.globoutfp = std::fopen(run.OutName.c_str(), "w");
-  if (!run.globoutfp) {
-    DbgError(form.Module, form.NrResult[1], "can't open global outfile:", run.OutName.c_str());
-    return -1;
-  }
-  std::string logName = run.OutName + ".log";
-  run.logfp = std::fopen(logName.c_str(), "w");
-  if (!run.logfp) {
-    DbgError(form.Module, form.NrResult[2], "can't open min/max report:", logName.c_str());
-    return -1;
-  }
-  return 0;
+  std::vector<std::string> more;
+  if (own)
+    for (const char* suffix : kIntermediateSuffix) more.push_back(run.OutName + suffix);
+  return OpenRunResults(run, run.Set.OutputMode, resultForm(form), RunInputNames(run, own), more);
 }
 
 }  // namespace
@@ -393,31 +335,7 @@ int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form) { return op
 int EndOfRun(sVadScanRun& run) { return EndOfRun(run, kVadScanSetupForm); }
 
 int EndOfRun(sVadScanRun& run, const SVadScanSetupForm& form) {
-  std::fputs("Free memory ...\n", stderr);
-  int status = 0;
-  for (size_t i = 0; i < run.outfp.size(); ++i) {
-    // A channel whose file could not be created writes to standard error, which stays open.
-    const std::string name = ChannelResultName(run.OutName, int(i), run.Set.OutputMode);
-    if (CloseResult(run.outfp[i], run.outfp[i] == stderr ? "standard error" : name, form.Module,
-                    form.NrFiles[1]) != 0)
-      status = -1;
-    run.outfp[i] = nullptr;
-  }
-  if (CloseResult(run.globoutfp, run.OutName, form.Module, form.NrFiles[1]) != 0) status = -1;
-  if (CloseResult(run.logfp, run.OutName + ".log", form.Module, form.NrFiles[1]) != 0) status = -1;
-  run.globoutfp = run.logfp = nullptr;
-  for (size_t i = 0; i < run.Ohrwerk.size(); ++i) {
-    if (run.Ohrwerk[i]) {
-      run.Ohrwerk[i]->clearOhrwerk();
-      delete run.Ohrwerk[i];
-      run.Ohrwerk[i] = nullptr;
-    }
-  }
-  if (run.OhrwerkMixFile) {
-    run.OhrwerkMixFile->clearOhrwerk();
-    delete run.OhrwerkMixFile;
-    run.OhrwerkMixFile = nullptr;
-  }
+  const int status = EndRunFiles(run, run.Set.OutputMode, resultForm(form), run.Ohrwerk, run.OhrwerkMixFile);
   run.Channel.clear();
   run.Channel.shrink_to_fit();
   run.energymin.clear();

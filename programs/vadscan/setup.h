@@ -15,9 +15,6 @@
 // The usage text, byte for byte.
 extern const char kVadScanUsage[];
 
-// Value list of Tools.Result.OutputMode, in EOutPutMode order.
-extern const char kOutputModeNames[];
-
 // Frame period handed to every posterior detector, seconds.
 constexpr double kVadScanFramePeriod = 160.0 / 16000.0;
 
@@ -60,6 +57,16 @@ void GetIdentities(sVadScanRun& run);
 // below 1), after its line, or after CheckSettings refused one; 0 otherwise.
 int ReadSettings(sVadScanRun& run);
 
+// Key groups vadscan and its older builds both read, each in this order, the
+// values in s as defaults. Tools.NormSpecialFeatChan, ...SecondPass, ...Perc:
+void ReadNormChanKeys(FILE* f, sVadScanSettings& s);
+// Tools.UseCorrelPerFrame, Tools.UseCorrelPerSpurt, Tools.CorrelationSmoothLen,
+// the result keys (ReadResultKeys) and Tools.ModLoudMaxThres. -1 right after the
+// line of a refused key (both correlation forms, a smoothing length below 1).
+int ReadCorrelUseAndResultKeys(FILE* f, sVadScanSettings& s);
+// Tools.ChanSwitchRateUpThresPercent, ...LowThresPercent and Tools.Ctrl.Output:
+void ReadSwitchAndCtrlKeys(FILE* f, sVadScanSettings& s);
+
 // The longest correlation window the run's signals can fill, in samples: the
 // size in bytes of the smallest channel or table-microphone file (a file holds
 // no more samples than bytes); the samples of the longest recording when no
@@ -74,17 +81,16 @@ long LongestWindow(const sVadScanRun& run);
 // range: ..." for the first that is not.
 int CheckSettings(const sVadScanRun& run, const char* module);
 
-// The program's holder of Tools.Label.Keyword (default "???"); nothing reads it later.
-class CTool {
- public:
-  explicit CTool(FILE* cfg);
-  CParString LabelKeyWord;
-};
-
-// Creates Tool, the front-ends, the detectors and the window buffers in the
+// Creates Tool (Tools.Label.Keyword), the front-ends, the detectors and the window buffers in the
 // order of the run's set-up, then replaces a "NONE" speech or silence label by
 // "". Components that cannot be built end the process with their FATAL line.
 void InitOhrwerkAndVocSel(sVadScanRun& run);
+
+// The end of the component set-up, after the front-ends exist: a window buffer
+// for every channel and table microphone (the sample settings of the first
+// channel's front-end, windows of Tools.CorrelationWinLen), "... DONE", then a
+// "NONE" speech or silence label replaced by "".
+void EndComponentSetUp(sVadScanRun& run);
 
 // Starts every channel front-end at its skew, the mix at 0, every table
 // microphone front-end and window buffer, then every channel window buffer.
@@ -94,10 +100,6 @@ int StartOhrwerkAll(sVadScanRun& run);
 // Starts both detectors of every channel on "<channel file>.apost", then the mix
 // detector. 0, or -1 after the line of the first posterior file that fails.
 int StartVocSelAll(sVadScanRun& run);
-
-// Name of channel i's result file: "<out>.<i>.fwise" in FrameWise mode, else
-// "<out>.<i>.trs".
-std::string ChannelResultName(const std::string& out, int i, int mode);
 
 // Every file the run reads: the parameter files, the signals and, with
 // posteriors, the posterior file of each channel and of the mix.

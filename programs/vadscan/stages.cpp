@@ -2,7 +2,6 @@
 // the transcripts.
 #include "stages.h"
 
-#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -16,10 +15,10 @@ namespace {
 bool speechLike(int flag) { return flag >= PUS; }
 
 // Moving average of one (N+1)-column table, in place.
-void smoothTable(sVadScanRun& run, std::vector<float>& table, int d) {
+void smoothTable(sVadScanRun& run, CFrameTable<float>& table, int d) {
   const int F = run.nrframe;
   const int cols = run.cols();
-  if (F < 1 || table.size() < size_t(F) * size_t(cols)) return;
+  if (F < 1 || !table.covers(F, cols)) return;
   // In long: 2d + 1 must not overflow for any int d.
   const float len = float(2L * d + 1L);
   for (int f = 0; f < F; ++f) {
@@ -27,33 +26,26 @@ void smoothTable(sVadScanRun& run, std::vector<float>& table, int d) {
       float sum = 0.0f;
       for (long k = long(f) - d; k <= long(f) + d; ++k) {
         long r = k < 0 ? 0 : (k > F - 1 ? F - 1 : k);
-        sum += table[size_t(r) * size_t(cols) + size_t(c)];
+        sum += table(int(r), c);
       }
-      table[size_t(f) * size_t(cols) + size_t(c)] = sum / len;
+      table(f, c) = sum / len;
     }
   }
 }
 
 // Speech-like channel (by flags) with the largest ModLoud, lowest index on ties; -1.
-int loudestChannel(sVadScanRun& run, const std::vector<int>& flags, int f) {
+int loudestChannel(sVadScanRun& run, const CFrameTable<int>& flags, int f) {
   const int N = run.nrchanwav;
   int best = -1;
   float max = -1.0e30f;
   for (int c = 0; c < N; ++c) {
-    if (!speechLike(flags[size_t(f) * size_t(run.cols()) + size_t(c)])) continue;
-    if (run.modLoud(f, c) > max) {
-      max = run.modLoud(f, c);
+    if (!speechLike(flags(f, c))) continue;
+    if (run.ModLoud(f, c) > max) {
+      max = run.ModLoud(f, c);
       best = c;
     }
   }
   return best;
-}
-
-int truncToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= float(INT_MAX)) return INT_MAX;
-  if (v <= float(INT_MIN)) return INT_MIN;
-  return int(v);
 }
 
 void dumpEnergies(sVadScanRun& run, const char* title) {
@@ -85,7 +77,7 @@ int CorrectVocSelWithEnergyThres(sVadScanRun& run, int count, const float* thres
   for (int f = 0; f < run.nrframe; ++f) {
     for (int c = 0; c < N; ++c) {
       const float thr = count == N && count != 0 ? thresholds[c] : thresholds[0];
-      if (run.speechFlag(f, c) == S && run.energy(f, c) <= thr) run.speechFlag(f, c) = P;
+      if (run.SpeechFlag(f, c) == S && run.Energy(f, c) <= thr) run.SpeechFlag(f, c) = P;
     }
   }
   return 0;
@@ -96,19 +88,19 @@ void GetActiveChannel(sVadScanRun& run, float /*value*/, bool mixGate) {
   const int N = run.nrchanwav;
   std::fprintf(stderr, "\nDecide which channel is active at each timeframe ...\n");
   run.Channel.assign(size_t(F), -1);
-  run.OverlapFlag.assign(size_t(F) * size_t(N > 0 ? N : 0), 0);
+  run.OverlapFlag.assign(F, N, 0);
   for (int f = 0; f < F; ++f) {
-    if (mixGate && !speechLike(run.speechFlag(f, N))) {
-      run.speechFlag(f, N) = P;
+    if (mixGate && !speechLike(run.SpeechFlag(f, N))) {
+      run.SpeechFlag(f, N) = P;
       continue;
     }
     int k = 0;
     int only = -1;
     for (int c = 0; c < N; ++c) {
-      if (speechLike(run.speechFlag(f, c))) {
+      if (speechLike(run.SpeechFlag(f, c))) {
         ++k;
         only = c;
-        run.overlapFlag(f, c) = 1;
+        run.OverlapFlag(f, c) = 1;
       }
     }
     if (k == 1) {
@@ -119,9 +111,9 @@ void GetActiveChannel(sVadScanRun& run, float /*value*/, bool mixGate) {
       // No channel by the first detector: the second detector's loudest speaker.
       const int c = loudestChannel(run, run.SpeechFlag2, f);
       if (c >= 0) {
-        run.overlapFlag(f, c) = 1;
+        run.OverlapFlag(f, c) = 1;
         run.Channel[size_t(f)] = c;
-        run.speechFlag(f, c) = S;
+        run.SpeechFlag(f, c) = S;
       }
     }
   }
@@ -136,15 +128,15 @@ void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen,
   for (int c = 0; c < N; ++c) {
     int start = 0;
     float max = 0.0f;
-    if (run.overlapFlag(0, c) == 1) max = run.modLoud(0, c);
+    if (run.OverlapFlag(0, c) == 1) max = run.ModLoud(0, c);
     for (int f = 1; f < F; ++f) {
-      const int cur = run.overlapFlag(f, c);
-      const int prev = run.overlapFlag(f - 1, c);
+      const int cur = run.OverlapFlag(f, c);
+      const int prev = run.OverlapFlag(f - 1, c);
       if (cur == 1 && prev != 1) {
         start = f;
-        max = run.modLoud(f, c);
+        max = run.ModLoud(f, c);
       } else if (cur == 1 && prev == 1) {
-        if (run.modLoud(f, c) > max) max = run.modLoud(f, c);
+        if (run.ModLoud(f, c) > max) max = run.ModLoud(f, c);
       } else if (cur != 1 && prev == 1) {
         const int L = f - start;
         bool clear = false;
@@ -155,14 +147,14 @@ void ReviseOverlapFlagsWithModLoudThres(sVadScanRun& run, float thr, int MinLen,
         }
         // Frame f itself is already 0; clearing start .. f is kept as it was.
         if (clear)
-          for (int k = start; k <= f; ++k) run.overlapFlag(k, c) = 0;
+          for (int k = start; k <= f; ++k) run.OverlapFlag(k, c) = 0;
       }
     }
-    if (!keepOpenRun && run.overlapFlag(F - 1, c) == 1) {
+    if (!keepOpenRun && run.OverlapFlag(F - 1, c) == 1) {
       // An open run gets the full threshold at every length above MinLen.
       const int L = F - start;
       if (L > MinLen && max < thr)
-        for (int k = start; k < F; ++k) run.overlapFlag(k, c) = 0;
+        for (int k = start; k < F; ++k) run.OverlapFlag(k, c) = 0;
     }
   }
 }
@@ -179,7 +171,7 @@ void SmoothOverlapInfo(sVadScanRun& run, int W) {
   std::vector<long long> ones(size_t(F) + 1);
   for (int c = 0; c < N; ++c) {
     ones[0] = 0;
-    for (int f = 0; f < F; ++f) ones[size_t(f) + 1] = ones[size_t(f)] + (run.overlapFlag(f, c) == 1 ? 1 : 0);
+    for (int f = 0; f < F; ++f) ones[size_t(f) + 1] = ones[size_t(f)] + (run.OverlapFlag(f, c) == 1 ? 1 : 0);
     for (int f = 0; f < F; ++f) {
       const long long hi = f + h;
       const long long lo = hi - W + 1;
@@ -188,7 +180,7 @@ void SmoothOverlapInfo(sVadScanRun& run, int W) {
       const long long b = hi > F - 1 ? F - 1 : hi;
       const long long n1 = b >= a ? ones[size_t(b) + 1] - ones[size_t(a)] : 0;
       const long long zeros = W - tens - n1;
-      run.overlapFlag(f, c) = h < zeros ? 0 : (h < zeros + n1 ? 1 : 10);
+      run.OverlapFlag(f, c) = h < zeros ? 0 : (h < zeros + n1 ? 1 : 10);
     }
   }
 }

@@ -13,15 +13,11 @@
 
 static const char* const kModule = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
 
-// Heads and feet are the shared ones; they number the modes as EOutPutMode does.
-static_assert(kTrsFrameWise == FrameWise && kTrsXml == XML && kTrsXmlMult == XML_MULT,
-              "trs_head.h must number the result modes as EOutPutMode");
-
 namespace {
 
-bool mixSpeaks(sVadScanRun& run, int f) { return run.speechFlag(f, run.nrchanwav) >= PUS; }
+bool mixSpeaks(sVadScanRun& run, int f) { return run.SpeechFlag(f, run.nrchanwav) >= PUS; }
 
-bool chanSpeaks(sVadScanRun& run, int f, int c) { return run.overlapFlag(f, c) == 1; }
+bool chanSpeaks(sVadScanRun& run, int f, int c) { return run.OverlapFlag(f, c) == 1; }
 
 void syncLine(FILE* fp, int chan, double t) {
   if (fp) std::fprintf(fp, "<Sync chan=\"%d\" time=\"%.3f\"/>\n", chan, t);
@@ -98,8 +94,8 @@ void writeBody(sVadScanRun& run, const std::string& speech, const std::string& s
 
 // A body needs the mix column and the flags of every frame.
 bool tablesReady(const sVadScanRun& run) {
-  const size_t F = size_t(run.nrframe);
-  return run.SpeechFlag.size() >= F * size_t(run.cols()) && run.OverlapFlag.size() >= F * size_t(run.nrchanwav);
+  const int F = run.nrframe;
+  return F >= 0 && run.SpeechFlag.covers(F, run.cols()) && run.OverlapFlag.covers(F, run.nrchanwav);
 }
 
 bool announceBody(bool OverlapWanted) {
@@ -107,22 +103,22 @@ bool announceBody(bool OverlapWanted) {
   return OverlapWanted;
 }
 
-void dumpFloatTable(sVadScanRun& run, FILE* fp, const std::vector<float>& table) {
+void dumpFloatTable(sVadScanRun& run, FILE* fp, const CFrameTable<float>& table) {
   const int F = run.nrframe;
   const size_t cols = size_t(run.cols());
-  if (!fp || F < 1 || table.size() < size_t(F) * cols) return;
+  if (!fp || F < 1 || !table.covers(F, int(cols))) return;
   WriteRows(fp, F, [&](int f, std::string& out) {
-    for (size_t c = 0; c < cols; ++c) AppendIndexFloat(out, f, table[size_t(f) * cols + c]);
+    for (size_t c = 0; c < cols; ++c) AppendIndexFloat(out, f, table(f, int(c)));
     out += '\n';
   });
 }
 
-void dumpRows(sVadScanRun& run, FILE* fp, const std::vector<float>& table, int cols, int count) {
+void dumpRows(sVadScanRun& run, FILE* fp, const CFrameTable<float>& table, int cols, int count) {
   if (!fp || count < 1 || cols < 0) return;
   if (count > run.nrframe) count = run.nrframe;
-  if (table.size() < size_t(count) * size_t(cols)) return;
+  if (!table.covers(count, cols)) return;
   WriteRows(fp, count, [&](int r, std::string& out) {
-    for (int c = 0; c < cols; ++c) AppendIndexFloat(out, r, table[size_t(r) * size_t(cols) + size_t(c)]);
+    for (int c = 0; c < cols; ++c) AppendIndexFloat(out, r, table(r, c));
     out += '\n';
   });
 }
@@ -173,15 +169,17 @@ int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {
   return CloseResult(fp, name, kModule, 3748);
 }
 
-void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) {
+void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) { PrintNumberedSpeechFlagArray(run, fp, nullptr); }
+
+void PrintNumberedSpeechFlagArray(sVadScanRun& run, FILE* fp, int (*number)(int flag)) {
   const int F = run.nrframe;
   const int cols = run.cols();
-  if (!fp || F < 1 || run.SpeechFlag.size() < size_t(F) * size_t(cols)) return;
+  if (!fp || F < 1 || !run.SpeechFlag.covers(F, cols)) return;
   WriteRows(fp, F, [&](int f, std::string& out) {
     int nract = 0;
     for (int c = 0; c < cols; ++c) {
-      AppendIndexInt(out, f, run.speechFlag(f, c));
-      if (run.speechFlag(f, c) >= PUS) ++nract;
+      AppendIndexInt(out, f, number ? number(run.SpeechFlag(f, c)) : run.SpeechFlag(f, c));
+      if (run.SpeechFlag(f, c) >= PUS) ++nract;
     }
     AppendF(out, "nract: %d\n", nract);
   });
@@ -203,9 +201,9 @@ void PrintModLoudArray(sVadScanRun& run, FILE* fp) { dumpFloatTable(run, fp, run
 void PrintOverlapFlagArray(sVadScanRun& run, FILE* fp) {
   const int F = run.nrframe;
   const int N = run.nrchanwav;
-  if (!fp || F < 1 || run.OverlapFlag.size() < size_t(F) * size_t(N)) return;
+  if (!fp || F < 1 || !run.OverlapFlag.covers(F, N)) return;
   WriteRows(fp, F, [&](int f, std::string& out) {
-    for (int c = 0; c < N; ++c) AppendIndexInt(out, f, run.overlapFlag(f, c));
+    for (int c = 0; c < N; ++c) AppendIndexInt(out, f, run.OverlapFlag(f, c));
     out += '\n';
   });
 }

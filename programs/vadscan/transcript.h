@@ -51,6 +51,8 @@ int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix);
 
 // Dumps of one table, one line per frame (nothing for F < 1).
 void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp);
+// The same with every flag printed as number(flag) (null: the flag itself).
+void PrintNumberedSpeechFlagArray(sVadScanRun& run, FILE* fp, int (*number)(int flag));
 void PrintChannelArray(sVadScanRun& run, FILE* fp);
 void PrintEnergyArray(sVadScanRun& run, FILE* fp);
 void PrintModLoudArray(sVadScanRun& run, FILE* fp);

@@ -3,8 +3,8 @@
 // One record replaces the process-wide tables: members carry the names the
 // passes use. Notation: N = nrchanwav channels, M = nrpzm table microphones,
 // F = nrframe frames. A per-signal index numbers channel i at i, the mix at N and
-// table microphone p at N+1+p. Per-frame tables are flat, row-major: frame f,
-// column c at [f * columns + c].
+// table microphone p at N+1+p. The kit's sMultiChanRun holds what every
+// multi-channel run has; the per-frame tables are CFrameTable (frame f, column c).
 #ifndef VADSCAN_DATA_H
 #define VADSCAN_DATA_H
 
@@ -12,20 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "frame_table.h"
+#include "run_kit.h"
+
 class CFramerBuffer;
 class CLeanFront;
 class CSpeechNonSpeechANN;
-class CTool;
 struct sPreFeature;
 
-// Output modes, in the order of the "Tools.Result.OutputMode" value list.
-enum EOutPutMode { FrameWise = 0, ZAR = 1, XML = 2, ZAR_OLD = 3, XML_MULT = 4 };
-
 // The program's own settings (keys beginning "Tools."), read in table order.
-struct sVadScanSettings {
-  int OutputMode = FrameWise;
-  std::string SpeechLabel = " ";  // "NONE" becomes ""
-  std::string SilentLabel = "..";
+struct sVadScanSettings : sResultSettings {
+  sVadScanSettings() { SilentLabel = ".."; }
   float SpeechOffset = 0.0f;
   bool NormSpecialFeatChan = true;
   bool NormSpecialFeatChanSecondPass = false;
@@ -53,12 +50,6 @@ struct sVadScanSettings {
   bool UseCorrelPerFrame = false;
   bool UseCorrelPerSpurt = true;
   int CorrelationSmoothLen = 10;
-  int SmoothWindowLen = 41;        // Tools.Result.SmoothWindowLen
-  bool OverlapWanted = false;      // Tools.Result.OverlapWanted
-  bool SmoothEnergyWanted = false; // Tools.Result.SmoothEnergyWanted
-  int SmoothEnergyDelta = 0;       // Tools.Result.SmoothEnergyDelta
-  bool UseEnergyToCorrectVocSel = false;
-  bool UseIndividualThres = false;
   float ModLoudMaxThres = 0.0f;
   int ModLoudThresMinLen = 0;
   int ModLoudThresSaturationLen = 0;
@@ -68,19 +59,11 @@ struct sVadScanSettings {
   std::string LabelKeyword = "???";
 };
 
-struct sVadScanRun {
-  // Counts (argument positions follow from N).
-  int nrchanwav = 0;  // N
-  int nrpzm = 0;      // M
-  int totnrwav = 0;   // N + 1
-  int nrframe = 0;    // F
-  int nrskip = 0;     // from "skip="; never read
+struct sVadScanRun : sMultiChanRun {
+  int nrpzm = 0;   // M
+  int nrskip = 0;  // from "skip="; never read
 
-  // Names from the command line.
-  std::vector<std::string> ChanFile;  // N
-  std::string MixFile;
-  std::string OutName;
-  std::vector<std::string> PZMFile;   // M
+  std::vector<std::string> PZMFile;  // M, from the command line
 
   // Identity character and start skew in bytes.
   std::vector<std::string> ChanId, PZMId;
@@ -88,44 +71,33 @@ struct sVadScanRun {
 
   sVadScanSettings Set;
 
-  // Per-signal statistics (N+1+M values, per-signal index).
-  std::vector<float> energymin, zcratemin, sumloudmin, modloudmin, sumloudmax, modloudmax;
+  // Per-signal statistics (N+1+M values, per-signal index), with energymin,
+  // sumloudmax and modloudmax of the kit's record.
+  std::vector<float> zcratemin, sumloudmin, modloudmin;
 
   // Per-frame tables (F rows).
-  std::vector<int> SpeechFlag;    // N+1 columns (ESpeechFlag, INVALID = 0); column N = mix
-  std::vector<int> SpeechFlag2;   // N+1 columns; column N never written
-  std::vector<float> Energy;      // N+1
-  std::vector<float> ModLoud;     // N+1
-  std::vector<float> SumLoud;     // N+1
-  std::vector<int> Channel;       // 1: active channel or -1
-  std::vector<int> OverlapFlag;   // N: 1 = channel counts as active
-  std::vector<float> Correl;      // N(N-1)/2: pair (i<j) in row-major pair order
-  std::vector<float> CorrelPZM;   // N*M: channel c, table microphone p at c*M+p
+  CFrameTable<int> SpeechFlag;    // N+1 columns (ESpeechFlag, INVALID = 0); column N = mix
+  CFrameTable<int> SpeechFlag2;   // N+1 columns; column N never written
+  CFrameTable<float> Energy;      // N+1
+  CFrameTable<float> ModLoud;     // N+1
+  CFrameTable<float> SumLoud;     // N+1
+  std::vector<int> Channel;       // one per frame: active channel or -1
+  CFrameTable<int> OverlapFlag;   // N: 1 = channel counts as active
+  CFrameTable<float> Correl;      // N(N-1)/2: pair (i<j) in row-major pair order
+  CFrameTable<float> CorrelPZM;   // N*M: channel c, table microphone p at c*M+p
 
   // Window buffers of the correlation pass: channel i at i, table microphone p at N+p.
   std::vector<CFramerBuffer*> Framer;
 
-  // Result streams: one per channel (may be stderr), the global file, the report.
-  std::vector<FILE*> outfp;
-  FILE* globoutfp = nullptr;
-  FILE* logfp = nullptr;
-
-  // Set-up (added with the set-up functions). Argument positions of the
-  // signals; the parameter files in argument order, opened for reading and writing.
-  int wavfileoffset = 5;
-  int mixfileindex = 0;  // N + 5
-  int outfileindex = 0;  // N + 6
-  int pzmfileindex = 0;  // N + 7
-  std::vector<std::string> ParFile;  // the four parameter file names, in argument order
-  FILE* chanfp = nullptr;
-  FILE* vocselchancfgfp = nullptr;
+  // Set-up: the argument position of the first table microphone (N + 7; the
+  // channels start at 5, the mix at N + 5, the output at N + 6) and the third
+  // parameter file (the second detector of every channel).
+  int pzmfileindex = 0;
   FILE* vocselchancfgfp2 = nullptr;
-  FILE* vocselmixcfgfp = nullptr;
 
   // Components, owned by the run. Detectors, table-microphone front-ends and window
   // buffers are deliberately never deleted (nothing may write back into the
   // parameter files); only the channel and mix front-ends go at the end of the run.
-  CTool* Tool = nullptr;
   std::vector<CLeanFront*> Ohrwerk;         // N
   CLeanFront* OhrwerkMixFile = nullptr;
   std::vector<CLeanFront*> OhrwerkPZMFile;  // M
@@ -136,10 +108,6 @@ struct sVadScanRun {
   std::vector<sPreFeature*> prefp;          // N
   sPreFeature* prefpmixfile = nullptr;
   std::vector<sPreFeature*> prefppzmfile;   // M
-
-  // Mean energies of the current frame in the detection pass.
-  float meanenergy = 0.0f;          // channels and mix
-  float meanenergyohnemix = 0.0f;   // channels alone
 
   // Frame values of every signal as the statistics pass read them, so the
   // detection pass need not compute them again (per-signal index; ZCRate for
@@ -152,19 +120,9 @@ struct sVadScanRun {
   };
   std::vector<sKeptValues> KeptValues;  // N + 1 + M
 
-  // Column counts and element access.
-  int cols() const { return nrchanwav + 1; }
+  // Channel pairs; cell of channel c and table microphone p in CorrelPZM.
   int pairs() const { return nrchanwav * (nrchanwav - 1) / 2; }
-  int& speechFlag(int f, int c) { return SpeechFlag[size_t(f) * size_t(cols()) + size_t(c)]; }
-  int& speechFlag2(int f, int c) { return SpeechFlag2[size_t(f) * size_t(cols()) + size_t(c)]; }
-  float& energy(int f, int c) { return Energy[size_t(f) * size_t(cols()) + size_t(c)]; }
-  float& modLoud(int f, int c) { return ModLoud[size_t(f) * size_t(cols()) + size_t(c)]; }
-  float& sumLoud(int f, int c) { return SumLoud[size_t(f) * size_t(cols()) + size_t(c)]; }
-  int& overlapFlag(int f, int c) { return OverlapFlag[size_t(f) * size_t(nrchanwav) + size_t(c)]; }
-  float& correl(int f, int pair) { return Correl[size_t(f) * size_t(pairs()) + size_t(pair)]; }
-  float& correlPZM(int f, int c, int p) {
-    return CorrelPZM[size_t(f) * size_t(nrchanwav) * size_t(nrpzm) + size_t(c) * size_t(nrpzm) + size_t(p)];
-  }
+  float& correlPZM(int f, int c, int p) { return CorrelPZM(f, c * nrpzm + p); }
 };
 
 #endif  // VADSCAN_DATA_H

@@ -17,26 +17,25 @@ inline sVadOneRun makeRun(int N, int F) {
   run.nrchanwav = N;
   run.totnrwav = N + 1;
   run.nrframe = F;
-  const size_t cells = size_t(F) * size_t(N + 1);
-  run.SpeechFlag.assign(cells, P);
-  run.Energy.assign(cells, 0.0f);
-  run.Channel.assign(size_t(F) * size_t(N), -1);
+  run.SpeechFlag.assign(F, N + 1, P);
+  run.Energy.assign(F, N + 1, 0.0f);
+  run.Channel.assign(F, N, -1);
   run.Overlap.assign(size_t(F), 0);
-  run.ChanCount.assign(cells, 0);
+  run.ChanCount.assign(F, N + 1, 0);
   return run;
 }
 
 // One column of SpeechFlag.
 inline std::vector<ESpeechFlag> flagColumn(sVadOneRun& run, int c) {
   std::vector<ESpeechFlag> col;
-  for (int f = 0; f < run.nrframe; ++f) col.push_back(run.speechFlag(f, c));
+  for (int f = 0; f < run.nrframe; ++f) col.push_back(run.SpeechFlag(f, c));
   return col;
 }
 
 // Slot 0 of Channel, frame by frame.
 inline std::vector<int> activeColumn(sVadOneRun& run) {
   std::vector<int> col;
-  for (int f = 0; f < run.nrframe; ++f) col.push_back(run.channel(f, 0));
+  for (int f = 0; f < run.nrframe; ++f) col.push_back(run.Channel(f, 0));
   return col;
 }
 

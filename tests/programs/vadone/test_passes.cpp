@@ -21,8 +21,8 @@ std::vector<ESpeechFlag> decideColumn(const std::vector<ESpeechFlag>& d) {
   const int F = int(d.size());
   sVadOneRun run = makeRun(1, F);
   ESpeechFlag last = P;
-  for (int f = 0; f < F; ++f) SetDecision(run.SpeechFlag, run.cols(), 0, f, d[size_t(f)], last);
-  EndFill(run.SpeechFlag, run.cols(), 0, F);
+  for (int f = 0; f < F; ++f) SetDecision(run.SpeechFlag, 0, f, d[size_t(f)], last);
+  EndFill(run.SpeechFlag, 0, F);
   return flagColumn(run, 0);
 }
 
@@ -43,17 +43,16 @@ TEST(VadOneDecisions, UndecidedRunsTakeTheNextDecisionAndTrailingOnesPause) {
 TEST(VadOneDecisions, BackFillStaysInItsColumnAndRemembersTheLastDecision) {
   sVadOneRun run = makeRun(2, 3);
   ESpeechFlag last0 = P, last1 = P;
-  const int cols = run.cols();
-  SetDecision(run.SpeechFlag, cols, 0, 0, U, last0);
-  SetDecision(run.SpeechFlag, cols, 1, 0, U, last1);
-  SetDecision(run.SpeechFlag, cols, 0, 1, S, last0);
-  EXPECT_EQ(run.speechFlag(0, 0), S);
-  EXPECT_EQ(run.speechFlag(0, 1), U);
-  EXPECT_EQ(run.speechFlag(0, 2), P);  // the mix column is untouched
+  SetDecision(run.SpeechFlag, 0, 0, U, last0);
+  SetDecision(run.SpeechFlag, 1, 0, U, last1);
+  SetDecision(run.SpeechFlag, 0, 1, S, last0);
+  EXPECT_EQ(run.SpeechFlag(0, 0), S);
+  EXPECT_EQ(run.SpeechFlag(0, 1), U);
+  EXPECT_EQ(run.SpeechFlag(0, 2), P);  // the mix column is untouched
   EXPECT_EQ(last0, S);
   EXPECT_EQ(last1, P);
-  EndFill(run.SpeechFlag, cols, 0, 0);  // no frames: nothing happens
-  EXPECT_EQ(run.speechFlag(0, 1), U);
+  EndFill(run.SpeechFlag, 0, 0);  // no frames: nothing happens
+  EXPECT_EQ(run.SpeechFlag(0, 1), U);
 }
 
 TEST(VadOneEnergies, ChannelsLoseTheirMeanAndTheMixTheMeanOfAll) {

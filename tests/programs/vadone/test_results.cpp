@@ -58,7 +58,7 @@ Written writeAll(sVadOneRun& run, const TempDir& dir, int mode, bool overlapWant
 }
 
 void setColumn(sVadOneRun& run, int c, const std::vector<ESpeechFlag>& flags) {
-  for (size_t f = 0; f < flags.size(); ++f) run.speechFlag(int(f), c) = flags[f];
+  for (size_t f = 0; f < flags.size(); ++f) run.SpeechFlag(int(f), c) = flags[f];
 }
 
 TEST(VadOneResults, FrameWiseListsLabelsAndTheChannelSlotsWithTheirCounts) {
@@ -67,9 +67,9 @@ TEST(VadOneResults, FrameWiseListsLabelsAndTheChannelSlotsWithTheirCounts) {
   setColumn(run, 1, {P, S});
   setColumn(run, 2, {P, P});
   setColumn(run, 3, {S, P});
-  run.channel(0, 0) = 1;
-  run.chanCount(0, 0) = 5;   // -1
-  run.chanCount(0, 2) = 36;  // channel 1
+  run.Channel(0, 0) = 1;
+  run.ChanCount(0, 0) = 5;   // -1
+  run.ChanCount(0, 2) = 36;  // channel 1
   TempDir dir;
   Written w = writeAll(run, dir, FrameWise, false);
   EXPECT_EQ(w.err, "Output WITHOUT overlap\n\n");
@@ -86,7 +86,7 @@ TEST(VadOneResults, XmlWritesChangesAndTheActiveChannelAgainAfterFrameZero) {
   setColumn(run, 2, {S, S, S, P, P});
   setColumn(run, 3, {S, S, S, S, P});
   const int active[5] = {2, 2, 2, 0, -1};
-  for (int f = 0; f < 5; ++f) run.channel(f, 0) = active[f];
+  for (int f = 0; f < 5; ++f) run.Channel(f, 0) = active[f];
   TempDir dir;
   Written w = writeAll(run, dir, XML, false);
   const std::string h = head("trans-13.dtd", "4.00000000e-02");
@@ -106,7 +106,7 @@ TEST(VadOneResults, XmlRemembersTheChannelOfAMixChange) {
   sVadOneRun run = makeRun(2, 4);
   setColumn(run, 2, {P, S, S, S});
   const int active[4] = {-1, 1, 1, 0};
-  for (int f = 0; f < 4; ++f) run.channel(f, 0) = active[f];
+  for (int f = 0; f < 4; ++f) run.Channel(f, 0) = active[f];
   TempDir dir;
   Written w = writeAll(run, dir, XML, false);
   EXPECT_EQ(w.glob, head("trans-13.dtd", "3.00000000e-02") +
@@ -124,7 +124,7 @@ TEST(VadOneResults, XmlMultPutsMixOverlapAndChannelsIntoTheGlobalFile) {
   const int active[7] = {-1, 0, 0, 0, 1, 0, -1};
   const int level[7] = {0, 1, 0, 2, 0, 0, 0};
   for (int f = 0; f < 7; ++f) {
-    run.channel(f, 0) = active[f];
+    run.Channel(f, 0) = active[f];
     run.Overlap[size_t(f)] = level[f];
   }
   TempDir dir;
@@ -159,9 +159,9 @@ TEST(VadOneResults, OverlapWantedWritesHeadAndFootOnly) {
   for (int mode : {FrameWise, XML, XML_MULT}) {
     sVadOneRun run = makeRun(2, 500);
     for (int f = 0; f < 500; ++f) {
-      run.speechFlag(f, 0) = (f / 50) % 2 ? S : P;
-      run.speechFlag(f, 2) = S;
-      run.channel(f, 0) = 0;
+      run.SpeechFlag(f, 0) = (f / 50) % 2 ? S : P;
+      run.SpeechFlag(f, 2) = S;
+      run.Channel(f, 0) = 0;
     }
     TempDir dir;
     Written w = writeAll(run, dir, mode, true);
@@ -181,7 +181,7 @@ TEST(VadOneResults, OverlapWantedWritesHeadAndFootOnly) {
 TEST(VadOneResults, ZarModesAndEmptyRunsGetNoBody) {
   for (int mode : {ZAR, ZAR_OLD}) {
     sVadOneRun run = makeRun(1, 3);
-    run.speechFlag(1, 1) = S;
+    run.SpeechFlag(1, 1) = S;
     TempDir dir;
     Written w = writeAll(run, dir, mode, false);
     EXPECT_EQ(w.glob, "");
@@ -196,7 +196,7 @@ TEST(VadOneResults, ZarModesAndEmptyRunsGetNoBody) {
 
 TEST(VadOneResults, AChannelWithoutItsFileWritesToStandardError) {
   sVadOneRun run = makeRun(1, 2);
-  run.speechFlag(0, 0) = S;
+  run.SpeechFlag(0, 0) = S;
   TempDir dir;
   const std::string out = dir.file("out");
   run.globoutfp = std::fopen(out.c_str(), "w");
@@ -215,11 +215,11 @@ TEST(VadOneResults, AChannelWithoutItsFileWritesToStandardError) {
 
 TEST(VadOneDumps, TablesOneLinePerFrame) {
   sVadOneRun run = makeRun(2, 2);
-  run.speechFlag(0, 0) = S;
-  run.speechFlag(1, 2) = S;
-  run.energy(0, 1) = -1.5f;
-  run.energy(1, 2) = 2.25f;
-  run.channel(1, 0) = 1;
+  run.SpeechFlag(0, 0) = S;
+  run.SpeechFlag(1, 2) = S;
+  run.Energy(0, 1) = -1.5f;
+  run.Energy(1, 2) = 2.25f;
+  run.Channel(1, 0) = 1;
   run.Overlap = {3, 0};
   std::string flags = captureStderr([&] { PrintSpeechFlagArray(run, stderr); });
   // January-2001 numbers: P is 1, S is 12.

@@ -26,22 +26,22 @@ using vadtest::captureStderr;
 TEST(VadOneSmoothEnergies, MeanOverAClampedWindowInPlace) {
   sVadOneRun run = makeRun(1, 3);
   const float col[3] = {0.0f, 3.0f, 6.0f};
-  for (int f = 0; f < 3; ++f) run.energy(f, 0) = col[f];
-  for (int f = 0; f < 3; ++f) run.energy(f, 1) = 2.0f;
+  for (int f = 0; f < 3; ++f) run.Energy(f, 0) = col[f];
+  for (int f = 0; f < 3; ++f) run.Energy(f, 1) = 2.0f;
   SmoothEnergies(run, 1);
   // In place: frame 1 sees the smoothed frame 0, frame 2 the smoothed frame 1.
-  EXPECT_FLOAT_EQ(run.energy(0, 0), 1.0f);
-  EXPECT_FLOAT_EQ(run.energy(1, 0), (1.0f + 3.0f + 6.0f) / 3.0f);
-  EXPECT_FLOAT_EQ(run.energy(2, 0), (10.0f / 3.0f + 6.0f + 6.0f) / 3.0f);
-  for (int f = 0; f < 3; ++f) EXPECT_FLOAT_EQ(run.energy(f, 1), 2.0f);
+  EXPECT_FLOAT_EQ(run.Energy(0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(run.Energy(1, 0), (1.0f + 3.0f + 6.0f) / 3.0f);
+  EXPECT_FLOAT_EQ(run.Energy(2, 0), (10.0f / 3.0f + 6.0f + 6.0f) / 3.0f);
+  for (int f = 0; f < 3; ++f) EXPECT_FLOAT_EQ(run.Energy(f, 1), 2.0f);
 
   // A window wider than the table: every frame clamps at both ends.
   sVadOneRun wide = makeRun(1, 2);
-  wide.energy(0, 0) = 0.0f;
-  wide.energy(1, 0) = 5.0f;
+  wide.Energy(0, 0) = 0.0f;
+  wide.Energy(1, 0) = 5.0f;
   SmoothEnergies(wide, 2);
-  EXPECT_FLOAT_EQ(wide.energy(0, 0), (0 + 0 + 0 + 5 + 5) / 5.0f);
-  EXPECT_FLOAT_EQ(wide.energy(1, 0), (2 + 2 + 5 + 5 + 5) / 5.0f);
+  EXPECT_FLOAT_EQ(wide.Energy(0, 0), (0 + 0 + 0 + 5 + 5) / 5.0f);
+  EXPECT_FLOAT_EQ(wide.Energy(1, 0), (2 + 2 + 5 + 5 + 5) / 5.0f);
 }
 
 TEST(VadOneSmoothEnergies, MatchesTheWindowSummedFrameByFrame) {
@@ -52,7 +52,7 @@ TEST(VadOneSmoothEnergies, MatchesTheWindowSummedFrameByFrame) {
       sVadOneRun run = makeRun(2, F);
       for (float& e : run.Energy) e = u(rng);
       // The moving average as defined: in place, frame by frame, clamped indices.
-      std::vector<float> want = run.Energy;
+      std::vector<float> want = run.Energy.cells();
       const int cols = run.cols();
       for (int f = 0; f < F; ++f)
         for (int c = 0; c < cols; ++c) {
@@ -68,19 +68,19 @@ TEST(VadOneSmoothEnergies, MatchesTheWindowSummedFrameByFrame) {
   // A window of two billion frames over five: the mean leans on the end frames.
   sVadOneRun wide = makeRun(0, 5);
   const float col[5] = {1.0f, 9.0f, 9.0f, 9.0f, 3.0f};
-  for (int f = 0; f < 5; ++f) wide.energy(f, 0) = col[f];
+  for (int f = 0; f < 5; ++f) wide.Energy(f, 0) = col[f];
   SmoothEnergies(wide, 1000000000);
-  EXPECT_NEAR(wide.energy(0, 0), 2.0f, 1e-5f);  // half frame 0, half frame 4
-  EXPECT_NEAR(wide.energy(4, 0), 2.5f, 1e-5f);  // half the smoothed frame 0 (2.0), half frame 4
+  EXPECT_NEAR(wide.Energy(0, 0), 2.0f, 1e-5f);  // half frame 0, half frame 4
+  EXPECT_NEAR(wide.Energy(4, 0), 2.5f, 1e-5f);  // half the smoothed frame 0 (2.0), half frame 4
 }
 
 TEST(VadOneSmoothEnergies, NoWidthLeavesTheTable) {
   for (int d : {0, -3}) {
     sVadOneRun run = makeRun(2, 4);
-    for (int f = 0; f < 4; ++f) run.energy(f, 0) = float(f * f);
-    std::vector<float> before = run.Energy;
+    for (int f = 0; f < 4; ++f) run.Energy(f, 0) = float(f * f);
+    std::vector<float> before = run.Energy.cells();
     SmoothEnergies(run, d);
-    EXPECT_EQ(run.Energy, before) << d;
+    EXPECT_EQ(run.Energy.cells(), before) << d;
   }
 }
 
@@ -89,12 +89,12 @@ TEST(VadOneEnergyCorrection, SpeechAtOrBelowTheThresholdBecomesPause) {
     sVadOneRun run = makeRun(2, 3);
     const float e0[3] = {-5.0f, -4.9f, -7.0f};
     for (int f = 0; f < 3; ++f) {
-      run.speechFlag(f, 0) = S;
-      run.energy(f, 0) = e0[f];
-      run.speechFlag(f, 1) = f == 2 ? P : S;
-      run.energy(f, 1) = -6.0f;
-      run.speechFlag(f, 2) = S;  // the mix is never changed
-      run.energy(f, 2) = -9.0f;
+      run.SpeechFlag(f, 0) = S;
+      run.Energy(f, 0) = e0[f];
+      run.SpeechFlag(f, 1) = f == 2 ? P : S;
+      run.Energy(f, 1) = -6.0f;
+      run.SpeechFlag(f, 2) = S;  // the mix is never changed
+      run.Energy(f, 2) = -9.0f;
     }
     std::vector<float> thres(2, kEnergyThres);
     CorrectVocSelWithEnergyThres(run, individual ? 2 : 0, thres.data());
@@ -106,30 +106,30 @@ TEST(VadOneEnergyCorrection, SpeechAtOrBelowTheThresholdBecomesPause) {
 
 TEST(VadOneEnergyCorrection, OneThresholdPerChannel) {
   sVadOneRun run = makeRun(2, 1);
-  run.speechFlag(0, 0) = S;
-  run.speechFlag(0, 1) = S;
-  run.energy(0, 0) = -3.0f;
-  run.energy(0, 1) = -3.0f;
+  run.SpeechFlag(0, 0) = S;
+  run.SpeechFlag(0, 1) = S;
+  run.Energy(0, 0) = -3.0f;
+  run.Energy(0, 1) = -3.0f;
   const float thres[2] = {-2.0f, -4.0f};
   CorrectVocSelWithEnergyThres(run, 2, thres);
-  EXPECT_EQ(run.speechFlag(0, 0), P);
-  EXPECT_EQ(run.speechFlag(0, 1), S);
+  EXPECT_EQ(run.SpeechFlag(0, 0), P);
+  EXPECT_EQ(run.SpeechFlag(0, 1), S);
 }
 
 TEST(VadOneEnergyCorrection, AnyOtherCountIsRefusedAndChangesNothing) {
   sVadOneRun run = makeRun(3, 2);
   for (int f = 0; f < 2; ++f)
     for (int c = 0; c < 3; ++c) {
-      run.speechFlag(f, c) = S;
-      run.energy(f, c) = -10.0f;
+      run.SpeechFlag(f, c) = S;
+      run.Energy(f, c) = -10.0f;
     }
-  std::vector<ESpeechFlag> before = run.SpeechFlag;
+  std::vector<ESpeechFlag> before = run.SpeechFlag.cells();
   const float thres[2] = {0.0f, 0.0f};
   std::string err = captureStderr([&] { CorrectVocSelWithEnergyThres(run, 2, thres); });
   EXPECT_EQ(err,
             "Sorry, can not perform comparison with energy threshold!\n"
             "You must either use one global threshold or one threshold for each channel!\n");
-  EXPECT_EQ(run.SpeechFlag, before);
+  EXPECT_EQ(run.SpeechFlag.cells(), before);
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -156,21 +156,21 @@ TEST(VadOneActiveChannel, TheOneSpeakerOrTheLoudestChannel) {
   };
   for (const Case& c : cases) {
     sVadOneRun run = makeRun(3, 1);
-    run.speechFlag(0, 0) = c.c0;
-    run.speechFlag(0, 1) = c.c1;
-    run.speechFlag(0, 2) = c.c2;
-    run.speechFlag(0, 3) = c.mix;
-    run.energy(0, 0) = c.e0;
-    run.energy(0, 1) = c.e1;
-    run.energy(0, 2) = c.e2;
+    run.SpeechFlag(0, 0) = c.c0;
+    run.SpeechFlag(0, 1) = c.c1;
+    run.SpeechFlag(0, 2) = c.c2;
+    run.SpeechFlag(0, 3) = c.mix;
+    run.Energy(0, 0) = c.e0;
+    run.Energy(0, 1) = c.e1;
+    run.Energy(0, 2) = c.e2;
     run.Channel.clear();
     std::string err = captureStderr([&] { GetActiveChannel(run); });
     EXPECT_EQ(err, "\nDecide which channel is active at each timeframe ...\n... DONE\n\n");
     ASSERT_EQ(run.Channel.size(), 3u);
-    EXPECT_EQ(run.channel(0, 0), c.active) << c.e0 << " " << c.e1 << " " << c.e2;
-    EXPECT_EQ(run.channel(0, 1), -1);
-    EXPECT_EQ(run.channel(0, 2), -1);
-    EXPECT_EQ(run.speechFlag(0, 3), c.mixAfter);
+    EXPECT_EQ(run.Channel(0, 0), c.active) << c.e0 << " " << c.e1 << " " << c.e2;
+    EXPECT_EQ(run.Channel(0, 1), -1);
+    EXPECT_EQ(run.Channel(0, 2), -1);
+    EXPECT_EQ(run.SpeechFlag(0, 3), c.mixAfter);
   }
 }
 
@@ -249,9 +249,9 @@ RingResult ringSmoothing(const std::vector<int>& ids, int N, int L) {
 sVadOneRun runWithIds(const std::vector<int>& ids, int N) {
   sVadOneRun run = makeRun(N, int(ids.size()));
   for (size_t f = 0; f < ids.size(); ++f) {
-    run.channel(int(f), 0) = ids[f];
-    run.speechFlag(int(f), N) = ids[f] == -1 ? P : S;
-    run.energy(int(f), N) = 0.5f * float(f);
+    run.Channel(int(f), 0) = ids[f];
+    run.SpeechFlag(int(f), N) = ids[f] == -1 ? P : S;
+    run.Energy(int(f), N) = 0.5f * float(f);
   }
   return run;
 }
@@ -277,9 +277,9 @@ TEST(VadOneSmoothChannel, MatchesTheRingForEveryWindowLength) {
         const std::string where = "N " + std::to_string(N) + " F " + std::to_string(F) + " L " + std::to_string(L);
         EXPECT_EQ(run.Overlap, levels) << where;
         EXPECT_EQ(activeColumn(run), want.active) << where;
-        EXPECT_EQ(run.ChanCount, want.chanCount) << where;
+        EXPECT_EQ(run.ChanCount.cells(), want.chanCount) << where;
         for (int f = 0; f < F; ++f)
-          EXPECT_EQ(run.speechFlag(f, N), (ids[size_t(f)] == -1 || want.mixToPause[size_t(f)]) ? P : S) << where;
+          EXPECT_EQ(run.SpeechFlag(f, N), (ids[size_t(f)] == -1 || want.mixToPause[size_t(f)]) ? P : S) << where;
 
         std::string lines = "Smoothing ... \n\n";
         char buf[64];
@@ -305,11 +305,11 @@ TEST(VadOneSmoothChannel, OneChangeAndAlternationsInAWindowOf41) {
   sVadOneRun run = runWithIds(ids, 2);
   captureStderr([&] { SmoothChannelInfo(run, 41, kOverlapThres1, kOverlapThres2); });
   EXPECT_EQ(run.Overlap[49], 0);
-  EXPECT_EQ(run.channel(40, 0), 0);
-  EXPECT_EQ(run.channel(49, 0), 0);  // window 29..69: 21 frames of 0, 20 of 1
-  EXPECT_EQ(run.channel(50, 0), 1);
-  EXPECT_EQ(run.chanCount(49, 1), 21);
-  EXPECT_EQ(run.chanCount(49, 2), 20);
+  EXPECT_EQ(run.Channel(40, 0), 0);
+  EXPECT_EQ(run.Channel(49, 0), 0);  // window 29..69: 21 frames of 0, 20 of 1
+  EXPECT_EQ(run.Channel(50, 0), 1);
+  EXPECT_EQ(run.ChanCount(49, 1), 21);
+  EXPECT_EQ(run.ChanCount(49, 2), 20);
 
   // Ten and fourteen changes inside the window of frame 100.
   for (int changes : {10, 14}) {
@@ -332,15 +332,15 @@ TEST(VadOneSmoothChannel, TheFirstFramesCountThePaddingAsNone) {
   std::vector<int> ids(60, 2);
   sVadOneRun run = runWithIds(ids, 3);
   captureStderr([&] { SmoothChannelInfo(run, 41, kOverlapThres1, kOverlapThres2); });
-  EXPECT_EQ(run.channel(0, 0), 2);
+  EXPECT_EQ(run.Channel(0, 0), 2);
   // One frame of another channel among 0..20 makes frame 0 a tie of 20 and 20: none.
   ids[20] = 1;
   sVadOneRun tie = runWithIds(ids, 3);
   captureStderr([&] { SmoothChannelInfo(tie, 41, kOverlapThres1, kOverlapThres2); });
-  EXPECT_EQ(tie.channel(0, 0), -1);
-  EXPECT_EQ(tie.speechFlag(0, 3), P);
-  EXPECT_EQ(tie.chanCount(0, 0), 20);
-  EXPECT_EQ(tie.chanCount(0, 3), 20);
+  EXPECT_EQ(tie.Channel(0, 0), -1);
+  EXPECT_EQ(tie.SpeechFlag(0, 3), P);
+  EXPECT_EQ(tie.ChanCount(0, 0), 20);
+  EXPECT_EQ(tie.ChanCount(0, 3), 20);
 }
 
 TEST(VadOneSmoothChannel, NoWindowLeavesTheChannelsAndZeroCounts) {
@@ -352,7 +352,7 @@ TEST(VadOneSmoothChannel, NoWindowLeavesTheChannelsAndZeroCounts) {
     EXPECT_EQ(err, "... DONE\n\n");
     EXPECT_EQ(activeColumn(run), ids);
     EXPECT_EQ(run.Overlap, std::vector<int>(5, 0));
-    EXPECT_EQ(run.ChanCount, std::vector<int>(15, 0));
+    EXPECT_EQ(run.ChanCount.cells(), std::vector<int>(15, 0));
   }
 }
 
@@ -364,9 +364,9 @@ TEST(VadOneSmoothChannel, AHugeWindowCostsNoMoreThanTheFrames) {
   captureStderr([&] { SmoothChannelInfo(run, L, kOverlapThres1, kOverlapThres2); });
   // Every window holds all five frames amid -1s: changes -1|0, 0|1, 1|-1, -1|1, 1|-1.
   EXPECT_EQ(run.Overlap, std::vector<int>(5, 0));
-  EXPECT_EQ(run.chanCount(0, 0), L - 4);
-  EXPECT_EQ(run.chanCount(0, 1), 2);
-  EXPECT_EQ(run.chanCount(0, 2), 2);
+  EXPECT_EQ(run.ChanCount(0, 0), L - 4);
+  EXPECT_EQ(run.ChanCount(0, 1), 2);
+  EXPECT_EQ(run.ChanCount(0, 2), 2);
   EXPECT_EQ(activeColumn(run), std::vector<int>(5, -1));
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../vadscan/table_fixture.h"
 #include "older_fixture.h"
 #include "stages.h"
 #include "stats.h"
@@ -23,17 +24,7 @@ namespace {
 // N channels, M table microphones, F frames: flags P, values 0, no flags set.
 sOlderRun makeRun(int N, int F, int M = 1) {
   sOlderRun run;
-  run.nrchanwav = N;
-  run.nrpzm = M;
-  run.totnrwav = N + 1;
-  run.nrframe = F;
-  const size_t cells = size_t(F) * size_t(N + 1);
-  run.SpeechFlag.assign(cells, P);
-  run.SpeechFlag2.assign(cells, P);
-  run.Energy.assign(cells, 0.0f);
-  run.ModLoud.assign(cells, 0.0f);
-  run.SumLoud.assign(cells, 0.0f);
-  run.OverlapFlag.assign(size_t(F) * size_t(N), 0);
+  vadtest::fillTables(run, N, F, M);
   return run;
 }
 
@@ -177,19 +168,19 @@ TEST(OlderActiveChannel, FramesWithoutMixSpeechGetNoChannel) {
   // Frame 0: mix S, channel 0 S. Frame 1: mix P, both channels S. Frame 2: mix U,
   // no first-detector speech but the second detector's channel 0 speaks. Frame 3:
   // mix PUS, the same fallback, which now applies.
-  run.speechFlag(0, N) = S, run.speechFlag(0, 0) = S;
-  run.speechFlag(1, N) = P, run.speechFlag(1, 0) = S, run.speechFlag(1, 1) = S;
-  run.speechFlag(2, N) = U, run.speechFlag2(2, 0) = S;
-  run.speechFlag(3, N) = PUS, run.speechFlag2(3, 1) = S;
+  run.SpeechFlag(0, N) = S, run.SpeechFlag(0, 0) = S;
+  run.SpeechFlag(1, N) = P, run.SpeechFlag(1, 0) = S, run.SpeechFlag(1, 1) = S;
+  run.SpeechFlag(2, N) = U, run.SpeechFlag2(2, 0) = S;
+  run.SpeechFlag(3, N) = PUS, run.SpeechFlag2(3, 1) = S;
   vadtest::captureStderr([&] { GetActiveChannel(run, 0.25f, true); });
   EXPECT_EQ(run.Channel, (std::vector<int>{0, -1, -1, 1}));
-  EXPECT_EQ(run.OverlapFlag, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(run.speechFlag(1, N), P);
-  EXPECT_EQ(run.speechFlag(2, N), P);   // U below PUS becomes P
-  EXPECT_EQ(run.speechFlag(3, N), PUS);
-  EXPECT_EQ(run.speechFlag(2, 0), P);   // no fallback in a frame without mix speech
-  EXPECT_EQ(run.speechFlag(3, 1), S);   // the fallback's S
-  EXPECT_EQ(run.speechFlag(1, 0), S);   // channel flags of a gated frame stay
+  EXPECT_EQ(run.OverlapFlag.cells(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(run.SpeechFlag(1, N), P);
+  EXPECT_EQ(run.SpeechFlag(2, N), P);   // U below PUS becomes P
+  EXPECT_EQ(run.SpeechFlag(3, N), PUS);
+  EXPECT_EQ(run.SpeechFlag(2, 0), P);   // no fallback in a frame without mix speech
+  EXPECT_EQ(run.SpeechFlag(3, 1), S);   // the fallback's S
+  EXPECT_EQ(run.SpeechFlag(1, 0), S);   // channel flags of a gated frame stay
 }
 
 TEST(OlderRevision, EveryEndedRunByTheThresholdAloneOpenRunKept) {
@@ -199,16 +190,16 @@ TEST(OlderRevision, EveryEndedRunByTheThresholdAloneOpenRunKept) {
   const int flags[10] = {0, 1, 0, 1, 1, 1, 0, 1, 1, 1};
   const float loud[10] = {0, 0.4f, 0, 0.1f, 0.5f, 0.2f, 0, 0.1f, 0.1f, 0.1f};
   for (int f = 0; f < 10; ++f) {
-    run.overlapFlag(f, 0) = flags[f];
-    run.modLoud(f, 0) = loud[f];
+    run.OverlapFlag(f, 0) = flags[f];
+    run.ModLoud(f, 0) = loud[f];
   }
   std::string err = vadtest::captureStderr([&] { ReviseOverlapFlagsWithModLoudThres(run, 0.5f, 0, 0, true); });
   EXPECT_EQ(err, "\nUse threshold (0.500000) on mod. loudness to correct S/NS-info ...\n");
-  EXPECT_EQ(run.OverlapFlag, (std::vector<int>{0, 0, 0, 1, 1, 1, 0, 1, 1, 1}));
+  EXPECT_EQ(run.OverlapFlag.cells(), (std::vector<int>{0, 0, 0, 1, 1, 1, 0, 1, 1, 1}));
   // vadscan's form clears the open run as well.
-  for (int f = 0; f < 10; ++f) run.overlapFlag(f, 0) = flags[f];
+  for (int f = 0; f < 10; ++f) run.OverlapFlag(f, 0) = flags[f];
   vadtest::captureStderr([&] { ReviseOverlapFlagsWithModLoudThres(run, 0.5f, 0, 0); });
-  EXPECT_EQ(run.OverlapFlag, (std::vector<int>{0, 0, 0, 1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(run.OverlapFlag.cells(), (std::vector<int>{0, 0, 0, 1, 1, 1, 0, 0, 0, 0}));
 }
 
 TEST(OlderChannelInfo, CountsOfTheActiveChannelsAroundEachActiveFrame) {
@@ -217,9 +208,9 @@ TEST(OlderChannelInfo, CountsOfTheActiveChannelsAroundEachActiveFrame) {
   std::string err = vadtest::captureStderr([&] { SmoothChannelInfo(run, 3); });
   EXPECT_EQ(err, "Smoothing MaxChanInfo... \n\n... DONE\n\n");
   // Rows of (channel 0, channel 1, none); window f-1 .. f+1 clamped to the run.
-  EXPECT_EQ(run.ChanCount, (std::vector<int>{0, 0, 0, 2, 0, 1, 2, 1, 0, 1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(run.ChanCount.cells(), (std::vector<int>{0, 0, 0, 2, 0, 1, 2, 1, 0, 1, 1, 1, 0, 0, 0}));
   vadtest::captureStderr([&] { SmoothChannelInfo(run, 0); });
-  EXPECT_EQ(run.ChanCount, std::vector<int>(15, 0));
+  EXPECT_EQ(run.ChanCount.cells(), std::vector<int>(15, 0));
 }
 
 // The counts as the window defines them: every frame of the window counted
@@ -255,7 +246,7 @@ TEST(OlderChannelInfo, SlidingCountsEqualTheWindowCountedAnew) {
     sOlderRun run = makeRun(N, F);
     run.Channel = channel;
     vadtest::captureStderr([&] { SmoothChannelInfo(run, W); });
-    EXPECT_EQ(run.ChanCount, quadraticChanCount(channel, N, W));
+    EXPECT_EQ(run.ChanCount.cells(), quadraticChanCount(channel, N, W));
   }
 }
 
@@ -291,8 +282,8 @@ TEST(OlderCorrelations, EveryFrameFromTheFirstAndEveryCombination) {
   for (int r = 0; r < F; ++r) {
     std::vector<float> neg(wins[size_t(r)]);
     for (float& v : neg) v = -v;
-    EXPECT_EQ(run.correl(r, 0), BestNormCrossCorrelation(wins[size_t(r)].data(), neg.data(), WinLen, S)) << r;
-    EXPECT_NEAR(run.correl(r, 0), 1.0f, 1e-5f);
+    EXPECT_EQ(run.Correl(r, 0), BestNormCrossCorrelation(wins[size_t(r)].data(), neg.data(), WinLen, S)) << r;
+    EXPECT_NEAR(run.Correl(r, 0), 1.0f, 1e-5f);
     EXPECT_EQ(run.correlPZM(r, 0, 0), -1.0f);  // a silent window gives no value
     EXPECT_EQ(run.correlPZM(r, 1, 0), -1.0f);
   }
@@ -307,7 +298,7 @@ TEST(OlderCorrelations, EveryFrameFromTheFirstAndEveryCombination) {
   EXPECT_EQ(ret, -1);
   EXPECT_EQ(count, F);
   EXPECT_EQ(err.find("ERROR"), std::string::npos);
-  EXPECT_EQ(run.correl(F, 0), 0.0f);
+  EXPECT_EQ(run.Correl(F, 0), 0.0f);
   EXPECT_EQ(run.correlPZM(F + 1, 1, 0), 0.0f);
 }
 
@@ -331,9 +322,9 @@ TEST(OlderResults, TimeBeforeChanIdentityAsChanFallsFiveFramesLate) {
   sOlderRun run = makeRun(2, 6);
   const int N = 2;
   run.ChanId = {"3", "A"};
-  for (int f = 1; f <= 3; ++f) run.speechFlag(f, N) = S;  // mix speaks 1..3
-  run.overlapFlag(0, 0) = run.overlapFlag(1, 0) = 1;      // channel 0 speaks 0..1
-  run.overlapFlag(4, 1) = run.overlapFlag(5, 1) = 1;      // channel 1 speaks 4..5
+  for (int f = 1; f <= 3; ++f) run.SpeechFlag(f, N) = S;  // mix speaks 1..3
+  run.OverlapFlag(0, 0) = run.OverlapFlag(1, 0) = 1;      // channel 0 speaks 0..1
+  run.OverlapFlag(4, 1) = run.OverlapFlag(5, 1) = 1;      // channel 1 speaks 4..5
   run.globoutfp = std::tmpfile();
   run.outfp = {std::tmpfile(), std::tmpfile()};
   std::string err = vadtest::captureStderr([&] { PrintOlderResults(run, true, XML_MULT, "sp", "-"); });
@@ -365,8 +356,8 @@ TEST(OlderResults, TimeBeforeChanIdentityAsChanFallsFiveFramesLate) {
 
 TEST(OlderDumps, SpeechFlagsByTheir2001Numbers) {
   sOlderRun run = makeRun(1, 2);
-  run.speechFlag(0, 0) = S, run.speechFlag(0, 1) = P;
-  run.speechFlag(1, 0) = U, run.speechFlag(1, 1) = PUS;
+  run.SpeechFlag(0, 0) = S, run.SpeechFlag(0, 1) = P;
+  run.SpeechFlag(1, 0) = U, run.SpeechFlag(1, 1) = PUS;
   FILE* fp = std::tmpfile();
   PrintOlderSpeechFlagArray(run, fp);
   EXPECT_EQ(readStream(fp), "0: 12\t0: 1\tnract: 1\n1: 0\t1: 9\tnract: 1\n");

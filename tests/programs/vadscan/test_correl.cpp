@@ -165,7 +165,7 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, GatingLeadingRowsAndValues) {
   sVadScanRun run = makeRun(3, F, 1);
   flagRange(run, 0, 0, F);
   flagRange(run, 1, 3, 6);
-  run.overlapFlag(4, 2) = 1;
+  run.OverlapFlag(4, 2) = 1;
   FakeWindows fw{W, 100, std::vector<int>(4, 0)};
   int count = -5;
   int rc = 0;
@@ -183,21 +183,21 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, GatingLeadingRowsAndValues) {
     for (int p = 0; p < 3; ++p) {
       const int i = p < 2 ? 0 : 1, j = p == 0 ? 1 : 2;
       float want = 0.0f;
-      if (n >= 0 && run.overlapFlag(r, i) && run.overlapFlag(r, j))
+      if (n >= 0 && run.OverlapFlag(r, i) && run.OverlapFlag(r, j))
         want = directBest(fw.window(i, n).data(), fw.window(j, n).data(), W, S);
-      EXPECT_NEAR(run.correl(r, p), want, 1e-6f) << r << " pair " << p;
+      EXPECT_NEAR(run.Correl(r, p), want, 1e-6f) << r << " pair " << p;
     }
     for (int c = 0; c < 3; ++c) {
       float want = 0.0f;
-      if (n >= 0 && run.overlapFlag(r, c)) want = directBest(fw.window(c, n).data(), fw.window(3, n).data(), W, S);
+      if (n >= 0 && run.OverlapFlag(r, c)) want = directBest(fw.window(c, n).data(), fw.window(3, n).data(), W, S);
       EXPECT_NEAR(run.correlPZM(r, c, 0), want, 1e-6f) << r << " chan " << c;
     }
   }
   // Flagged together with identical (scaled) signals: 1.0; channel 0 and the table
   // microphone (shifted by 3 samples): 1.0 as well.
-  EXPECT_NEAR(run.correl(3, 0), 1.0f, 1e-5f);
+  EXPECT_NEAR(run.Correl(3, 0), 1.0f, 1e-5f);
   EXPECT_NEAR(run.correlPZM(2, 0, 0), 1.0f, 1e-5f);
-  EXPECT_EQ(run.correl(2, 0), 0.0f) << "channel 1 not flagged: not measured although identical";
+  EXPECT_EQ(run.Correl(2, 0), 0.0f) << "channel 1 not flagged: not measured although identical";
 }
 
 TEST(GetCorrelationsOnOverlapsAndSpeech, EarlyEndReportsAndLeavesRowsZero) {
@@ -215,7 +215,7 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, EarlyEndReportsAndLeavesRowsZero) {
       << err;
   for (int r = 0; r < F; ++r) {
     const bool measured = r >= 2 && r < 5;
-    EXPECT_EQ(run.correl(r, 0) != 0.0f, measured) << r;
+    EXPECT_EQ(run.Correl(r, 0) != 0.0f, measured) << r;
     EXPECT_EQ(run.correlPZM(r, 1, 0) != 0.0f, measured) << r;
   }
 }
@@ -268,7 +268,7 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, FewerFramesThanLeadingRows) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(fw.Next, std::vector<int>(3, 0));
   EXPECT_TRUE(run.Correl.empty()) << "one channel: rows of no columns";
-  EXPECT_EQ(run.CorrelPZM, std::vector<float>(2, 0.0f));
+  EXPECT_EQ(run.CorrelPZM.cells(), std::vector<float>(2, 0.0f));
 }
 
 TEST(GetCorrelationsOnOverlapsAndSpeech, WithoutWindowBuffersEndsAtOnce) {
@@ -288,7 +288,7 @@ namespace {
 // correlation (the median of the spurt).
 sVadScanRun breathRun(int F, const std::vector<std::vector<float>>& spurts) {
   sVadScanRun run = makeRun(1, F, 1);
-  run.CorrelPZM.assign(size_t(F), 0.0f);
+  run.CorrelPZM.assign(F, 1, 0.0f);
   for (const auto& s : spurts) {
     const int start = int(s[0]), len = int(s[1]);
     flagRange(run, 0, start, start + len);
@@ -299,7 +299,7 @@ sVadScanRun breathRun(int F, const std::vector<std::vector<float>>& spurts) {
 
 int flaggedIn(sVadScanRun& run, int c, int from, int to) {
   int n = 0;
-  for (int f = from; f < to; ++f) n += run.overlapFlag(f, c);
+  for (int f = from; f < to; ++f) n += run.OverlapFlag(f, c);
   return n;
 }
 
@@ -363,7 +363,7 @@ TEST(UseCorrelationsWithPZM, MedianIsTheBestMicrophoneAndFrameZeroIsCleared) {
   // 0.0 .. 0.79 over 80 frames: element 40 of it is 0.40 >= 0.3, so the spurt at
   // 1300 is confirmed and breaks the chain; every channel loses frame 0.
   sVadScanRun run = makeRun(2, 2000, 2);
-  run.CorrelPZM.assign(size_t(2000) * 4, 0.0f);
+  run.CorrelPZM.assign(2000, 4, 0.0f);
   for (int start : {1000, 1300, 1600}) {
     flagRange(run, 0, start, start + 80);
     for (int k = 0; k < 80; ++k) {
@@ -374,8 +374,8 @@ TEST(UseCorrelationsWithPZM, MedianIsTheBestMicrophoneAndFrameZeroIsCleared) {
   flagRange(run, 0, 0, 10);
   flagRange(run, 1, 0, 1);
   captureStderr([&] { breath(run); });
-  EXPECT_EQ(run.overlapFlag(0, 0), 0);
-  EXPECT_EQ(run.overlapFlag(0, 1), 0);
+  EXPECT_EQ(run.OverlapFlag(0, 0), 0);
+  EXPECT_EQ(run.OverlapFlag(0, 1), 0);
   EXPECT_EQ(flaggedIn(run, 0, 1, 10), 9) << "a spurt from frame 1 on, 9 frames: no candidate";
   EXPECT_EQ(flaggedIn(run, 0, 1000, 1700), 240);
 }
@@ -388,7 +388,7 @@ TEST(UseCorrelationsWithPZMPerFrame, MedianOfNonZeroValues) {
   // -> 0.2 cleared; frames 7..9 reach frame 9, where microphone 1 gives 0.35: kept.
   // Frame 0 is cleared before the scan.
   sVadScanRun run = makeRun(1, 10, 2);
-  run.CorrelPZM.assign(20, 0.0f);
+  run.CorrelPZM.assign(10, 2, 0.0f);
   const float mic0[10] = {0, 0.9f, 0, 0, 0, 0.1f, 0.2f, 0.25f, 0, 0};
   for (int f = 0; f < 10; ++f) run.correlPZM(f, 0, 0) = mic0[f];
   run.correlPZM(9, 0, 1) = 0.35f;
@@ -408,7 +408,7 @@ namespace {
 sVadScanRun crossRun(int N, int F) {
   sVadScanRun run = makeRun(N, F, 1);
   std::fill(run.SpeechFlag.begin(), run.SpeechFlag.end(), S);
-  run.Correl.assign(size_t(F) * size_t(run.pairs()), 0.0f);
+  run.Correl.assign(F, run.pairs(), 0.0f);
   return run;
 }
 
@@ -433,9 +433,9 @@ TEST(UseCorrelations, QuieterChannelOfACorrelatedJointSpurtLosesIt) {
     flagRange(run, 0, 10, 40);
     flagRange(run, 1, 10, 40);
     for (int f = 10; f < 40; ++f) {
-      run.correl(f, 0) = k.correl;
-      run.modLoud(f, 0) = k.loud0;
-      run.modLoud(f, 1) = k.loud1;
+      run.Correl(f, 0) = k.correl;
+      run.ModLoud(f, 0) = k.loud0;
+      run.ModLoud(f, 1) = k.loud1;
     }
     std::string err = captureStderr([&] { UseCorrelations(run, 0.5f, k.minLen); });
     EXPECT_EQ(err, "Use correlation-mean per spurt to reject unreliable 'speech' regions (threshold: 0.500000) ...\n");
@@ -455,12 +455,12 @@ TEST(UseCorrelations, OnlyFramesWhereBothAreSCountAndOpenSpurtsStay) {
   flagRange(run, 1, 50, 60);
   const float c[5] = {0.2f, 0.9f, 0.9f, 0.9f, 0.2f};
   for (int f = 10; f < 60; ++f) {
-    run.correl(f, 0) = f < 15 ? c[f - 10] : 0.95f;
-    run.modLoud(f, 0) = f < 15 ? 1.0f : 5.0f;
-    run.modLoud(f, 1) = f < 15 ? 2.0f : 0.0f;
-    if (f >= 15) run.speechFlag(f, 1) = PUS;
+    run.Correl(f, 0) = f < 15 ? c[f - 10] : 0.95f;
+    run.ModLoud(f, 0) = f < 15 ? 1.0f : 5.0f;
+    run.ModLoud(f, 1) = f < 15 ? 2.0f : 0.0f;
+    if (f >= 15) run.SpeechFlag(f, 1) = PUS;
   }
-  for (int f = 50; f < 60; ++f) run.speechFlag(f, 1) = S;
+  for (int f = 50; f < 60; ++f) run.SpeechFlag(f, 1) = S;
   captureStderr([&] { UseCorrelations(run, 0.5f, 0); });
   EXPECT_EQ(flaggedIn(run, 0, 10, 40), 0);
   EXPECT_EQ(flaggedIn(run, 1, 10, 40), 30);
@@ -475,15 +475,15 @@ TEST(UseCorrelations, ThreeChannelsPairsInColumnOrderSeeEarlierClears) {
   for (int c = 0; c < 3; ++c) {
     flagRange(run, c, 0, 1);
     flagRange(run, c, 10, 40);
-    for (int f = 0; f < 50; ++f) run.modLoud(f, c) = float(c + 1);
+    for (int f = 0; f < 50; ++f) run.ModLoud(f, c) = float(c + 1);
   }
   for (int f = 0; f < 50; ++f)
-    for (int p = 0; p < 3; ++p) run.correl(f, p) = 0.9f;
+    for (int p = 0; p < 3; ++p) run.Correl(f, p) = 0.9f;
   captureStderr([&] { UseCorrelations(run, 0.5f, 0); });
   EXPECT_EQ(flaggedIn(run, 0, 10, 40), 0);
   EXPECT_EQ(flaggedIn(run, 1, 10, 40), 0);
   EXPECT_EQ(flaggedIn(run, 2, 10, 40), 30);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(run.overlapFlag(0, c), 1);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(run.OverlapFlag(0, c), 1);
 }
 
 TEST(UseCorrelationsPerFrame, WindowMedianAndMeansOverTheValueCount) {
@@ -498,10 +498,10 @@ TEST(UseCorrelationsPerFrame, WindowMedianAndMeansOverTheValueCount) {
   sVadScanRun run = crossRun(2, 10);
   flagRange(run, 0, 0, 10);
   flagRange(run, 1, 0, 10);
-  run.correl(5, 0) = 0.8f;
+  run.Correl(5, 0) = 0.8f;
   for (int f = 0; f < 10; ++f) {
-    run.modLoud(f, 0) = 1.0f;
-    run.modLoud(f, 1) = f < 5 ? 2.0f : 0.0f;
+    run.ModLoud(f, 0) = 1.0f;
+    run.ModLoud(f, 1) = f < 5 ? 2.0f : 0.0f;
   }
   std::string err = captureStderr([&] { UseCorrelationsPerFrame(run, 0.5f, 2); });
   EXPECT_EQ(err,
@@ -517,9 +517,9 @@ TEST(UseCorrelationsPerFrame, FrameZeroCanGo) {
   flagRange(run, 0, 0, 4);
   flagRange(run, 1, 0, 4);
   for (int f = 0; f < 4; ++f) {
-    run.correl(f, 0) = 0.9f;
-    run.modLoud(f, 0) = 3.0f;
-    run.modLoud(f, 1) = 1.0f;
+    run.Correl(f, 0) = 0.9f;
+    run.ModLoud(f, 0) = 3.0f;
+    run.ModLoud(f, 1) = 1.0f;
   }
   captureStderr([&] { UseCorrelationsPerFrame(run, 0.5f, 1); });
   EXPECT_EQ(flagColumn(run, 0), (std::vector<int>{1, 1, 1, 1}));

@@ -21,15 +21,15 @@
 namespace {
 
 // Feeds the decisions of one column frame by frame, then the end fill at F.
+// A back-fill at frame f reads only the frames before f, so the column is laid
+// out whole at the start.
 std::vector<int> fillColumn(const std::vector<int>& decisions, int F) {
-  std::vector<int> t;
+  CFrameTable<int> t;
+  t.assign(1, decisions);
   int last = P;
-  for (size_t f = 0; f < decisions.size(); ++f) {
-    t.push_back(decisions[f]);
-    BackFillColumn(t, 1, 0, int(f), decisions[f], last);
-  }
-  EndFillColumn(t, 1, 0, F, last);
-  return t;
+  for (size_t f = 0; f < decisions.size(); ++f) BackFillColumn(t, 0, int(f), decisions[f], last);
+  EndFillColumn(t, 0, F, last);
+  return t.cells();
 }
 
 TEST(VadScanDetect, BackFillTable) {
@@ -59,10 +59,11 @@ TEST(VadScanDetect, BackFillTable) {
     EXPECT_EQ(fillColumn(c.in, c.F), c.out);
   }
   // Columns are independent: filling column 0 of a two-column table leaves column 1.
-  std::vector<int> t = {U, U, U, U, S, U};
+  CFrameTable<int> t;
+  t.assign(2, {U, U, U, U, S, U});
   int last = P;
-  BackFillColumn(t, 2, 0, 2, S, last);
-  EXPECT_EQ(t, (std::vector<int>{S, U, S, U, S, U}));
+  BackFillColumn(t, 0, 2, S, last);
+  EXPECT_EQ(t.cells(), (std::vector<int>{S, U, S, U, S, U}));
   EXPECT_EQ(last, S);
 }
 
@@ -173,9 +174,9 @@ TEST(VadScanDetectPass, NormalisationAndMeanEnergyAgainstTheRecords) {
     for (int f = 0; f < 400; f += 7) {
       Expected x = expectFrame(recs, run, f, st);
       for (int c = 0; c < 3; ++c) {
-        ASSERT_FLOAT_EQ(run.energy(f, c), x.e[size_t(c)]) << "frame " << f << " column " << c;
-        ASSERT_FLOAT_EQ(run.modLoud(f, c), x.m[size_t(c)]) << "frame " << f << " column " << c;
-        ASSERT_FLOAT_EQ(run.sumLoud(f, c), x.s[size_t(c)]) << "frame " << f << " column " << c;
+        ASSERT_FLOAT_EQ(run.Energy(f, c), x.e[size_t(c)]) << "frame " << f << " column " << c;
+        ASSERT_FLOAT_EQ(run.ModLoud(f, c), x.m[size_t(c)]) << "frame " << f << " column " << c;
+        ASSERT_FLOAT_EQ(run.SumLoud(f, c), x.s[size_t(c)]) << "frame " << f << " column " << c;
       }
     }
   }
@@ -191,7 +192,7 @@ TEST(VadScanDetectPass, FlagsOfBothChannelDetectorsAndTheMix) {
   vadtest::captureStderr([&] { GetVocSelAndEnergy(run, true, false, 0.0f, true); });
   ASSERT_EQ(run.nrframe, 400);
   struct Col {
-    const std::vector<int>& table;
+    const CFrameTable<int>& table;
     int col;
     std::string cfg, post;
   } cols[] = {{run.SpeechFlag, 0, s.M.Voc1, s.M.Chans[0] + ".apost"},
@@ -210,7 +211,7 @@ TEST(VadScanDetectPass, FlagsOfBothChannelDetectorsAndTheMix) {
     }
     EXPECT_GT(speech, 0);  // the script has speech in every column
   }
-  for (int f = 0; f < 400; ++f) ASSERT_EQ(run.speechFlag2(f, 2), INVALID);  // the mix column is never written
+  for (int f = 0; f < 400; ++f) ASSERT_EQ(run.SpeechFlag2(f, 2), INVALID);  // the mix column is never written
 }
 
 struct CutCase {
@@ -265,9 +266,9 @@ TEST(VadScanDetectPass, EverySignalOrPosteriorThatEndsEarlyCutsF) {
     EXPECT_EQ(run.SpeechFlag.size(), size_t(400 * 3));
     for (int f = 0; f < run.nrframe; ++f) {
       for (int col = 0; col < 3; ++col) {
-        ASSERT_TRUE(run.speechFlag(f, col) == S || run.speechFlag(f, col) == P) << f << " " << col;
+        ASSERT_TRUE(run.SpeechFlag(f, col) == S || run.SpeechFlag(f, col) == P) << f << " " << col;
         if (col < 2) {
-          ASSERT_TRUE(run.speechFlag2(f, col) == S || run.speechFlag2(f, col) == P) << f << " " << col;
+          ASSERT_TRUE(run.SpeechFlag2(f, col) == S || run.SpeechFlag2(f, col) == P) << f << " " << col;
         }
       }
     }
@@ -348,8 +349,8 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
     EXPECT_TRUE(a.Energy == b.Energy);
     EXPECT_TRUE(a.ModLoud == b.ModLoud);
     EXPECT_TRUE(a.SumLoud == b.SumLoud);
-    EXPECT_EQ(a.SpeechFlag, b.SpeechFlag);
-    EXPECT_EQ(a.SpeechFlag2, b.SpeechFlag2);
+    EXPECT_EQ(a.SpeechFlag.cells(), b.SpeechFlag.cells());
+    EXPECT_EQ(a.SpeechFlag2.cells(), b.SpeechFlag2.cells());
     EXPECT_TRUE(a.KeptValues.empty());
   }
 }

@@ -29,14 +29,14 @@ TEST(SmoothEnergies, ZeroDeltaLeavesTablesUnchanged) {
     run.Energy[i] = float(i) * 1.5f - 3.0f;
     run.ModLoud[i] = float(i * i) * 0.25f;
   }
-  const std::vector<float> e = run.Energy, m = run.ModLoud;
+  const std::vector<float> e = run.Energy.cells(), m = run.ModLoud.cells();
   std::string err = captureStderr([&] {
     SmoothEnergies(run, 0);
     SmoothModLoud(run, 0);
   });
   EXPECT_EQ(err, "Smooth Energies (buflen: 1)\nSmooth ModLoud (buflen: 1)\n");
-  EXPECT_EQ(run.Energy, e);
-  EXPECT_EQ(run.ModLoud, m);
+  EXPECT_EQ(run.Energy.cells(), e);
+  EXPECT_EQ(run.ModLoud.cells(), m);
 }
 
 TEST(SmoothEnergies, InPlaceAscendingWithClampedEdges) {
@@ -49,9 +49,9 @@ TEST(SmoothEnergies, InPlaceAscendingWithClampedEdges) {
   sVadScanRun run = makeRun(1, 4);
   const float col[4] = {3, 0, 0, 6};
   for (int f = 0; f < 4; ++f) {
-    run.energy(f, 0) = col[f];
-    run.energy(f, 1) = 5.0f;
-    run.modLoud(f, 0) = col[f];
+    run.Energy(f, 0) = col[f];
+    run.Energy(f, 1) = 5.0f;
+    run.ModLoud(f, 0) = col[f];
   }
   std::string err = captureStderr([&] {
     SmoothEnergies(run, 1);
@@ -60,9 +60,9 @@ TEST(SmoothEnergies, InPlaceAscendingWithClampedEdges) {
   EXPECT_EQ(err, "Smooth Energies (buflen: 3)\nSmooth ModLoud (buflen: 3)\n");
   const float want[4] = {2.0f, 2.0f / 3.0f, 20.0f / 9.0f, 128.0f / 27.0f};
   for (int f = 0; f < 4; ++f) {
-    EXPECT_FLOAT_EQ(run.energy(f, 0), want[f]) << f;
-    EXPECT_FLOAT_EQ(run.modLoud(f, 0), want[f]) << f;
-    EXPECT_FLOAT_EQ(run.energy(f, 1), 5.0f) << f;
+    EXPECT_FLOAT_EQ(run.Energy(f, 0), want[f]) << f;
+    EXPECT_FLOAT_EQ(run.ModLoud(f, 0), want[f]) << f;
+    EXPECT_FLOAT_EQ(run.Energy(f, 1), 5.0f) << f;
   }
 }
 
@@ -94,12 +94,12 @@ TEST(CorrectVocSelWithEnergyThres, ThresholdBoundaryAndFlagsLeftAlone) {
     sVadScanRun run = makeRun(2, n);
     for (int f = 0; f < n; ++f) {
       for (int c = 0; c < 2; ++c) {
-        run.speechFlag(f, c) = cases[f].flag;
-        run.energy(f, c) = cases[f].energy;
+        run.SpeechFlag(f, c) = cases[f].flag;
+        run.Energy(f, c) = cases[f].energy;
       }
-      run.speechFlag(f, 2) = S;  // the mix
-      run.energy(f, 2) = -100.0f;
-      run.speechFlag2(f, 0) = S;
+      run.SpeechFlag(f, 2) = S;  // the mix
+      run.Energy(f, 2) = -100.0f;
+      run.SpeechFlag2(f, 0) = S;
     }
     const float one = -5.0f;
     const float each[2] = {-5.0f, -5.0f};
@@ -108,31 +108,31 @@ TEST(CorrectVocSelWithEnergyThres, ThresholdBoundaryAndFlagsLeftAlone) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(err, "Use energy threshold to correct S/NS info\n");
     for (int f = 0; f < n; ++f) {
-      EXPECT_EQ(run.speechFlag(f, 0), cases[f].want) << f;
-      EXPECT_EQ(run.speechFlag(f, 1), cases[f].want) << f;
-      EXPECT_EQ(run.speechFlag(f, 2), S) << "mix never changed";
-      EXPECT_EQ(run.speechFlag2(f, 0), S) << "second detector never changed";
+      EXPECT_EQ(run.SpeechFlag(f, 0), cases[f].want) << f;
+      EXPECT_EQ(run.SpeechFlag(f, 1), cases[f].want) << f;
+      EXPECT_EQ(run.SpeechFlag(f, 2), S) << "mix never changed";
+      EXPECT_EQ(run.SpeechFlag2(f, 0), S) << "second detector never changed";
     }
   }
 }
 
 TEST(CorrectVocSelWithEnergyThres, PerChannelThresholds) {
   sVadScanRun run = makeRun(2, 1);
-  run.speechFlag(0, 0) = S;
-  run.speechFlag(0, 1) = S;
-  run.energy(0, 0) = 0.5f;
-  run.energy(0, 1) = 0.5f;
+  run.SpeechFlag(0, 0) = S;
+  run.SpeechFlag(0, 1) = S;
+  run.Energy(0, 0) = 0.5f;
+  run.Energy(0, 1) = 0.5f;
   const float t[2] = {1.0f, 0.0f};
   captureStderr([&] { EXPECT_EQ(CorrectVocSelWithEnergyThres(run, 2, t), 0); });
-  EXPECT_EQ(run.speechFlag(0, 0), P);
-  EXPECT_EQ(run.speechFlag(0, 1), S);
+  EXPECT_EQ(run.SpeechFlag(0, 0), P);
+  EXPECT_EQ(run.SpeechFlag(0, 1), S);
 }
 
 TEST(CorrectVocSelWithEnergyThres, BadCountChangesNothing) {
   sVadScanRun run = makeRun(3, 2);
   for (int c = 0; c < 3; ++c) {
-    run.speechFlag(0, c) = S;
-    run.energy(0, c) = -50.0f;
+    run.SpeechFlag(0, c) = S;
+    run.Energy(0, c) = -50.0f;
   }
   const float t[2] = {-5.0f, -5.0f};
   int rc = 0;
@@ -142,7 +142,7 @@ TEST(CorrectVocSelWithEnergyThres, BadCountChangesNothing) {
             "Use energy threshold to correct S/NS info\n"
             "Sorry, can not perform comparison with energy threshold!\n"
             "You must either use one global threshold or one threshold for each channel!\n");
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(run.speechFlag(0, c), S);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(run.SpeechFlag(0, c), S);
 }
 
 // ---------------------------------------------------------------- active channel
@@ -155,28 +155,28 @@ TEST(GetActiveChannel, ChoiceTieBreakAndFallback) {
   // Frame 4: none at all (the mix speaking does not count).
   // Frame 5: first detector OUS (speech-like) on 0; the second detector is ignored.
   sVadScanRun run = makeRun(3, 6);
-  run.speechFlag(0, 1) = PUS;
-  run.modLoud(0, 1) = -2e30f;  // the only speech-like channel is taken whatever its value
-  run.speechFlag(1, 0) = S;
-  run.speechFlag(1, 2) = SUS;
-  run.modLoud(1, 0) = 1.0f;
-  run.modLoud(1, 2) = 2.0f;
-  run.speechFlag(2, 0) = S;
-  run.speechFlag(2, 1) = S;
-  run.modLoud(2, 0) = 3.0f;
-  run.modLoud(2, 1) = 3.0f;
-  run.speechFlag(3, 0) = O;  // below PUS: not speech-like
-  run.speechFlag2(3, 1) = PUS;
-  run.speechFlag2(3, 2) = S;
-  run.modLoud(3, 1) = 0.7f;
-  run.modLoud(3, 2) = 0.6f;
-  run.speechFlag2(3, 0) = O;
-  run.modLoud(3, 0) = 9.0f;
-  run.speechFlag(4, 3) = S;  // the mix
-  run.speechFlag2(4, 3) = S;
-  run.speechFlag(5, 0) = OUS;
-  run.speechFlag2(5, 1) = S;
-  run.modLoud(5, 1) = 10.0f;
+  run.SpeechFlag(0, 1) = PUS;
+  run.ModLoud(0, 1) = -2e30f;  // the only speech-like channel is taken whatever its value
+  run.SpeechFlag(1, 0) = S;
+  run.SpeechFlag(1, 2) = SUS;
+  run.ModLoud(1, 0) = 1.0f;
+  run.ModLoud(1, 2) = 2.0f;
+  run.SpeechFlag(2, 0) = S;
+  run.SpeechFlag(2, 1) = S;
+  run.ModLoud(2, 0) = 3.0f;
+  run.ModLoud(2, 1) = 3.0f;
+  run.SpeechFlag(3, 0) = O;  // below PUS: not speech-like
+  run.SpeechFlag2(3, 1) = PUS;
+  run.SpeechFlag2(3, 2) = S;
+  run.ModLoud(3, 1) = 0.7f;
+  run.ModLoud(3, 2) = 0.6f;
+  run.SpeechFlag2(3, 0) = O;
+  run.ModLoud(3, 0) = 9.0f;
+  run.SpeechFlag(4, 3) = S;  // the mix
+  run.SpeechFlag2(4, 3) = S;
+  run.SpeechFlag(5, 0) = OUS;
+  run.SpeechFlag2(5, 1) = S;
+  run.ModLoud(5, 1) = 10.0f;
   run.OverlapFlag.clear();
   run.Channel.clear();
 
@@ -188,11 +188,11 @@ TEST(GetActiveChannel, ChoiceTieBreakAndFallback) {
   const int wantFlags[6][3] = {{0, 1, 0}, {1, 0, 1}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}};
   for (int f = 0; f < 6; ++f) {
     EXPECT_EQ(run.Channel[size_t(f)], wantChan[f]) << f;
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(run.overlapFlag(f, c), wantFlags[f][c]) << f << "," << c;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(run.OverlapFlag(f, c), wantFlags[f][c]) << f << "," << c;
   }
-  EXPECT_EQ(run.speechFlag(3, 1), S) << "fallback overwrites the first detector's flag";
-  EXPECT_EQ(run.speechFlag(3, 2), P);
-  EXPECT_EQ(run.speechFlag(0, 1), PUS);
+  EXPECT_EQ(run.SpeechFlag(3, 1), S) << "fallback overwrites the first detector's flag";
+  EXPECT_EQ(run.SpeechFlag(3, 2), P);
+  EXPECT_EQ(run.SpeechFlag(0, 1), PUS);
 }
 
 // ---------------------------------------------------------------- revision by ModLoud
@@ -203,8 +203,8 @@ namespace {
 sVadScanRun runWithSpurt(int F, int from, int len, float max) {
   sVadScanRun run = makeRun(1, F);
   flagRange(run, 0, from, from + len);
-  for (int f = from; f < from + len; ++f) run.modLoud(f, 0) = max - 1.0f;
-  run.modLoud(from + len / 2, 0) = max;
+  for (int f = from; f < from + len; ++f) run.ModLoud(f, 0) = max - 1.0f;
+  run.ModLoud(from + len / 2, 0) = max;
   return run;
 }
 
@@ -240,12 +240,12 @@ TEST(ReviseOverlapFlagsWithModLoudThres, RampFullThresholdAndOpenRuns) {
 TEST(ReviseOverlapFlagsWithModLoudThres, DefaultsClearOnlyNegativeRunsAndChannelsApart) {
   sVadScanRun run = makeRun(2, 30);
   flagRange(run, 0, 2, 6);
-  for (int f = 2; f < 6; ++f) run.modLoud(f, 0) = -0.1f;
+  for (int f = 2; f < 6; ++f) run.ModLoud(f, 0) = -0.1f;
   flagRange(run, 0, 10, 12);  // max 0.0: kept (strict)
   flagRange(run, 1, 2, 6);
-  run.modLoud(3, 1) = 0.2f;
+  run.ModLoud(3, 1) = 0.2f;
   flagRange(run, 1, 20, 30);  // open at the end, max -1: cleared
-  for (int f = 20; f < 30; ++f) run.modLoud(f, 1) = -1.0f;
+  for (int f = 20; f < 30; ++f) run.ModLoud(f, 1) = -1.0f;
   captureStderr([&] { ReviseOverlapFlagsWithModLoudThres(run, 0.0f, 0, 0); });
   std::vector<int> want0(30, 0), want1(30, 0);
   want0[10] = want0[11] = 1;
@@ -294,8 +294,8 @@ TEST(SmoothOverlapInfo, MatchesSortedRingOnSeededFlags) {
     const int F = 120;
     sVadScanRun run = makeRun(2, F);
     for (int f = 0; f < F; ++f) {
-      run.overlapFlag(f, 0) = (next() % 3) == 0;  // scattered
-      run.overlapFlag(f, 1) = ((f / 7) % 2) ^ ((next() % 11) == 0);  // runs with holes
+      run.OverlapFlag(f, 0) = (next() % 3) == 0;  // scattered
+      run.OverlapFlag(f, 1) = ((f / 7) % 2) ^ ((next() % 11) == 0);  // runs with holes
     }
     const std::vector<int> in0 = flagColumn(run, 0), in1 = flagColumn(run, 1);
     std::string err = captureStderr([&] { SmoothOverlapInfo(run, W); });
@@ -308,23 +308,23 @@ TEST(SmoothOverlapInfo, MatchesSortedRingOnSeededFlags) {
 TEST(SmoothOverlapInfo, Window41KeepsRunsAndFillsGaps) {
   const int F = 300;
   sVadScanRun run = makeRun(3, F);
-  run.overlapFlag(150, 0) = 1;  // lone frame: disappears
+  run.OverlapFlag(150, 0) = 1;  // lone frame: disappears
   flagRange(run, 1, 50, 150);   // stretch with a gap of 20
   flagRange(run, 1, 90, 110, 0);
-  run.overlapFlag(20, 2) = 1;   // within frames 0..20: frame 0 comes out flagged
+  run.OverlapFlag(20, 2) = 1;   // within frames 0..20: frame 0 comes out flagged
   captureStderr([&] { SmoothOverlapInfo(run, 41); });
   for (int v : flagColumn(run, 0)) EXPECT_EQ(v, 0);
-  for (int f = 50; f < 150; ++f) EXPECT_EQ(run.overlapFlag(f, 1), 1) << f;
-  EXPECT_EQ(run.overlapFlag(49, 1), 0);
-  EXPECT_EQ(run.overlapFlag(150, 1), 0);
-  EXPECT_EQ(run.overlapFlag(0, 2), 1);
-  EXPECT_EQ(run.overlapFlag(1, 2), 0);
+  for (int f = 50; f < 150; ++f) EXPECT_EQ(run.OverlapFlag(f, 1), 1) << f;
+  EXPECT_EQ(run.OverlapFlag(49, 1), 0);
+  EXPECT_EQ(run.OverlapFlag(150, 1), 0);
+  EXPECT_EQ(run.OverlapFlag(0, 2), 1);
+  EXPECT_EQ(run.OverlapFlag(1, 2), 0);
 }
 
 TEST(SmoothOverlapInfo, SmallAndInvalidWindows) {
   sVadScanRun run = makeRun(1, 6);
   const std::vector<int> in = {0, 1, 0, 0, 1, 1};
-  for (int f = 0; f < 6; ++f) run.overlapFlag(f, 0) = in[size_t(f)];
+  for (int f = 0; f < 6; ++f) run.OverlapFlag(f, 0) = in[size_t(f)];
   std::string err = captureStderr([&] {
     SmoothOverlapInfo(run, 0);
     SmoothOverlapInfo(run, -3);
@@ -400,9 +400,9 @@ TEST(RunTableStagesAndResults, CrosstalkOnlyChannelEndsSilent) {
     run.Framer.push_back(fb.back().get());
   }
   for (int f = 10; f < 250; ++f) {
-    run.speechFlag(f, 0) = run.speechFlag(f, 1) = S;
-    run.modLoud(f, 0) = 2.0f;
-    run.modLoud(f, 1) = 1.0f;
+    run.SpeechFlag(f, 0) = run.SpeechFlag(f, 1) = S;
+    run.ModLoud(f, 0) = 2.0f;
+    run.ModLoud(f, 1) = 1.0f;
   }
   run.Set.OutputMode = XML_MULT;
   run.Set.OverlapWanted = true;
@@ -419,7 +419,7 @@ TEST(RunTableStagesAndResults, CrosstalkOnlyChannelEndsSilent) {
                      "Calculate crosscorrelation between indiv. channels (only for overlaps) ...\n"),
             std::string::npos)
       << err;
-  for (int f = 10; f < 250; ++f) EXPECT_NEAR(run.correl(f, 0), 1.0f, 1e-4f) << f;
+  for (int f = 10; f < 250; ++f) EXPECT_NEAR(run.Correl(f, 0), 1.0f, 1e-4f) << f;
 
   const std::string foot = "</Turn>\n</Section>\n</Episode>\n</Trans>\n";
   const std::string endLines =
@@ -442,7 +442,7 @@ TEST(RunTableStagesAndResults, CrosstalkOnlyChannelEndsSilent) {
 
 TEST(RunTableStagesAndResults, DefaultsWriteEveryFileAndDumpsInOrder) {
   sVadScanRun run = makeRun(2, 4, 1);
-  run.speechFlag(1, 0) = S;
+  run.SpeechFlag(1, 0) = S;
   run.Set.CtrlOutput = true;
   RunFiles files;
   files.open(run);
@@ -484,7 +484,7 @@ TEST(RunTableStagesAndResults, DefaultsWriteEveryFileAndDumpsInOrder) {
 
 TEST(RunTableStagesAndResults, CorrelationPassEndingEarlyLetsTheRunGoOn) {
   sVadScanRun run = makeRun(2, 6, 1);  // no window buffers at all
-  for (int f = 1; f < 5; ++f) run.speechFlag(f, 0) = run.speechFlag(f, 1) = S;
+  for (int f = 1; f < 5; ++f) run.SpeechFlag(f, 0) = run.SpeechFlag(f, 1) = S;
   run.Set.CorrelationThres = 0.5f;
   run.Set.CorrelationToPZMMin = 0.3f;
   run.Set.OutputMode = XML_MULT;

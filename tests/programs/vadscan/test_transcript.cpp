@@ -38,9 +38,9 @@ sVadScanRun smallRun(int F = 6) {
   const int ch0[6] = {1, 1, 0, 0, 1, 1};
   const int ch1[6] = {0, 0, 0, 1, 1, 0};
   for (int f = 0; f < F && f < 6; ++f) {
-    run.speechFlag(f, 2) = mix[f];
-    run.overlapFlag(f, 0) = ch0[f];
-    run.overlapFlag(f, 1) = ch1[f];
+    run.SpeechFlag(f, 2) = mix[f];
+    run.OverlapFlag(f, 0) = ch0[f];
+    run.OverlapFlag(f, 1) = ch1[f];
   }
   return run;
 }
@@ -118,9 +118,9 @@ TEST(Transcripts, EmptySpeechLabelAndSpeechOffsetAtAFall) {
   // speech label leaves a lone ":" for the mix.
   TempDir dir;
   sVadScanRun run = makeRun(2, 200);
-  for (int f = 120; f < 180; ++f) run.overlapFlag(f, 1) = 1;
-  run.speechFlag(199, 2) = S;   // a change at the last frame still gets its line
-  run.overlapFlag(199, 0) = 1;  // still speaking at the end: no closing line
+  for (int f = 120; f < 180; ++f) run.OverlapFlag(f, 1) = 1;
+  run.SpeechFlag(199, 2) = S;   // a change at the last frame still gets its line
+  run.OverlapFlag(199, 0) = 1;  // still speaking at the end: no closing line
   Files got = writeAll(run, dir, XML_MULT, true, "");
   const std::string h = head("trans-13-vreb.dtd", "1.99000000e+00");
   EXPECT_EQ(got.ch1, h + "<Sync time=\"0.000\"/>\n..\n<Sync time=\"1.200\"/>\n\n<Sync time=\"2.050\"/>\n..\n" + kFoot);
@@ -227,18 +227,18 @@ TEST(IntermediateTranscripts, CannotBeCreated) {
 
 TEST(Dumps, Layouts) {
   sVadScanRun run = makeRun(2, 2, 1);
-  run.speechFlag(0, 0) = S;
-  run.speechFlag(0, 2) = PUS;
-  run.speechFlag(1, 1) = O;
+  run.SpeechFlag(0, 0) = S;
+  run.SpeechFlag(0, 2) = PUS;
+  run.SpeechFlag(1, 1) = O;
   for (int f = 0; f < 2; ++f)
     for (int c = 0; c < 3; ++c) {
-      run.energy(f, c) = float(f * 3 + c) - 0.5f;
-      run.modLoud(f, c) = float(c) * 0.25f;
+      run.Energy(f, c) = float(f * 3 + c) - 0.5f;
+      run.ModLoud(f, c) = float(c) * 0.25f;
     }
-  run.overlapFlag(1, 0) = 1;
+  run.OverlapFlag(1, 0) = 1;
   run.Channel = {-1, 0};
-  run.Correl = {0.5f, -1.0f};
-  run.CorrelPZM = {0.0f, 0.25f, 1.0f, 0.125f};
+  run.Correl.assign(1, {0.5f, -1.0f});
+  run.CorrelPZM.assign(2, {0.0f, 0.25f, 1.0f, 0.125f});
   std::string err = captureStderr([&] {
     PrintSpeechFlagArray(run, stderr);
     PrintEnergyArray(run, stderr);

@@ -1,0 +1,144 @@
+// run_kit: the shared parts of a multi-channel run.
+#include "run_kit.h"
+
+#include <climits>
+
+#include "dbg_mess.h"
+#include "io_guard.h"
+
+int truncToInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= float(INT_MAX)) return INT_MAX;
+  if (v <= float(INT_MIN)) return INT_MIN;
+  return int(v);
+}
+
+void ReadOutputKeys(FILE* cfg, sResultSettings& s) {
+  s.OutputMode = CParEnum("Tools.Result.OutputMode", kOutputModeNames, cfg, s.OutputMode).Par;
+  ReadLabelTexts(cfg, s.SpeechLabel, s.SilentLabel);
+}
+
+void ReadResultKeys(FILE* cfg, sResultSettings& s) {
+  s.SmoothWindowLen = ReadIntKey("Tools.Result.SmoothWindowLen", cfg, s.SmoothWindowLen);
+  s.OverlapWanted = ReadBoolKey("Tools.Result.OverlapWanted", cfg, s.OverlapWanted);
+  s.SmoothEnergyWanted = ReadBoolKey("Tools.Result.SmoothEnergyWanted", cfg, s.SmoothEnergyWanted);
+  s.SmoothEnergyDelta = ReadIntKey("Tools.Result.SmoothEnergyDelta", cfg, s.SmoothEnergyDelta);
+  s.UseEnergyToCorrectVocSel = ReadBoolKey("Tools.UseEnergyToCorrectVocSel", cfg, s.UseEnergyToCorrectVocSel);
+  s.UseIndividualThres = ReadBoolKey("Tools.UseIndividualThres", cfg, s.UseIndividualThres);
+}
+
+void ClearNoneLabels(sResultSettings& s) { ClearNoneLabels(s.SpeechLabel, s.SilentLabel); }
+
+std::string ChannelResultName(const std::string& out, int i, int mode) {
+  return out + "." + std::to_string(i) + (mode == FrameWise ? ".fwise" : ".trs");
+}
+
+int OpenParameterFileSlots(char** argv, const std::vector<sParFileSlot>& slots, const char* module,
+                           sMultiChanRun& run) {
+  run.ParFile.assign(argv + 1, argv + 1 + slots.size());
+  for (size_t k = 0; k < slots.size(); ++k) {
+    *slots[k].Fp = std::fopen(argv[k + 1], "r+");
+    if (!*slots[k].Fp) {
+      DbgError(module, slots[k].Nr, slots[k].Text, argv[k + 1]);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+std::string reportName(const sMultiChanRun& run, const sResultForm& form) {
+  return form.ReportSuffix ? run.OutName + form.ReportSuffix : std::string();
+}
+
+const char kGlobalText[] = "can't open global outfile:";
+const char kReportText[] = "can't open min/max report:";
+
+}  // namespace
+
+int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const std::vector<std::string>& inputs,
+                   const std::vector<std::string>& moreOutputs) {
+  const std::string report = reportName(run, form);
+  std::vector<std::string> outs;
+  for (int i = 0; i < run.nrchanwav; ++i) outs.push_back(ChannelResultName(run.OutName, i, mode));
+  outs.push_back(run.OutName);
+  std::vector<std::string> created = {run.OutName};
+  if (form.ReportSuffix) {
+    outs.push_back(report);
+    created.push_back(report);
+  }
+  outs.insert(outs.end(), moreOutputs.begin(), moreOutputs.end());
+  if (RefuseSharedFiles(form.Module, form.NrShared, outs, inputs) != 0) return -1;
+  // A run refused here must not leave empty per-channel files behind.
+  const long bad = FindUncreatable(created);
+  if (bad == 0) DbgError(form.Module, form.NrGlobal, kGlobalText, run.OutName.c_str());
+  if (bad == 1) DbgError(form.Module, form.NrReport, kReportText, report.c_str());
+  if (bad >= 0) return -1;
+
+  run.outfp.assign(size_t(run.nrchanwav), nullptr);
+  for (int i = 0; i < run.nrchanwav; ++i) {
+    const std::string name = ChannelResultName(run.OutName, i, mode);
+    FILE* fp = std::fopen(name.c_str(), "w");
+    if (!fp) {
+      const std::string text = "can't open " + std::to_string(i) + "-th outfile " + name + "!";
+      DbgError(form.Module, form.NrChannel, text.c_str());
+      fp = stderr;
+    }
+    run.outfp[size_t(i)] = fp;
+  }
+  run.globoutfp = std::fopen(run.OutName.c_str(), "w");
+  if (!run.globoutfp) {
+    DbgError(form.Module, form.NrGlobal, kGlobalText, run.OutName.c_str());
+    return -1;
+  }
+  if (!form.ReportSuffix) return 0;
+  run.logfp = std::fopen(report.c_str(), "w");
+  if (!run.logfp) {
+    DbgError(form.Module, form.NrReport, kReportText, report.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int CloseRunResults(sMultiChanRun& run, int mode, const sResultForm& form) {
+  int status = 0;
+  for (size_t i = 0; i < run.outfp.size(); ++i) {
+    // A channel whose file could not be created writes to standard error, which stays open.
+    FILE* fp = run.outfp[i];
+    const std::string name = fp == stderr ? "standard error" : ChannelResultName(run.OutName, int(i), mode);
+    if (CloseResult(fp, name, form.Module, form.NrClose) != 0) status = -1;
+    run.outfp[i] = nullptr;
+  }
+  if (CloseResult(run.globoutfp, run.OutName, form.Module, form.NrClose) != 0) status = -1;
+  run.globoutfp = nullptr;
+  if (form.ReportSuffix && CloseResult(run.logfp, reportName(run, form), form.Module, form.NrClose) != 0)
+    status = -1;
+  run.logfp = nullptr;
+  return status;
+}
+
+void PrintInitLine(const sMultiChanRun& run) {
+  std::fprintf(stderr, "Initializing Ohrwerk and VocSel of all %d channels and of MixFile '%s' ... \n",
+               run.nrchanwav, run.MixFile.c_str());
+}
+
+int StartChannelsAndMix(const sMultiChanRun& run, const std::function<int(int)>& startChan,
+                        const std::function<int()>& startMix) {
+  std::fprintf(stderr, "Start Ohrwerk of all %d channels ... \n", run.nrchanwav);
+  for (int i = 0; i < run.nrchanwav; ++i) {
+    std::fprintf(stderr, "... %d\n", i);
+    if (startChan(i) == -1) {
+      std::fprintf(stderr, "Can't open %d-th  sigfile '%s'\n", i, run.ChanFile[size_t(i)].c_str());
+      return -1;
+    }
+  }
+  std::fputs("... DONE\n\n", stderr);
+  std::fputs("Start Ohrwerk of Mixfile ...\n", stderr);
+  if (startMix() == -1) {
+    std::fprintf(stderr, "Can't open mixfile '%s'\n", run.MixFile.c_str());
+    return -1;
+  }
+  std::fputs("... DONE\n\n", stderr);
+  return 0;
+}
