@@ -55,15 +55,15 @@ double freq(double z) {
 
 enum { kPointsPerBin = 100 };  // excitation samples averaged across one bin
 
-CSpecConv::CSpecConv(unsigned PowerSpecLen, unsigned ConvLen, double FrqSample, double FirstBarkGroup,
+CSpecConv::CSpecConv(unsigned powerSpecLen, unsigned convLen, double FrqSample, double FirstBarkGroup,
                      double DeltaBarkGroup, double MinWeightLimit)
-    : DeltaFrqSpec(FrqSample / (2.0 * double(PowerSpecLen))),
-      PowerSpecLen(PowerSpecLen),
-      ConvLen(ConvLen),
+    : DeltaFrqSpec(FrqSample / (2.0 * double(powerSpecLen))),
+      PowerSpecLen(powerSpecLen),
+      ConvLen(convLen),
       ConvRowTab(nullptr),
       DenseFirst(1),
       DenseLast(0),
-      DenseCols((ConvLen + 3) / 4 * 4),
+      DenseCols((convLen + 3) / 4 * 4),
       DenseTab(nullptr) {
   ConvRowTab = new (std::nothrow) SConvCoeffRow[ConvLen > 0 ? ConvLen : 1]();
   if (!ConvRowTab) DbgFatal(kModule, 54, "'CSpecConv' constructor out of memory");
@@ -288,9 +288,9 @@ double CSpecConv::convSpecEnergy(const float* powSpec, float* out, unsigned nBin
   return e;
 }
 
-CPreFeatureCore::CPreFeatureCore(unsigned PowerSpecLen, double FrqSample, const SPreFeatureForm& form)
-    : SpecConv(PowerSpecLen, form.Bands, FrqSample, form.FirstBark, form.DeltaBark, 1e-6),
-      PowerSpecLen(PowerSpecLen),
+CPreFeatureCore::CPreFeatureCore(unsigned powerSpecLen, double FrqSample, const SPreFeatureForm& form)
+    : SpecConv(powerSpecLen, form.Bands, FrqSample, form.FirstBark, form.DeltaBark, 1e-6),
+      PowerSpecLen(powerSpecLen),
       PreSpecLen(form.Bands),
       Form(form) {}
 
@@ -368,8 +368,8 @@ void CPreFeatureCore::printVec(const float* rec, unsigned nBands) const {
   for (unsigned r = 0; r < nBands; r++) std::printf(" %5.3f", rec[kFeatSpec + r]);
 }
 
-CPreFeature::CPreFeature(unsigned PowerSpecLen, double FrqSample)
-    : CPreFeatureCore(PowerSpecLen, FrqSample, kPreFeatureForm) {}
+CPreFeature::CPreFeature(unsigned powerSpecLen, double FrqSample)
+    : CPreFeatureCore(powerSpecLen, FrqSample, kPreFeatureForm) {}
 
 void CPreFeature::convPowSpec(const float* powSpec, float zcRate, sPreFeature* out) const {
   convPowSpecVec(powSpec, zcRate, reinterpret_cast<float*>(out));
