@@ -55,7 +55,9 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
   // windows of the next are read: in the single-threaded order in one job (the
   // window buffers may share the pre-emphasis memory), or one job per signal
   // when its reads are independent of the others.
-  const int block = 128;
+  // One thread gains nothing from reading ahead, and a small round keeps its
+  // windows in the cache.
+  const int block = PoolThreadCount() > 1 ? 128 : 4;
   if (nwin < 1 || first >= F) return 0;
   const size_t winSize = size_t(WinLen > 0 ? WinLen : 1);
   sWindowRound round[2];
