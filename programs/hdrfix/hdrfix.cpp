@@ -32,17 +32,6 @@ constexpr int16_t kAdcBits = 4;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// No line reads past the file's size: a device such as /dev/zero ends at once.
-int readLine(FILE* f, std::string* line) {
-  line->clear();
-  int c;
-  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
-    if (c == '\n') return 1;
-    line->push_back(char(c));
-  }
-  return line->empty() ? 0 : 1;
-}
-
 }  // namespace
 
 void BuildHdrFixHeader(unsigned char hdr[kILSHeaderSize]) {
@@ -126,7 +115,7 @@ int HdrFixMain(int argc, char** argv) {
   std::vector<std::string> inputs{argv[1]}, outputs;
   bool wrongLine = false;
   std::string line, path;
-  while (readLine(cat, &line) > 0) {
+  while (ReadBoundedLine(cat, line)) {
     if (!CatalogPath(line, &path)) {
       wrongLine = true;
       break;

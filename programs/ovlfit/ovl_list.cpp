@@ -1,19 +1,5 @@
 #include "ovl_list.h"
 
-#include "file_bound.h"
-
-bool ReadListLine(FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
-    any = true;
-    if (c == '\n') return true;
-    line.push_back(char(c));
-  }
-  return any;
-}
-
 std::vector<std::string> SplitListLine(const std::string& line) {
   static const char* const kSep = " ,\t\n";
   std::vector<std::string> words;

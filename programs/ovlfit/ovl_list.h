@@ -3,14 +3,10 @@
 #ifndef OVL_LIST_H
 #define OVL_LIST_H
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// Reads the next line of f, of any length, into line without its line end; no
-// line reads past the file's size (a device such as /dev/zero gives none).
-// false at the end of the file (nothing read).
-bool ReadListLine(FILE* f, std::string& line);
+#include "file_bound.h"  // ReadBoundedLine reads the list's lines
 
 // The words of a list line: the runs between blanks, commas, tabs and line ends.
 std::vector<std::string> SplitListLine(const std::string& line);

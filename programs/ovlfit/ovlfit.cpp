@@ -124,7 +124,7 @@ void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nr
   nrBad = 0;
   std::string line;
   long lineNo = 0;
-  while (ReadListLine(list, line)) {
+  while (ReadBoundedLine(list, line)) {
     lineNo++;
     std::vector<std::string> w = SplitListLine(line);
     if (w.size() == 1) {
@@ -135,7 +135,7 @@ void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nr
     if (w.empty()) {
       // An empty line ends the list; say so when pairs follow it.
       const long ending = lineNo;
-      while (ReadListLine(list, line)) {
+      while (ReadBoundedLine(list, line)) {
         lineNo++;
         if (!SplitListLine(line).empty()) {
           DbgWarnF(kModule, 137, "lines after an empty line are not used in catalog-file:", "%s, line %ld\n",

@@ -56,17 +56,6 @@ bool parseDecimal(const char* s, long long* v) {
   return true;
 }
 
-// No line reads past the file's size: a device such as /dev/zero ends at once.
-int readLine(FILE* f, std::string* line) {
-  line->clear();
-  int c;
-  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
-    if (c == '\n') return 1;
-    line->push_back(char(c));
-  }
-  return line->empty() ? 0 : 1;
-}
-
 }  // namespace
 
 int ParseScoreCmpArgs(int argc, const char* const* argv, sScoreCmpArgs* args) {
@@ -92,7 +81,7 @@ int ParseScoreCmpArgs(int argc, const char* const* argv, sScoreCmpArgs* args) {
 int ReadSegList(FILE* f, const std::string& chan, long long scale, sSegList* list) {
   *list = sSegList();
   std::string line;
-  while (readLine(f, &line) > 0) {
+  while (ReadBoundedLine(f, line)) {
     std::vector<std::string> w = splitWords(line);
     if (w.empty() || w[0] != chan) continue;
     long long beg = 0, end = 0;

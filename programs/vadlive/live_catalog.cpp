@@ -8,20 +8,6 @@ namespace {
 
 const char* const kSeparators = " ,\t\r\n";
 
-// One whole line without its line end; false at the end of the file.
-bool GetLine(FILE* f, std::string& text) {
-  text.clear();
-  int c;
-  bool any = false;
-  // no line reads past the file's size: a device such as /dev/zero ends at once
-  for (long left = FileBytesLeft(f); left > 0 && (c = std::fgetc(f)) != EOF; --left) {
-    any = true;
-    if (c == '\n') break;
-    text.push_back(char(c));
-  }
-  return any;
-}
-
 // The next token of text from pos, or "" when none is left.
 std::string Token(const std::string& text, size_t& pos) {
   size_t beg = text.find_first_not_of(kSeparators, pos);
@@ -41,7 +27,7 @@ ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line) {
   line.Signal.clear();
   line.Label.clear();
   std::string text;
-  if (!GetLine(f, text)) return kCatalogEnd;
+  if (!ReadBoundedLine(f, text)) return kCatalogEnd;
   line.LineNr++;
   size_t pos = 0;
   std::string sig = Token(text, pos);
@@ -56,7 +42,7 @@ ECatalogLine ReadCatalogLine(FILE* f, sCatalogLine& line) {
 long NextCatalogTokenLine(FILE* f, long lineNr) {
   std::string text;
   long found = 0;
-  while (GetLine(f, text)) {
+  while (ReadBoundedLine(f, text)) {
     lineNr++;
     size_t pos = 0;
     if (!found && !Token(text, pos).empty()) found = lineNr;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::string line;
   long lines = 0;
-  while (ReadListLine(f, line)) {
+  while (ReadBoundedLine(f, line)) {
     SplitListLine(line);
     if (++lines > long(size)) vadfuzz::fail("more list lines than bytes");
   }

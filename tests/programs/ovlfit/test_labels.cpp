@@ -85,13 +85,13 @@ TEST(OvlList, LinesOfAnyLengthAndALastLineWithoutLineEnd) {
   FILE* f = std::fopen(dir.file("list").c_str(), "r");
   ASSERT_NE(f, nullptr);
   std::string line;
-  ASSERT_TRUE(ReadListLine(f, line));
+  ASSERT_TRUE(ReadBoundedLine(f, line));
   EXPECT_EQ(line, longName + " b");
-  ASSERT_TRUE(ReadListLine(f, line));
+  ASSERT_TRUE(ReadBoundedLine(f, line));
   EXPECT_EQ(line, "");
-  ASSERT_TRUE(ReadListLine(f, line));
+  ASSERT_TRUE(ReadBoundedLine(f, line));
   EXPECT_EQ(line, "last");
-  EXPECT_FALSE(ReadListLine(f, line));
+  EXPECT_FALSE(ReadBoundedLine(f, line));
   std::fclose(f);
 }
 
