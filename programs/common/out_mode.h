@@ -15,7 +15,10 @@ inline constexpr char kOutputModeNames[] = "FrameWise, ZAR, XML, ZAR_OLD, XML_MU
 inline constexpr char kToolModeList[] = "FrameWise, ZAR, XML, ZAR_OLD";
 
 // Name of mode as the value lists spell it; null for a number outside EOutPutMode.
-const char* OutputModeName(int mode);
+inline const char* OutputModeName(int mode) {
+  static const char* const kNames[] = {"FrameWise", "ZAR", "XML", "ZAR_OLD", "XML_MULT"};
+  return mode >= 0 && mode <= XML_MULT ? kNames[mode] : nullptr;
+}
 
 // XML or XML_MULT: the modes whose results are transcripts.
 inline bool IsXmlMode(int mode) { return mode == XML || mode == XML_MULT; }

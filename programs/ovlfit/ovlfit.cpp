@@ -7,11 +7,22 @@
 #include "dbg_mess.h"
 #include "io_guard.h"
 #include "keep_alive.h"
-#include "ovl_list.h"
 #include "gen2001.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadfit-multi-overlap";
+
+std::vector<std::string> SplitListLine(const std::string& line) {
+  static const char* const kSep = " ,\t\n";
+  std::vector<std::string> words;
+  size_t pos = line.find_first_not_of(kSep);
+  while (pos != std::string::npos) {
+    size_t end = line.find_first_of(kSep, pos);
+    words.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    pos = end == std::string::npos ? end : line.find_first_not_of(kSep, end);
+  }
+  return words;
+}
 
 const char* const kOvlFitUsage = "usage: vadfit <cfg-file> <filelist> <new-cfgfile>\n";
 

@@ -11,10 +11,16 @@
 #define OVLFIT_H
 
 #include <string>
+#include <vector>
+
+#include "file_bound.h"  // ReadBoundedLine reads the list's lines
 
 #include "ohrwerk.h"
 #include "ovl_labels.h"
 #include "ovl_settings.h"
+
+// The words of a list line: the runs between blanks, commas, tabs and line ends.
+std::vector<std::string> SplitListLine(const std::string& line);
 
 // The usage line, byte for byte (it names the program vadfit).
 extern const char* const kOvlFitUsage;

@@ -14,7 +14,10 @@
 // parameter's ERROR line and keeps the default. cfg is read here, not kept.
 class CTool : public CLabelKeywordTool {
  public:
-  explicit CTool(FILE* cfg);
+  explicit CTool(FILE* cfg)
+      : CLabelKeywordTool(cfg),
+        SilentNameBeg("Tools.Label.SilentNameBeg", cfg, "sw_/"),
+        SilentNameEnd("Tools.Label.SilentNameEnd", cfg, "sw_\\") {}
   // The values as text ("" when a parameter holds none).
   std::string silentNameBeg() const { return ParText(SilentNameBeg); }
   std::string silentNameEnd() const { return ParText(SilentNameEnd); }

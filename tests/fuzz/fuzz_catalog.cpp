@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "live_catalog.h"
-#include "ovl_list.h"
+#include "ovlfit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vadfuzz::quiet();

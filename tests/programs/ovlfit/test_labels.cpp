@@ -9,7 +9,7 @@
 
 #include "gen2001.h"
 #include "ovl_labels.h"
-#include "ovl_list.h"
+#include "ovlfit.h"
 #include "testsupport.h"
 
 namespace {
