@@ -130,7 +130,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 }
 
 std::vector<int> TranscriptSpeechFrames(const std::string& trs, long nrFrames) {
-  std::vector<int> flag(size_t(nrFrames), 0);
+  std::vector<int> flag(size_t(nrFrames > 0 ? nrFrames : 0), 0);
   size_t pos = 0;
   double lastTime = 0.0;
   bool lastSpeech = false;

@@ -169,32 +169,6 @@ inline sOlderMeeting writeMeeting(const vadtest::TempDir& dir, bool manualMinmax
   return o;
 }
 
-// Frames (10 ms) flagged as speech in a per-channel transcript: the label line
-// after each <Sync time="..."/> holds the speech label or the (empty) silence label.
-inline std::vector<int> speechFrames(const std::string& trs, long nrFrames) {
-  std::vector<int> flag(size_t(nrFrames > 0 ? nrFrames : 0), 0);
-  size_t pos = 0;
-  double lastTime = 0.0;
-  bool lastSpeech = false;
-  auto fill = [&](double until) {
-    if (!lastSpeech) return;
-    for (long f = long(lastTime * 100.0 + 0.5); f < long(until * 100.0 + 0.5) && f < nrFrames; f++)
-      flag[size_t(f)] = 1;
-  };
-  while ((pos = trs.find("<Sync time=\"", pos)) != std::string::npos) {
-    double t = std::stod(trs.substr(pos + 12));
-    size_t eol = trs.find('\n', pos);
-    size_t next = trs.find('\n', eol + 1);
-    std::string label = trs.substr(eol + 1, next - eol - 1);
-    fill(t);
-    lastTime = t;
-    lastSpeech = label == "speech";
-    pos = next;
-  }
-  fill(double(nrFrames) / 100.0);
-  return flag;
-}
-
 }  // namespace olderfix
 
 #endif  // OLDER_FIXTURE_H

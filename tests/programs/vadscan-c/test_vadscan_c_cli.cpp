@@ -160,7 +160,7 @@ TEST(VadScanCCli, RunFindsTheSpeakersAndWritesTheOlderTranscripts) {
     ASSERT_GT(trs.size(), foot.size());
     EXPECT_EQ(trs.substr(trs.size() - foot.size()), foot);
     const int skew = GetChanIdentity(o.Meet.ChanFiles[size_t(c)].c_str()).Skew / 2;
-    std::vector<int> found = olderfix::speechFrames(trs, F);
+    std::vector<int> found = vadtest::TranscriptSpeechFrames(trs, F);
     int hit = 0, truth = 0, flagged = 0;
     for (long f = 0; f < F; ++f) {
       const int t = olderfix::speaksAt(o.Meet.Script, c, f, skew) ? 1 : 0;

@@ -69,7 +69,7 @@ TEST(VadScanECli, RunOnDeltaFeaturesFindsTheSpeakers) {
     SCOPED_TRACE(c);
     const std::string trs = vadtest::readFile(o.Out + "." + std::to_string(c) + ".trs");
     const int skew = GetChanIdentity(o.Meet.ChanFiles[size_t(c)].c_str()).Skew / 2;
-    std::vector<int> found = olderfix::speechFrames(trs, F);
+    std::vector<int> found = vadtest::TranscriptSpeechFrames(trs, F);
     int hit = 0, truth = 0, flagged = 0;
     for (long f = 0; f < F; ++f) {
       // The detectors decide frame f on the record of frame f - 2.
