@@ -254,17 +254,19 @@ int CFramerBuffer::getWin(float* win) {
     BufFill += (unsigned int)SigInputPtr->getBlocksPerRequest();
     if (BufFill > BufAnz) DbgFatal(kModule, Gen.NrOverflow, "'CFramerBuffer' getWin buffer overflow");
   }
-  const size_t tillEnd = (size_t)(EndPtr - RPtr);
-  const size_t first = tillEnd < WinLen ? tillEnd : WinLen;
-  float sum;
-  if (Preemphase > kPreemphOff || BufLen == 0 || !blockWindowSum(&sum)) {
-    sum = 0.0f;
-    for (size_t i = 0; i < first; ++i) sum += RPtr[i];
-    for (size_t i = 0; i < WinLen - first; ++i) sum += BasePtr[i];
+  if (win != nullptr) {
+    const size_t tillEnd = (size_t)(EndPtr - RPtr);
+    const size_t first = tillEnd < WinLen ? tillEnd : WinLen;
+    float sum;
+    if (Preemphase > kPreemphOff || BufLen == 0 || !blockWindowSum(&sum)) {
+      sum = 0.0f;
+      for (size_t i = 0; i < first; ++i) sum += RPtr[i];
+      for (size_t i = 0; i < WinLen - first; ++i) sum += BasePtr[i];
+    }
+    const float mean = sum / (float)WinLen;
+    subtractMean(RPtr, first, mean, win);
+    subtractMean(BasePtr, WinLen - first, mean, win + first);
   }
-  const float mean = sum / (float)WinLen;
-  subtractMean(RPtr, first, mean, win);
-  subtractMean(BasePtr, WinLen - first, mean, win + first);
   RPtr += BufLen;
   if (RPtr >= EndPtr) RPtr = BasePtr;
   --BufFill;

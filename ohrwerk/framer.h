@@ -59,6 +59,8 @@ class CFramerBuffer {
   // Writes the next window of WinLen samples, mean removed, into win (the
   // caller's, room for WinLen floats). 0, or -1 at the end of the data (the
   // samples after the last whole request are never used) and before a start.
+  // A null win steps past the window unread: the ring, the pre-emphasis memory
+  // and WinNum move on as if it had been written.
   int getWin(float* win);
   // Stops the reader; warns when it is already closed. The windows the ring still
   // holds are delivered until the next refill fails.

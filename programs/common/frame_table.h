@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <vector>
 
+// Asks the system to back the whole 2 MiB pages inside bytes at p with huge
+// pages (nothing where it cannot). A meeting-hour's table is tens of MiB, and
+// touching it first page by page costs more than filling it.
+void AdviseHugePages(void* p, size_t bytes);
+
 template <class T>
 class CFrameTable {
  public:
@@ -16,7 +21,13 @@ class CFrameTable {
   void assign(int rows, int cols, const T& value) {
     Rows = rows > 0 ? rows : 0;
     Cols = cols > 0 ? cols : 0;
-    Cells.assign(size_t(Rows) * size_t(Cols), value);
+    const size_t n = size_t(Rows) * size_t(Cols);
+    if (Cells.capacity() < n && n * sizeof(T) >= kHugeBytes) {
+      std::vector<T>().swap(Cells);
+      Cells.reserve(n);
+      AdviseHugePages(Cells.data(), n * sizeof(T));
+    }
+    Cells.assign(n, value);
   }
   // Cells of a hand-made table in row-major order; rows follow from the count
   // (cols >= 1; cells beyond the last whole row are kept but lie in no row).
@@ -60,6 +71,7 @@ class CFrameTable {
   bool operator!=(const CFrameTable& o) const { return !(*this == o); }
 
  private:
+  static constexpr size_t kHugeBytes = size_t(4) << 20;
   int Rows = 0;
   int Cols = 0;
   std::vector<T> Cells;

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "dbg_mess.h"
 
@@ -56,6 +59,24 @@ CThreadPool::~CThreadPool() {
   for (std::thread& t : Workers) t.join();
 }
 
+namespace {
+
+// Passes hand out batches in quick succession (a round of rows or frames every
+// fraction of a millisecond), and waking a sleeping thread can take longer than
+// a job on a virtual machine: a thread that ran out of work watches for the
+// next batch this many rounds before it sleeps.
+constexpr int kSpinRounds = 4000;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
 // Runs one job of the current batch; false when none is left.
 bool CThreadPool::takeAndRun() {
   int i;
@@ -77,6 +98,7 @@ bool CThreadPool::takeAndRun() {
 void CThreadPool::work() {
   unsigned long seen = 0;
   for (;;) {
+    for (int k = 0; k < kSpinRounds && Generation.load(std::memory_order_acquire) == seen; ++k) cpuRelax();
     {
       std::unique_lock<std::mutex> g(Lock);
       Wake.wait(g, [&] { return Quit || (Generation != seen && Job && Next < Count); });
@@ -105,6 +127,7 @@ void CThreadPool::run(int n, const std::function<void(int)>& job) {
   Wake.notify_all();
   while (takeAndRun()) {
   }
+  for (int k = 0; k < kSpinRounds && Finished.load(std::memory_order_acquire) != n; ++k) cpuRelax();
   std::unique_lock<std::mutex> g(Lock);
   Done.wait(g, [&] { return Finished == Count; });
   Job = nullptr;

@@ -5,6 +5,7 @@
 #ifndef THREAD_POOL_H
 #define THREAD_POOL_H
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -45,8 +46,11 @@ class CThreadPool {
   std::mutex Lock;
   std::condition_variable Wake, Done;
   const std::function<void(int)>* Job = nullptr;
-  int Next = 0, Count = 0, Finished = 0;
-  unsigned long Generation = 0;
+  int Next = 0, Count = 0;
+  // Read without the lock while a thread spins for the next batch or the end
+  // of this one; written under it.
+  std::atomic<int> Finished{0};
+  std::atomic<unsigned long> Generation{0};
   bool Quit = false;
 };
 

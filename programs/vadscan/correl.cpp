@@ -43,6 +43,7 @@ struct sWindowRound {
   std::vector<float> Win;
   std::vector<std::vector<sPreparedWin>> Prep;  // row, signal
   std::vector<int> Got;  // per signal: windows read (reads by signal)
+  int First = 0;         // row of the round's row 0
   int Rows = 0;          // complete rows
   bool Ended = false;    // a source ended in this round
 };
@@ -50,14 +51,14 @@ struct sWindowRound {
 }  // namespace
 
 int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure,
-                bool readsBySignal) {
+                bool readsBySignal, const WindowWanted& wanted) {
   // Rows per round. While the rows of one round are measured on the pool, the
   // windows of the next are read: in the single-threaded order in one job (the
   // window buffers may share the pre-emphasis memory), or one job per signal
   // when its reads are independent of the others.
   // One thread gains nothing from reading ahead, and a small round keeps its
   // windows in the cache.
-  const int block = PoolThreadCount() > 1 ? 128 : 4;
+  const int block = PoolThreadCount() > 1 ? 256 : 4;
   if (nwin < 1 || first >= F) return 0;
   const size_t winSize = size_t(WinLen > 0 ? WinLen : 1);
   sWindowRound round[2];
@@ -66,36 +67,36 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
     b.Prep.assign(size_t(block), std::vector<sPreparedWin>(size_t(nwin)));
     b.Got.assign(size_t(nwin), 0);
   }
-  auto window = [&](sWindowRound& b, int g, int idx) {
-    return &b.Win[(size_t(g) * size_t(nwin) + size_t(idx)) * winSize];
+  // Most rows measure only a few of their windows: the others are stepped
+  // past, which saves copying and mean removal, the bulk of the pass.
+  auto read = [&](sWindowRound& b, int g, int idx) {
+    const bool want = !wanted || wanted(b.First + g, idx);
+    float* w = want ? &b.Win[(size_t(g) * size_t(nwin) + size_t(idx)) * winSize] : nullptr;
+    if (source(idx, w) != 0) return false;
+    if (want) b.Prep[size_t(g)][size_t(idx)].reset(w);
+    return true;
   };
   // Read job j of a round of want rows into b; readJobs(want) jobs in all.
   const int perRound = readsBySignal ? nwin : 1;
   auto readJob = [&](sWindowRound& b, int want, int j) {
     if (readsBySignal) {
       int g = 0;
-      for (; g < want; ++g) {
-        float* w = window(b, g, j);
-        if (source(j, w) != 0) break;
-        b.Prep[size_t(g)][size_t(j)].reset(w);
-      }
+      while (g < want && read(b, g, j)) ++g;
       b.Got[size_t(j)] = g;
       return;
     }
     // The reads stop at the first source that ends; that row is not measured.
     for (int g = 0; g < want; ++g)
-      for (int idx = 0; idx < nwin; ++idx) {
-        float* w = window(b, g, idx);
-        if (source(idx, w) != 0) {
+      for (int idx = 0; idx < nwin; ++idx)
+        if (!read(b, g, idx)) {
           b.Rows = g;
           b.Ended = true;
           return;
         }
-        b.Prep[size_t(g)][size_t(idx)].reset(w);
-      }
     b.Rows = want;
   };
-  auto startRound = [&](sWindowRound& b) {
+  auto startRound = [&](sWindowRound& b, int r) {
+    b.First = r;
     b.Rows = 0;
     b.Ended = false;
   };
@@ -109,7 +110,7 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
   int cur = 0;
   int r0 = first;
   int want = std::min(block, F - r0);
-  startRound(round[cur]);
+  startRound(round[cur], r0);
   RunJobs(perRound, false, [&](int j) { readJob(round[cur], want, j); });
   finishRound(round[cur], want);
   for (;;) {
@@ -118,7 +119,7 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
     const int r1 = r0 + b.Rows;
     const int nextWant = b.Ended ? 0 : std::min(block, F - r1);
     const int reads = nextWant > 0 ? perRound : 0;
-    startRound(next);
+    startRound(next, r1);
     RunJobs(reads + b.Rows, false, [&](int j) {
       if (j < reads) {
         readJob(next, nextWant, j);
@@ -146,6 +147,16 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
   run.Correl.assign(F, run.pairs(), 0.0f);
   run.CorrelPZM.assign(F, N * M, 0.0f);
   const int Z = CorrelationLeadingRows(WinLen);
+  // The windows the measure below reads: a flagged channel's when a table
+  // microphone or another flagged channel partners it, a microphone's when
+  // any channel is flagged.
+  auto wanted = [&run, N, M](int r, int idx) {
+    if (idx < N && run.OverlapFlag(r, idx) != 1) return false;
+    if (idx < N && M > 0) return true;
+    for (int c = 0; c < N; ++c)
+      if (c != idx && run.OverlapFlag(r, c) == 1) return true;
+    return false;
+  };
   const int rows = MeasureRows(Z, F, N + M, WinLen, source,
                                [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
     int p = 0;
@@ -159,7 +170,7 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
       if (run.OverlapFlag(r, i) != 1) continue;
       for (int q = 0; q < M; ++q) run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
     }
-  }, readsBySignal);
+  }, readsBySignal, wanted);
   const int all = F > Z ? F - Z : 0;
   count = rows;
   if (rows < all) {

@@ -19,8 +19,13 @@
 int CorrelationLeadingRows(int WinLen);
 
 // Reads the next window of WinLen samples of signal index (channel i at i, table
-// microphone q at N+q) into win; 0, or -1 at the end of the data.
+// microphone q at N+q) into win; 0, or -1 at the end of the data. A null win
+// steps past the window without writing it.
 using WindowSource = std::function<int(int index, float* win)>;
+
+// Whether row r's measure reads the window of signal index; the others are
+// stepped past unread. Called from the pool: it must only read.
+using WindowWanted = std::function<bool(int r, int index)>;
 
 // Measures one row r on its prepared windows (signal index order; owned by the
 // caller for this call); cross is scratch for the kernel.
@@ -33,9 +38,10 @@ using RowMeasure = std::function<void(int r, std::vector<sPreparedWin>& prep, st
 // measure must write only its own row. readsBySignal: the source may be called
 // for different signals at once and each signal reads on by itself (reads of a
 // signal past the row where another ended are then made and dropped). Returns
-// the number of rows measured.
+// the number of rows measured. wanted (empty: every window) names the windows
+// measure reads; its prepared windows of the others are stale.
 int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure,
-                bool readsBySignal = false);
+                bool readsBySignal = false, const WindowWanted& wanted = {});
 
 // Allocates Correl and CorrelPZM zero-filled (F rows), then for every frame r from
 // Z on reads one window of every signal (channels first) and measures the pairs of

@@ -170,13 +170,15 @@ class CStepCapture {
 // The pass; with stepReadsBands false the channel and mix records get only the
 // frame values the pass itself uses (their bands are not computed). With
 // stepInParallel the detectors of every channel (and of the mix) are stepped on
-// the pool, one job per signal, before the frames are judged; otherwise each
-// step is made in the single-threaded order. messages (may be null) sends what
+// the pool, one job per signal (per detector when stepsApart: the two of a
+// channel do not depend on each other), before the frames are judged;
+// otherwise each step is made in the single-threaded order. messages (may be
+// null) sends what
 // the detector of a step prints to a stream of the pass's own for the parallel
 // steps, printed when the frame is judged.
 static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                          float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
-                         bool stepReadsBands, bool stepInParallel, const StepMessages* messages) {
+                         bool stepReadsBands, bool stepInParallel, bool stepsApart, const StepMessages* messages) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   const int cols = run.cols();
@@ -280,27 +282,31 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
     if (parSteps) {
       d1.assign(size_t(n + 1) * size_t(cnt), INVALID);
       d2.assign(size_t(n) * size_t(cnt), INVALID);
-      RunJobs(n + 1, false, [&](int s) {
+      // One job per detector when they are apart, else one per signal (job j
+      // is then slot 2j); the mix has one detector, the slot after the channels'.
+      RunJobs(stepsApart ? 2 * n + 1 : n + 1, false, [&](int j) {
+        const int s = stepsApart ? j / 2 : j;
+        const bool first = !stepsApart || s == n || j % 2 == 0;
+        const bool second = s < n && (!stepsApart || j % 2 == 1);
         const int slot1 = 2 * s, slot2 = 2 * s + 1;
         if (captured) {
-          capture.startRound(slot1, cnt);
-          if (s < n) capture.startRound(slot2, cnt);
+          if (first) capture.startRound(slot1, cnt);
+          if (second) capture.startRound(slot2, cnt);
         }
         for (int k = 0; k < done; ++k) {
           const size_t at = size_t(s) * size_t(cnt) + size_t(k);
-          if (s == n) {
-            d1[at] = step(kStepMix, n, &r.rec(n, k));
+          if (first) {
+            d1[at] = step(s == n ? kStepMix : kStepChan1, s, &r.rec(s, k));
             if (captured) capture.mark(slot1, k);
-          } else {
-            d1[at] = step(kStepChan1, s, &r.rec(s, k));
-            if (captured) capture.mark(slot1, k);
+          }
+          if (second) {
             d2[at] = step(kStepChan2, s, &r.rec(s, k));
             if (captured) capture.mark(slot2, k);
           }
         }
         if (captured) {
-          capture.finish(slot1);
-          if (s < n) capture.finish(slot2);
+          if (first) capture.finish(slot1);
+          if (second) capture.finish(slot2);
         }
       });
     }
@@ -393,11 +399,11 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
     detector(which, signal)->setMessageStream(fp);
   };
   return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, false, true, &messages);
+                       step, false, true, true, &messages);
 }
 
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step) {
   return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, true, true, nullptr);
+                       step, true, true, false, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -376,4 +377,46 @@ TEST(FramerBuffer, EmptyWindowsStillEndWithTheData) {
   int n = 0;
   while (n < 100 && fb.getWin(&unused) == 0) ++n;
   EXPECT_EQ(n, 6);  // one per block of the three whole requests
+}
+
+TEST(FramerBuffer, SteppingPastAWindowMovesOnAsReadingIt) {
+  TempDir dir;
+  const std::vector<int16_t> s = vadtest::makeTestSignal(13 * 320 + 80, 31);
+  const std::string path = dir.file("s.ils");
+  vadtest::writeAudioFile(path, AudioFormat::ILS, s);
+  const size_t windows = (13 * 320 - 256) / 160 + 1;
+  // Which windows are stepped past: none, every other, the first few, all.
+  const std::vector<std::function<bool(size_t)>> skips = {
+      [](size_t) { return false; }, [](size_t k) { return k % 2 == 1; }, [](size_t k) { return k < 5; },
+      [](size_t) { return true; }};
+  for (float p : {0.0f, 0.97f}) {
+    // The windows and the memory after them when every window is read; a
+    // first read leaves the shared memory where every later one starts.
+    CFramerBuffer warm(160, 256, "FileILS", 0, p);
+    ASSERT_EQ(warm.startBuf(path.c_str(), 0), 0);
+    allWindows(warm);
+    CFramerBuffer all(160, 256, "FileILS", 0, p);
+    ASSERT_EQ(all.startBuf(path.c_str(), 0), 0);
+    const std::vector<std::vector<float>> want = allWindows(all);
+    ASSERT_EQ(want.size(), windows);
+    const float memory = CFramerBuffer::getPreemphMemory();
+    for (size_t i = 0; i < skips.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "pre-emphasis " << p << " pattern " << i);
+      CFramerBuffer fb(160, 256, "FileILS", 0, p);
+      ASSERT_EQ(fb.startBuf(path.c_str(), 0), 0);
+      std::vector<float> w(256);
+      size_t k = 0;
+      for (;; ++k) {
+        const bool skip = skips[i](k);
+        if (fb.getWin(skip ? nullptr : w.data()) != 0) break;
+        ASSERT_LT(k, windows);
+        if (!skip) {
+          ASSERT_EQ(w, want[k]) << "window " << k;
+        }
+      }
+      EXPECT_EQ(k, windows);
+      EXPECT_EQ(fb.getWindowAnz(), windows);
+      EXPECT_EQ(CFramerBuffer::getPreemphMemory(), memory);
+    }
+  }
 }

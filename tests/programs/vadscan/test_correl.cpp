@@ -151,7 +151,7 @@ struct FakeWindows {
     return [this](int idx, float* win) {
       if (Next[size_t(idx)] >= Limit) return -1;
       const std::vector<float> w = window(idx, Next[size_t(idx)]++);
-      std::copy(w.begin(), w.end(), win);
+      if (win) std::copy(w.begin(), w.end(), win);
       return 0;
     };
   }
@@ -222,8 +222,8 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, EarlyEndReportsAndLeavesRowsZero) {
 
 TEST(MeasureRows, ReadsBySignalMeasureTheRowsOfTheReadsInOrder) {
   // Window n of signal idx holds idx * 1000 + n in every sample; each signal
-  // ends after its own number of windows. Rounds hold 128 rows, so the ends
-  // fall in the first round, on its edge and in later ones.
+  // ends after its own number of windows. Rounds hold 256 rows (4 with one
+  // thread), so the ends fall in the first round, on its edge and in later ones.
   const int first = 2, F = 400, nwin = 3, W = 4;
   const std::vector<std::vector<int>> limits = {
       {1000, 1000, 1000}, {1000, 130, 1000}, {127, 1000, 1000}, {1000, 1000, 128},
@@ -253,6 +253,41 @@ TEST(MeasureRows, ReadsBySignalMeasureTheRowsOfTheReadsInOrder) {
           EXPECT_EQ(seen[size_t(r) * size_t(nwin) + size_t(idx)], measured ? float(idx * 1000 + r - first) : -1.0f)
               << "row " << r << " signal " << idx;
         }
+    }
+  }
+}
+
+TEST(MeasureRows, WindowsNotWantedAreSteppedPastUnwritten) {
+  // Signal idx is wanted in row r unless (r + idx) % 3 == 0; every source still
+  // moves on by one window per row, so the wanted ones keep their values.
+  const int first = 2, F = 700, nwin = 3, W = 4;
+  auto wanted = [](int r, int idx) { return (r + idx) % 3 != 0; };
+  for (bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "by signal" : "in order");
+    std::vector<int> next(size_t(nwin), 0);
+    std::vector<std::vector<char>> written{size_t(nwin)};
+    auto source = [&](int idx, float* win) {
+      const int n = next[size_t(idx)]++;
+      written[size_t(idx)].push_back(win != nullptr);
+      if (win)
+        for (int k = 0; k < W; ++k) win[k] = float(idx * 1000 + n);
+      return 0;
+    };
+    std::vector<float> seen(size_t(F) * size_t(nwin), -1.0f);
+    const int count = MeasureRows(first, F, nwin, W, source,
+                                  [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>&) {
+      for (int idx = 0; idx < nwin; ++idx)
+        if (wanted(r, idx)) seen[size_t(r) * size_t(nwin) + size_t(idx)] = prep[size_t(idx)].X[0];
+    }, bySignal, wanted);
+    EXPECT_EQ(count, F - first);
+    for (int idx = 0; idx < nwin; ++idx) {
+      ASSERT_EQ(written[size_t(idx)].size(), size_t(F - first)) << "one step per row, wanted or not";
+      for (int r = first; r < F; ++r) {
+        EXPECT_EQ(written[size_t(idx)][size_t(r - first)] != 0, wanted(r, idx)) << "row " << r << " signal " << idx;
+        if (wanted(r, idx)) {
+          EXPECT_EQ(seen[size_t(r) * size_t(nwin) + size_t(idx)], float(idx * 1000 + r - first)) << "row " << r;
+        }
+      }
     }
   }
 }
