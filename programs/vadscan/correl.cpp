@@ -144,8 +144,10 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
   std::fprintf(stderr,
                "Calculate crosscorrelation between indiv. channels and pzm signals (only for speech segments) ...\n");
   // Zero-filled, so rows after an early end read as frames not measured.
-  run.Correl.assign(F, run.pairs(), 0.0f);
-  run.CorrelPZM.assign(F, N * M, 0.0f);
+  RunJobs(2, false, [&run, F, N, M](int t) {
+    if (t == 0) run.Correl.assign(F, run.pairs(), 0.0f);
+    else run.CorrelPZM.assign(F, N * M, 0.0f);
+  });
   const int Z = CorrelationLeadingRows(WinLen);
   // The windows the measure below reads: a flagged channel's when a table
   // microphone or another flagged channel partners it, a microphone's when

@@ -186,11 +186,12 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   std::vector<int> last1(size_t(cols), P), last2(size_t(n), P);
 
   std::fputs("Get VocSel-Info and Energy of all channels and mixfile ...\n", stderr);
-  run.SpeechFlag.assign(run.nrframe, cols, INVALID);
-  run.SpeechFlag2.assign(run.nrframe, cols, INVALID);
-  run.Energy.assign(run.nrframe, cols, 0.0f);
-  run.ModLoud.assign(run.nrframe, cols, 0.0f);
-  run.SumLoud.assign(run.nrframe, cols, 0.0f);
+  // Filled one table per job: the first touch of a meeting's tables takes longer
+  // than most of the pass.
+  RunJobs(5, false, [&run, cols](int t) {
+    if (t < 2) (t == 0 ? run.SpeechFlag : run.SpeechFlag2).assign(run.nrframe, cols, INVALID);
+    else (t == 2 ? run.Energy : t == 3 ? run.ModLoud : run.SumLoud).assign(run.nrframe, cols, 0.0f);
+  });
   run.prefp.assign(size_t(n), nullptr);
   run.prefppzmfile.assign(size_t(m), nullptr);
 

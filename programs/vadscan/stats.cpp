@@ -135,9 +135,26 @@ struct sSignalPass {
   sPreFeature* Last = nullptr;
 };
 
+// The most values a signal keeps. Reserved at once: the lists grow to a
+// meeting's length, and every regrowth would copy them into fresh pages;
+// pages never written take no memory.
+constexpr size_t kKeptMost = size_t(kStatBlockLen) + 1;
+
+void reserveKept(sVadScanRun::sKeptValues& keep, bool zcRate) {
+  keep.Energy.reserve(kKeptMost);
+  keep.SumLoud.reserve(kKeptMost);
+  keep.ModLoud.reserve(kKeptMost);
+  if (zcRate) keep.ZCRate.reserve(kKeptMost);
+}
+
 // keep: where the frame values of a channel are kept for the detection pass.
 void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& env, bool lists, sSignalPass& out,
                 sVadScanRun::sKeptValues* keep = nullptr) {
+  if (keep) reserveKept(*keep, false);
+  if (lists) {
+    out.Sum.reserve(kKeptMost);
+    out.Mod.reserve(kKeptMost);
+  }
   auto next = [fe, keep]() -> sPreFeature* {
     sPreFeature* rec = fe->getNextPreValues();
     if (rec && keep) {
@@ -156,6 +173,7 @@ void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& 
 // Every frame of a signal other than a channel, up to one past the most the
 // pass may use, kept with the four values the statistics read.
 void keepSignal(CLeanFront* fe, sVadScanRun::sKeptValues& keep) {
+  reserveKept(keep, true);
   for (int f = 0; f <= kStatBlockLen; ++f) {
     const sPreFeature* rec = fe->getNextPreValues();
     if (!rec) {
@@ -281,6 +299,14 @@ void WriteMinMaxReport(const sVadScanRun& run, FILE* fp) {
 
 int CountFrames(sVadScanRun& run) {
   std::fputs("Determine length of signal-files ...\n", stderr);
+  // The statistics pass kept a record of the mix for every frame when it read
+  // the mix to its end on its own, so the frames need not be read again. (With
+  // the shared pre-emphasis memory nothing is kept: the read below moves it on.)
+  const size_t mix = size_t(run.nrchanwav);
+  if (mix < run.KeptValues.size() && run.KeptValues[mix].Complete) {
+    std::fputs("... DONE\n\n", stderr);
+    return int(run.KeptValues[mix].Energy.size());
+  }
   CLeanFront* fe = run.OhrwerkMixFile;
   fe->clearOhrwerk();
   (void)fe->startOhrwerk(run.MixFile.c_str(), 0);

@@ -73,8 +73,10 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
 // The six lines per signal of the min/max report, channels, mix, table microphones.
 void WriteMinMaxReport(const sVadScanRun& run, FILE* fp);
 
-// Frames of the mix: reads the mix front-end to its end and leaves it restarted
-// at its first frame (offset 0). Prints its two progress lines.
+// Frames of the mix: the records the statistics pass kept of it when they are
+// complete, else it reads the mix front-end to its end and leaves it restarted
+// at its first frame (offset 0); the detection pass restarts it either way.
+// Prints its two progress lines.
 int CountFrames(sVadScanRun& run);
 
 #endif  // VADSCAN_STATS_H

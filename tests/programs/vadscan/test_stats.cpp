@@ -383,4 +383,22 @@ TEST(VadScanStatsPass, CountFramesLeavesTheMixAtItsStart) {
   EXPECT_EQ(first->SumLoud, r[0].SumLoud);
 }
 
+TEST(VadScanStatsPass, CountFramesAfterThePassGivesTheFramesOfTheMix) {
+  // The pass keeps the mix's values; the count must still be the mix's own
+  // frames, also when the mix is longer or shorter than the channels.
+  for (int frames : {398, 401, 403}) {
+    SCOPED_TRACE(frames);
+    vadfix::MeetingPlan plan;
+    plan.MixFrames = frames;
+    vadfix::StartedRun s(plan);
+    ASSERT_TRUE(s.Ok) << s.Err;
+    vadtest::captureStderr([&] { GetMinAndMax(s.Run, 0.0f, 0.0f, 0.0f, s.Run.Set.NormSpecialFeatChanPercIndiv); });
+    int count = 0;
+    std::string err = vadtest::captureStderr([&] { count = CountFrames(s.Run); });
+    EXPECT_EQ(count, frames / 2 * 2);  // the spectra come in pairs of windows
+    EXPECT_EQ(size_t(count), vadfix::readAll(s.M.Cfg, s.M.Mix, 0).size());
+    EXPECT_EQ(err, "Determine length of signal-files ...\n... DONE\n\n");
+  }
+}
+
 }  // namespace
