@@ -2,6 +2,7 @@
 #include "lagsum.h"
 
 #include <cmath>
+#include <vector>
 
 #include "vec_kernels.h"
 #if VK_X86
@@ -16,29 +17,30 @@ using vk::load4;
 using vk::v4sf;
 
 // The plain loop: lag j (j0 .. lags-1) adds, for k = kBeg .. kEnd-1, base[j - k]
-// (y[k - s]) times x[k], or times itself when Square.
-template <bool Square>
+// (y[k - s]) times x[k], or base[j - k] alone when Squared (base then holds the
+// squares, each the rounded product the sum would have formed).
+template <bool Squared>
 void sumsPlain(const float* x, const float* base, int kBeg, int kEnd, int j0, int lags, float* out) {
   for (; j0 < lags; ++j0) {
     float a = 0.0f;
-    for (int k = kBeg; k < kEnd; ++k) a += (Square ? base[j0 - k] : x[k]) * base[j0 - k];
+    for (int k = kBeg; k < kEnd; ++k) a += Squared ? base[j0 - k] : x[k] * base[j0 - k];
     out[j0] = a;
   }
 }
 
 // The same, one lane per lag.
-template <bool Square>
+template <bool Squared>
 void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int lags, float* out) {
   for (; j0 + 16 <= lags; j0 += 16) {
     v4sf a0 = {}, a1 = {}, a2 = {}, a3 = {};
     for (int k = kBeg; k < kEnd; ++k) {
       const float* yp = base + j0 - k;
       const v4sf y0 = load4(yp), y1 = load4(yp + 4), y2 = load4(yp + 8), y3 = load4(yp + 12);
-      if (Square) {
-        a0 += y0 * y0;
-        a1 += y1 * y1;
-        a2 += y2 * y2;
-        a3 += y3 * y3;
+      if (Squared) {
+        a0 += y0;
+        a1 += y1;
+        a2 += y2;
+        a3 += y3;
       } else {
         const float xk = x[k];
         const v4sf xv = vk::splat4(xk);
@@ -57,8 +59,8 @@ void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int la
     v4sf a = {};
     for (int k = kBeg; k < kEnd; ++k) {
       const v4sf y = load4(base + j0 - k);
-      if (Square) {
-        a += y * y;
+      if (Squared) {
+        a += y;
       } else {
         const float xk = x[k];
         const v4sf xv = vk::splat4(xk);
@@ -67,7 +69,7 @@ void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int la
     }
     vk::store(out + j0, a);
   }
-  sumsPlain<Square>(x, base, kBeg, kEnd, j0, lags, out);
+  sumsPlain<Squared>(x, base, kBeg, kEnd, j0, lags, out);
 }
 
 #if VK_X86
@@ -75,7 +77,7 @@ void sums4(const float* x, const float* base, int kBeg, int kEnd, int j0, int la
 // NB vectors of 16 lanes from lag j0 on, the last with only `last` lanes in use.
 // The empty asm keeps each product a rounded float of its own: a contracting
 // compiler would otherwise fuse multiply and add into one rounding.
-template <int NB, bool Square>
+template <int NB, bool Squared>
 __attribute__((target("avx512f"))) void block512(const float* x, const float* base, int kBeg, int kEnd, int j0,
                                                   unsigned last, float* out) {
   const __mmask16 m = __mmask16(last >= 16 ? 0xFFFFu : (1u << last) - 1u);
@@ -84,12 +86,16 @@ __attribute__((target("avx512f"))) void block512(const float* x, const float* ba
   for (int b = 0; b < NB; ++b) acc[b] = _mm512_setzero_ps();
   for (int k = kBeg; k < kEnd; ++k) {
     const float* yp = base + j0 - k;
-    const __m512 xv = _mm512_set1_ps(Square ? 0.0f : x[k]);
+    const __m512 xv = _mm512_set1_ps(Squared ? 0.0f : x[k]);
 #pragma GCC unroll 16
     for (int b = 0; b < NB; ++b) {
       // Masked lanes are neither read nor faulted on.
       const __m512 y = b + 1 < NB ? _mm512_loadu_ps(yp + 16 * b) : _mm512_maskz_loadu_ps(m, yp + 16 * b);
-      __m512 p = _mm512_mul_ps(Square ? y : xv, y);
+      if (Squared) {
+        acc[b] = _mm512_add_ps(acc[b], y);
+        continue;
+      }
+      __m512 p = _mm512_mul_ps(xv, y);
       __asm__("" : "+v"(p));
       acc[b] = _mm512_add_ps(acc[b], p);
     }
@@ -99,7 +105,7 @@ __attribute__((target("avx512f"))) void block512(const float* x, const float* ba
   _mm512_mask_storeu_ps(out + j0 + 16 * (NB - 1), m, acc[NB - 1]);
 }
 
-template <bool Square>
+template <bool Squared>
 __attribute__((target("avx512f"))) void sums512(const float* x, const float* base, int kBeg, int kEnd, int lags,
                                                  float* out) {
   int j0 = 0;
@@ -110,21 +116,21 @@ __attribute__((target("avx512f"))) void sums512(const float* x, const float* bas
     const int lastLanes = rem - 16 * (nb - 1) < 16 ? rem - 16 * (nb - 1) : 16;
     const unsigned last = unsigned(lastLanes);
     switch (nb) {
-      case 1: block512<1, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 2: block512<2, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 3: block512<3, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 4: block512<4, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 5: block512<5, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 6: block512<6, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 7: block512<7, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      default: block512<8, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 1: block512<1, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 2: block512<2, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 3: block512<3, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 4: block512<4, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 5: block512<5, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 6: block512<6, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 7: block512<7, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      default: block512<8, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
     }
     j0 += 16 * (nb - 1) + lastLanes;
   }
 }
 
 // The same with vectors of 8 lanes.
-template <int NB, bool Square>
+template <int NB, bool Squared>
 __attribute__((target("avx2"))) void block256(const float* x, const float* base, int kBeg, int kEnd, int j0,
                                                unsigned last, float* out) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -134,11 +140,15 @@ __attribute__((target("avx2"))) void block256(const float* x, const float* base,
   for (int b = 0; b < NB; ++b) acc[b] = _mm256_setzero_ps();
   for (int k = kBeg; k < kEnd; ++k) {
     const float* yp = base + j0 - k;
-    const __m256 xv = _mm256_set1_ps(Square ? 0.0f : x[k]);
+    const __m256 xv = _mm256_set1_ps(Squared ? 0.0f : x[k]);
 #pragma GCC unroll 16
     for (int b = 0; b < NB; ++b) {
       const __m256 y = b + 1 < NB ? _mm256_loadu_ps(yp + 8 * b) : _mm256_maskload_ps(yp + 8 * b, m);
-      __m256 p = _mm256_mul_ps(Square ? y : xv, y);
+      if (Squared) {
+        acc[b] = _mm256_add_ps(acc[b], y);
+        continue;
+      }
+      __m256 p = _mm256_mul_ps(xv, y);
       __asm__("" : "+x"(p));
       acc[b] = _mm256_add_ps(acc[b], p);
     }
@@ -148,7 +158,7 @@ __attribute__((target("avx2"))) void block256(const float* x, const float* base,
   _mm256_maskstore_ps(out + j0 + 8 * (NB - 1), m, acc[NB - 1]);
 }
 
-template <bool Square>
+template <bool Squared>
 __attribute__((target("avx2"))) void sums256(const float* x, const float* base, int kBeg, int kEnd, int lags,
                                               float* out) {
   int j0 = 0;
@@ -159,14 +169,14 @@ __attribute__((target("avx2"))) void sums256(const float* x, const float* base, 
     const int lastLanes = rem - 8 * (nb - 1) < 8 ? rem - 8 * (nb - 1) : 8;
     const unsigned last = unsigned(lastLanes);
     switch (nb) {
-      case 1: block256<1, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 2: block256<2, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 3: block256<3, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 4: block256<4, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 5: block256<5, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 6: block256<6, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      case 7: block256<7, Square>(x, base, kBeg, kEnd, j0, last, out); break;
-      default: block256<8, Square>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 1: block256<1, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 2: block256<2, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 3: block256<3, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 4: block256<4, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 5: block256<5, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 6: block256<6, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      case 7: block256<7, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
+      default: block256<8, Squared>(x, base, kBeg, kEnd, j0, last, out); break;
     }
     j0 += 8 * (nb - 1) + lastLanes;
   }
@@ -187,17 +197,17 @@ __attribute__((target("avx2"))) void ratios256(const float* cross, float ex, con
 
 #endif  // VK_X86
 
-template <bool Square>
+template <bool Squared>
 void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
   const int lags = 2 * S;
   const float* base = rev + (WinLen - 1 - S);
   const int u = vk::unit();
 #if VK_X86
-  if (u >= vecunit::kAVX512) return sums512<Square>(x, base, S, WinLen - S, lags, out);
-  if (u >= vecunit::kAVX2) return sums256<Square>(x, base, S, WinLen - S, lags, out);
+  if (u >= vecunit::kAVX512) return sums512<Squared>(x, base, S, WinLen - S, lags, out);
+  if (u >= vecunit::kAVX2) return sums256<Squared>(x, base, S, WinLen - S, lags, out);
 #endif
-  if (u >= vecunit::kFour) return sums4<Square>(x, base, S, WinLen - S, 0, lags, out);
-  sumsPlain<Square>(x, base, S, WinLen - S, 0, lags, out);
+  if (u >= vecunit::kFour) return sums4<Squared>(x, base, S, WinLen - S, 0, lags, out);
+  sumsPlain<Squared>(x, base, S, WinLen - S, 0, lags, out);
 }
 
 }  // namespace
@@ -206,7 +216,14 @@ void crossSums(const float* x, const float* rev, int WinLen, int S, float* out) 
   sums<false>(x, rev, WinLen, S, out);
 }
 
-void energySums(const float* rev, int WinLen, int S, float* out) { sums<true>(nullptr, rev, WinLen, S, out); }
+void energySums(const float* rev, int WinLen, int S, float* out) {
+  // Every square is formed once rather than once per lag: the same rounded
+  // products, so the same sums.
+  thread_local std::vector<float> squares;
+  squares.resize(size_t(WinLen));
+  for (int m = 0; m < WinLen; ++m) squares[size_t(m)] = rev[m] * rev[m];
+  sums<true>(nullptr, squares.data(), WinLen, S, out);
+}
 
 void normRatios(const float* cross, float ex, const float* energy, int n, float* v) {
   int j = 0;

@@ -15,7 +15,8 @@ namespace lagsum {
 
 // out[j] = sum over k of x[k] * y[k - s] (2S floats). Needs S > 0, WinLen > 2S.
 void crossSums(const float* x, const float* rev, int WinLen, int S, float* out);
-// out[j] = sum over k of y[k - s] * y[k - s] (2S floats). Same conditions.
+// out[j] = sum over k of y[k - s] * y[k - s] (2S floats). Same conditions; each
+// square is formed once and serves every lag it falls in.
 void energySums(const float* rev, int WinLen, int S, float* out);
 // v[j] = |float(double(cross[j]) / sqrt(double(ex * energy[j])))| for j < n, the
 // energy product taken in float: the normalised correlation of each lag (NaN
