@@ -38,11 +38,16 @@ int CorrelationLeadingRows(int WinLen) {
 
 namespace {
 
-// The windows of one round of rows: row g, signal idx at (g * nwin + idx) * WinLen.
+// The windows of one round of rows. Signal idx keeps its wanted windows one
+// after the other from (idx * rows per round) * WinLen on, so the round's
+// windows lie close together in the cache however few are wanted.
 struct sWindowRound {
   std::vector<float> Win;
+  std::vector<int> Used;  // per signal: windows kept
   std::vector<std::vector<sPreparedWin>> Prep;  // row, signal
   std::vector<int> Got;  // per signal: windows read (reads by signal)
+  std::vector<unsigned char> Wanted;  // row g, signal idx at g * nwin + idx
+  std::vector<int> Order;             // the complete rows, most windows wanted first
   int First = 0;         // row of the round's row 0
   int Rows = 0;          // complete rows
   bool Ended = false;    // a source ended in this round
@@ -66,12 +71,15 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
     b.Win.resize(size_t(block) * size_t(nwin) * winSize);
     b.Prep.assign(size_t(block), std::vector<sPreparedWin>(size_t(nwin)));
     b.Got.assign(size_t(nwin), 0);
+    b.Used.assign(size_t(nwin), 0);
+    b.Wanted.assign(size_t(block) * size_t(nwin), 1);
   }
   // Most rows measure only a few of their windows: the others are stepped
   // past, which saves copying and mean removal, the bulk of the pass.
   auto read = [&](sWindowRound& b, int g, int idx) {
     const bool want = !wanted || wanted(b.First + g, idx);
-    float* w = want ? &b.Win[(size_t(g) * size_t(nwin) + size_t(idx)) * winSize] : nullptr;
+    b.Wanted[size_t(g) * size_t(nwin) + size_t(idx)] = want;
+    float* w = want ? &b.Win[(size_t(idx) * size_t(block) + size_t(b.Used[size_t(idx)]++)) * winSize] : nullptr;
     if (source(idx, w) != 0) return false;
     if (want) b.Prep[size_t(g)][size_t(idx)].reset(w);
     return true;
@@ -97,14 +105,31 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
   };
   auto startRound = [&](sWindowRound& b, int r) {
     b.First = r;
+    std::fill(b.Used.begin(), b.Used.end(), 0);
     b.Rows = 0;
     b.Ended = false;
   };
+  // A row costs about as much as its wanted windows have partners, so the
+  // dearest rows go first and the round does not wait for one taken last.
+  auto orderRows = [&](sWindowRound& b) {
+    b.Order.resize(size_t(b.Rows));
+    std::vector<int> start(size_t(nwin) + 2, 0);
+    auto weight = [&](int g) {
+      int n = 0;
+      for (int idx = 0; idx < nwin; ++idx) n += b.Wanted[size_t(g) * size_t(nwin) + size_t(idx)];
+      return nwin - n;  // ascending key: most wanted first
+    };
+    for (int g = 0; g < b.Rows; ++g) ++start[size_t(weight(g)) + 1];
+    for (int k = 1; k <= nwin + 1; ++k) start[size_t(k)] += start[size_t(k) - 1];
+    for (int g = 0; g < b.Rows; ++g) b.Order[size_t(start[size_t(weight(g))]++)] = g;
+  };
   auto finishRound = [&](sWindowRound& b, int want) {
-    if (!readsBySignal) return;
-    b.Rows = want;
-    for (int got : b.Got) b.Rows = std::min(b.Rows, got);
-    b.Ended = b.Rows < want;
+    if (readsBySignal) {
+      b.Rows = want;
+      for (int got : b.Got) b.Rows = std::min(b.Rows, got);
+      b.Ended = b.Rows < want;
+    }
+    orderRows(b);
   };
 
   int cur = 0;
@@ -125,8 +150,9 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
         readJob(next, nextWant, j);
         return;
       }
-      std::vector<float> cross;
-      measure(r0 + j - reads, b.Prep[size_t(j - reads)], cross);
+      thread_local std::vector<float> cross;
+      const int g = b.Order[size_t(j - reads)];
+      measure(r0 + g, b.Prep[size_t(g)], cross);
     });
     if (b.Ended || nextWant == 0) return r1 - first;
     finishRound(next, nextWant);
