@@ -2,6 +2,7 @@
 #include "detect.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -165,7 +166,93 @@ class CStepCapture {
   std::vector<sSlot> Slots;
 };
 
+// The detector of a step slot (channel c: 2c first, 2c+1 second; the mix: 2N).
+CSpeechNonSpeechANN* slotDetector(sVadScanRun& run, int slot) {
+  const int n = run.nrchanwav;
+  if (slot >= 2 * n) return run.VocSelMixFile;
+  return (slot % 2 == 0 ? run.VocSel : run.VocSel2)[size_t(slot / 2)];
+}
+
 }  // namespace
+
+// Per step slot, the answers of the frames stepped ahead and the lines the
+// detector printed at them (frames without a line have no mark).
+class CStepsAhead {
+ public:
+  struct sSlot {
+    std::vector<int> Flag;  // frames 0 .. size-1; the last may be INVALID
+    FILE* Fp = nullptr;
+    char* Buf = nullptr;
+    size_t Size = 0;
+    std::vector<std::pair<int, long>> Marks;  // frame, end of its text
+    size_t Next = 0;                          // first mark not printed
+    long Printed = 0;                         // end of the text printed
+  };
+
+  CStepsAhead(int slots, int frames) : Frames(frames), Slots(size_t(slots)) {}
+  ~CStepsAhead() {
+    for (sSlot& s : Slots) {
+      if (s.Fp) std::fclose(s.Fp);
+      std::free(s.Buf);
+    }
+  }
+  CStepsAhead(const CStepsAhead&) = delete;
+  CStepsAhead& operator=(const CStepsAhead&) = delete;
+
+  bool open() {
+    for (sSlot& s : Slots)
+      if (!(s.Fp = open_memstream(&s.Buf, &s.Size))) return false;
+    return true;
+  }
+  // Steps the detector of slot through the frames, up to its first INVALID.
+  void step(CSpeechNonSpeechANN* det, int slot) {
+    sSlot& s = Slots[size_t(slot)];
+    s.Flag.reserve(size_t(Frames));
+    det->setMessageStream(s.Fp);
+    long end = 0;
+    for (int f = 0; f < Frames; ++f) {
+      const int d = det->detect();
+      s.Flag.push_back(d);
+      const long at = std::ftell(s.Fp);
+      if (at != end) s.Marks.emplace_back(f, end = at);
+      if (d == INVALID) break;
+    }
+    std::fflush(s.Fp);
+    det->setMessageStream(nullptr);
+  }
+  bool covers(int slot, int f) const { return size_t(f) < Slots[size_t(slot)].Flag.size(); }
+  int flag(int slot, int f) const { return Slots[size_t(slot)].Flag[size_t(f)]; }
+  // What the detector printed at frame f, to standard error (frames in order).
+  void print(int slot, int f) {
+    sSlot& s = Slots[size_t(slot)];
+    while (s.Next < s.Marks.size() && s.Marks[s.Next].first <= f) {
+      const long to = s.Marks[s.Next].second;
+      if (s.Marks[s.Next].first == f) std::fwrite(s.Buf + s.Printed, 1, size_t(to - s.Printed), stderr);
+      s.Printed = to;
+      ++s.Next;
+    }
+  }
+
+ private:
+  const int Frames;
+  std::vector<sSlot> Slots;
+};
+
+int PrepareStepsAhead(sVadScanRun& run) {
+  run.Ahead.reset();
+  const int n = run.nrchanwav;
+  if (n < 1 || !run.VocSelMixFile) return 0;
+  // About the frames of the mix: steps past the last frame are dropped.
+  struct stat st;
+  if (::stat(run.MixFile.c_str(), &st) != 0 || st.st_size <= 0) return 0;
+  const long long frames = std::min<long long>(st.st_size / (2 * kLeanFrameShift) + 2, kStatBlockLen + 1LL);
+  auto ahead = std::make_shared<CStepsAhead>(2 * n + 1, int(frames));
+  if (!ahead->open()) return 0;
+  run.Ahead = ahead;
+  return 2 * n + 1;
+}
+
+void StepAheadJob(sVadScanRun& run, int job) { run.Ahead->step(slotDetector(run, job), job); }
 
 // The pass; with stepReadsBands false the channel and mix records get only the
 // frame values the pass itself uses (their bands are not computed). With
@@ -178,8 +265,16 @@ class CStepCapture {
 // steps, printed when the frame is judged.
 static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                          float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
-                         bool stepReadsBands, bool stepInParallel, bool stepsApart, const StepMessages* messages) {
+                         bool stepReadsBands, bool stepInParallel, bool stepsApart, const StepMessages* messages,
+                         CStepsAhead* ahead) {
   const int n = run.nrchanwav;
+  // A frame stepped ahead gives its answer and, when it is judged, its lines.
+  auto stepAt = [&](int slot, int f, int which, int signal, sPreFeature* rec) {
+    return ahead && ahead->covers(slot, f) ? ahead->flag(slot, f) : step(which, signal, rec);
+  };
+  auto printAhead = [&](int slot, int f) {
+    if (ahead) ahead->print(slot, f);
+  };
   const int m = run.nrpzm;
   const int cols = run.cols();
   std::fputs("Normalize features and collect S/NS-info...\n", stderr);
@@ -297,11 +392,11 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
         for (int k = 0; k < done; ++k) {
           const size_t at = size_t(s) * size_t(cnt) + size_t(k);
           if (first) {
-            d1[at] = step(s == n ? kStepMix : kStepChan1, s, &r.rec(s, k));
+            d1[at] = stepAt(slot1, b0 + k, s == n ? kStepMix : kStepChan1, s, &r.rec(s, k));
             if (captured) capture.mark(slot1, k);
           }
           if (second) {
-            d2[at] = step(kStepChan2, s, &r.rec(s, k));
+            d2[at] = stepAt(slot2, b0 + k, kStepChan2, s, &r.rec(s, k));
             if (captured) capture.mark(slot2, k);
           }
         }
@@ -343,19 +438,22 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
       }
       for (int c = 0; c < n; ++c) {
         const size_t at = size_t(c) * size_t(cnt) + size_t(k);
+        printAhead(2 * c, f);
         if (captured) capture.print(2 * c, k);
-        int v1 = parSteps ? d1[at] : step(kStepChan1, c, &r.rec(c, k));
+        int v1 = parSteps ? d1[at] : stepAt(2 * c, f, kStepChan1, c, &r.rec(c, k));
         run.SpeechFlag(f, c) = v1;
         if (v1 == INVALID) run.nrframe = f;
+        printAhead(2 * c + 1, f);
         if (captured) capture.print(2 * c + 1, k);
-        int v2 = parSteps ? d2[at] : step(kStepChan2, c, &r.rec(c, k));
+        int v2 = parSteps ? d2[at] : stepAt(2 * c + 1, f, kStepChan2, c, &r.rec(c, k));
         run.SpeechFlag2(f, c) = v2;
         if (v2 == INVALID) run.nrframe = f;
         BackFillColumn(run.SpeechFlag2, c, f, v2, last2[size_t(c)]);
         BackFillColumn(run.SpeechFlag, c, f, v1, last1[size_t(c)]);
       }
+      printAhead(2 * n, f);
       if (captured) capture.print(2 * n, k);
-      int dm = parSteps ? d1[size_t(n) * size_t(cnt) + size_t(k)] : step(kStepMix, n, &r.rec(n, k));
+      int dm = parSteps ? d1[size_t(n) * size_t(cnt) + size_t(k)] : stepAt(2 * n, f, kStepMix, n, &r.rec(n, k));
       run.SpeechFlag(f, n) = dm;
       if (dm == INVALID) run.nrframe = f;
       BackFillColumn(run.SpeechFlag, n, f, dm, last1[size_t(n)]);
@@ -399,12 +497,14 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
   const StepMessages messages = [&detector](int which, int signal, FILE* fp) {
     detector(which, signal)->setMessageStream(fp);
   };
-  return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, false, true, true, &messages);
+  const int ret = detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc,
+                                UseMaxToNormLoud, step, false, true, true, &messages, run.Ahead.get());
+  run.Ahead.reset();
+  return ret;
 }
 
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step) {
   return detectionPass(run, NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud,
-                       step, true, true, false, nullptr);
+                       step, true, true, false, nullptr, nullptr);
 }

@@ -36,6 +36,17 @@ void EndFillColumn(CFrameTable<int>& table, int col, int F, int last);
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud);
 
+// The posterior detectors read only their own files, so their steps can be made
+// before the pass, on the threads the statistics pass leaves idle (run it with
+// GetMinAndMax's side jobs). PrepareStepsAhead sets up run.Ahead for about the
+// frames of the mix (its file size in 16-bit samples) and returns the number of
+// jobs (0: none; every step is then made in the pass); StepAheadJob steps the
+// detector of one step slot up to its first INVALID, holding back what it
+// prints. The pass takes those answers and prints those lines where it would
+// have made the steps, and drops run.Ahead.
+int PrepareStepsAhead(sVadScanRun& run);
+void StepAheadJob(sVadScanRun& run, int job);
+
 // One detector step of the pass: which = kStepChan1 / kStepChan2 (the first or second
 // detector of channel signal) or kStepMix (signal = N); rec is the frame's record
 // as the pass has normalised it (owned by the front-end). Returns the ESpeechFlag.

@@ -34,8 +34,10 @@ static int RunVadScan(int argc, char** argv) {
   PrintHeader(run, run.Set.OutputMode);
 
   const sVadScanSettings& s = run.Set;
+  // With the shared pre-emphasis memory every read is in order: no idle threads.
+  const int ahead = SharedPreemphasisInUse(run) ? 0 : PrepareStepsAhead(run);
   GetMinAndMax(run, s.NormSpecialFeatChanPerc, s.LoudnessTauRise, s.LoudnessTauFall,
-               s.NormSpecialFeatChanPercIndiv);
+               s.NormSpecialFeatChanPercIndiv, ahead, [&run](int j) { StepAheadJob(run, j); });
   run.nrframe = CountFrames(run);
   std::fprintf(stderr, "nr of frames in mixfile: %d\n", run.nrframe);
   // Stages over unfilled tables would report silence as a result.

@@ -205,7 +205,8 @@ void replaySignal(const sVadScanRun::sKeptValues& keep, int limit, const sLoudEn
 
 }  // namespace
 
-void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv) {
+void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv,
+                  int sideJobs, const std::function<void(int)>& sideJob) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   for (int c = 0; c < n; ++c) {
@@ -233,8 +234,12 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   std::vector<sSignalPass> sig(total);
   auto other = [&run](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
   run.KeptValues.assign(inOrder ? 0 : total, sVadScanRun::sKeptValues());
-  RunJobs(inOrder ? n : int(total), inOrder, [&](int s) {
-    if (s >= n)
+  const int side = inOrder || !sideJob ? 0 : std::max(sideJobs, 0);
+  // The side jobs come last, so every thread first takes a signal.
+  RunJobs(inOrder ? n : int(total) + side, inOrder, [&](int s) {
+    if (s >= int(total))
+      sideJob(s - int(total));
+    else if (s >= n)
       keepSignal(other(s - n), run.KeptValues[size_t(s)]);
     else
       readSignal(run.Ohrwerk[size_t(s)], true, 0, env, perc, sig[size_t(s)],

@@ -67,8 +67,11 @@ bool SharedPreemphasisInUse(const sVadScanRun& run);
 // microphones while frames remain in the shortest channel), filling energymin ..
 // modloudmax (N+1+M values each) and writing the report to run.logfp when it is
 // open. PercIndiv: the percentile of each channel, in channel order. The
-// signals are read on the shared pool (see SharedPreemphasisInUse).
-void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv);
+// signals are read on the shared pool (see SharedPreemphasisInUse); when they
+// are read in parallel, sideJob(0 .. sideJobs-1) runs on the pool as well, on
+// the threads the reads leave idle (not at all when they are read in order).
+void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv,
+                  int sideJobs = 0, const std::function<void(int)>& sideJob = {});
 
 // The six lines per signal of the min/max report, channels, mix, table microphones.
 void WriteMinMaxReport(const sVadScanRun& run, FILE* fp);

@@ -9,6 +9,7 @@
 #define VADSCAN_DATA_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct sVadScanSettings : sResultSettings {
   bool CtrlOutput = false;         // Tools.Ctrl.Output
   std::string LabelKeyword = "???";
 };
+
+class CStepsAhead;
 
 struct sVadScanRun : sMultiChanRun {
   int nrpzm = 0;   // M
@@ -119,6 +122,10 @@ struct sVadScanRun : sMultiChanRun {
     std::vector<float> Energy, SumLoud, ModLoud, ZCRate;
   };
   std::vector<sKeptValues> KeptValues;  // N + 1 + M
+
+  // The posterior detectors' steps made during the statistics pass (detect.h);
+  // null when none were.
+  std::shared_ptr<CStepsAhead> Ahead;
 
   // Channel pairs; cell of channel c and table microphone p in CorrelPZM.
   int pairs() const { return nrchanwav * (nrchanwav - 1) / 2; }

@@ -355,4 +355,44 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
   }
 }
 
+TEST(VadScanDetectPass, StepsMadeAheadGiveTheTablesAndLinesOfStepsMadeInThePass) {
+  // The detectors stepped during the statistics pass: the same answers, and
+  // their lines where the pass would print them; steps past the end dropped.
+  vadfix::MeetingPlan post;
+  post.ChanPostRows[0] = 250;  // a detector past its rows at frame 250
+  vadfix::MeetingPlan ends;
+  ends.ChanFrames[1] = 300;  // a channel ends long before the detectors
+  vadfix::MeetingPlan mix;
+  mix.MixFrames = 380;
+  for (const vadfix::MeetingPlan& plan : {vadfix::MeetingPlan(), post, ends, mix}) {
+    vadfix::StartedRun ahead(plan), inPass(plan);
+    ASSERT_TRUE(ahead.Ok && inPass.Ok) << ahead.Err;
+    std::string err[2];
+    int ret[2] = {0, 0};
+    int i = 0;
+    for (vadfix::StartedRun* s : {&ahead, &inPass}) {
+      sVadScanRun& run = s->Run;
+      err[i] = vadtest::captureStderr([&] {
+        const int jobs = i == 0 ? PrepareStepsAhead(run) : 0;
+        if (i == 0) {
+          EXPECT_EQ(jobs, 2 * run.nrchanwav + 1);
+        }
+        GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f), jobs,
+                     [&run](int j) { StepAheadJob(run, j); });
+        run.nrframe = CountFrames(run);
+        ret[i] = GetVocSelAndEnergy(run, true, false, 0.0f, true);
+      });
+      for (size_t p; (p = err[i].find(s->Dir.path())) != std::string::npos;) err[i].replace(p, s->Dir.path().size(), "DIR");
+      EXPECT_EQ(run.Ahead, nullptr);
+      ++i;
+    }
+    EXPECT_EQ(ret[0], 0);
+    EXPECT_EQ(ret[1], 0);
+    EXPECT_EQ(err[0], err[1]);
+    EXPECT_EQ(ahead.Run.nrframe, inPass.Run.nrframe);
+    EXPECT_EQ(ahead.Run.SpeechFlag.cells(), inPass.Run.SpeechFlag.cells());
+    EXPECT_EQ(ahead.Run.SpeechFlag2.cells(), inPass.Run.SpeechFlag2.cells());
+  }
+}
+
 }  // namespace
