@@ -255,52 +255,35 @@ void CDurationGraph::reset() {
 
 void CDurationGraph::compileStep() {
   FlatEpoch = gWiringEpoch.load(std::memory_order_relaxed);
-  const int n = TotalStates;
-  std::vector<std::pair<const CObjStochasticState*, int>> slots;
-  slots.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) slots.emplace_back(StateArray[i], i);
-  std::sort(slots.begin(), slots.end());
-  FlatExtern.clear();
-  // A predecessor outside the array keeps its own index after the slots.
-  auto indexOf = [&](const CObjStochasticState* s) {
-    auto at = std::lower_bound(slots.begin(), slots.end(), std::make_pair(s, INT_MIN));
-    if (at != slots.end() && at->first == s) return at->second;
-    auto ext = std::find(FlatExtern.begin(), FlatExtern.end(), s);
-    if (ext == FlatExtern.end()) ext = FlatExtern.insert(ext, s);
-    return n + int(ext - FlatExtern.begin());
-  };
-
   FlatRuns.clear();
   FlatPre.clear();
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < TotalStates; ++i) {
     const CObjStochasticState* s = StateArray[i];
     const int nrPre = s->getNrPreStates();
     if (FlatRuns.empty() || FlatRuns.back().NrPre != nrPre || FlatRuns.back().Dens != s->PropDens)
       FlatRuns.push_back({i, i, nrPre, int(FlatPre.size()), s->PropDens});
     FlatRuns.back().End = i + 1;
-    for (int k = 0; k < nrPre; ++k) FlatPre.push_back(indexOf(s->getPreState(k)));
+    for (int k = 0; k < nrPre; ++k) FlatPre.push_back(&s->getPreState(k)->Alpha);
   }
-  FlatAlpha.assign(size_t(n) + FlatExtern.size(), 0.0f);
-  FlatTmp.assign(size_t(n), 0.0f);
+  FlatTmp.assign(size_t(TotalStates), 0.0f);
   FlatReady = true;
 }
 
 namespace {
 
 // TmpAlpha of the slots [first, end) with nrPre predecessors each (kPre when it
-// is not 0), their indices in pre, one row per slot. The maximum is calcAlpha's:
+// is not 0), pointers to their Alpha in pre, one row per slot. The maximum is calcAlpha's:
 // the first predecessor's Alpha as start, a later one replaces it only when
 // strictly greater.
 template <int kPre>
-void stepRun(int first, int end, int nrPre, const int* pre, float dens, const float* alpha,
-             float* tmp) {
+void stepRun(int first, int end, int nrPre, const float* const* pre, float dens, float* tmp) {
   if (kPre) nrPre = kPre;
   for (int i = first; i < end; ++i, pre += nrPre) {
     float mx = kLowestAlpha;
     if (nrPre > 0) {
-      mx = alpha[pre[0]];
+      mx = *pre[0];
       for (int k = 1; k < nrPre; ++k) {
-        const float a = alpha[pre[k]];
+        const float a = *pre[k];
         if (a > mx) mx = a;
       }
     }
@@ -338,28 +321,26 @@ int firstBest(const float* v, int n, float start, float* bestVal) {
 int CDurationGraph::stepFlat(bool fromLowest) {
   if (!FlatReady || FlatEpoch != gWiringEpoch.load(std::memory_order_relaxed)) compileStep();
   const int n = TotalStates;
-  float* alpha = FlatAlpha.data();
   float* tmp = FlatTmp.data();
-  // Every score from the previous Alpha values, as the states hold them now.
-  for (int i = 0; i < n; ++i) alpha[i] = StateArray[i]->Alpha;
-  for (size_t e = 0; e < FlatExtern.size(); ++e) alpha[size_t(n) + e] = FlatExtern[e]->Alpha;
+  // Every score from the previous Alpha values, as the states hold them now: no
+  // state is written before all are computed.
 
-  const int* pre = FlatPre.data();
+  const float* const* pre = FlatPre.data();
   for (const SStepRun& r : FlatRuns) {
     const float dens = *r.Dens;
-    const int* p = pre + r.PreAt;
+    const float* const* p = pre + r.PreAt;
     switch (r.NrPre) {
       case 1:
-        stepRun<1>(r.First, r.End, 1, p, dens, alpha, tmp);
+        stepRun<1>(r.First, r.End, 1, p, dens, tmp);
         break;
       case 2:
-        stepRun<2>(r.First, r.End, 2, p, dens, alpha, tmp);
+        stepRun<2>(r.First, r.End, 2, p, dens, tmp);
         break;
       case 3:
-        stepRun<3>(r.First, r.End, 3, p, dens, alpha, tmp);
+        stepRun<3>(r.First, r.End, 3, p, dens, tmp);
         break;
       default:
-        stepRun<0>(r.First, r.End, r.NrPre, p, dens, alpha, tmp);
+        stepRun<0>(r.First, r.End, r.NrPre, p, dens, tmp);
         break;
     }
   }

@@ -206,8 +206,8 @@ class CDurationGraph {
   // (the posterior detectors).
   int stepFromLowest();
 
-  // The steps work on a flat copy of the wiring (each slot's predecessor slots and
-  // density pointer), made at the first step after a build and again after any
+  // The steps work on a flat copy of the wiring (each slot's predecessors' Alpha
+  // and its density as pointers), made at the first step after a build and again after any
   // state anywhere was made, linked, unlinked or deleted. Every Alpha and TmpAlpha
   // is read from and written back to the states, so callers may read or set them
   // between steps. After changing a stepped graph another way (PropDens, the
@@ -247,11 +247,8 @@ class CDurationGraph {
   bool FlatReady = false;
   unsigned FlatEpoch = 0;
   std::vector<SStepRun> FlatRuns;
-  // Predecessors as indices into FlatAlpha: slots, then states outside the array.
-  std::vector<int> FlatPre;
-  std::vector<const CObjStochasticState*> FlatExtern;
-  std::vector<float> FlatAlpha;  // Alpha of every slot, then of every outside state
-  std::vector<float> FlatTmp;    // TmpAlpha of every slot
+  std::vector<const float*> FlatPre;  // the predecessors' Alpha, row by row
+  std::vector<float> FlatTmp;         // TmpAlpha of every slot
 };
 
 #endif  // VOCSEL_GRAPH_H
