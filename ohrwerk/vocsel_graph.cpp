@@ -272,9 +272,9 @@ void CDurationGraph::compileStep() {
 namespace {
 
 // TmpAlpha of the slots [first, end) with nrPre predecessors each (kPre when it
-// is not 0), pointers to their Alpha in pre, one row per slot. The maximum is calcAlpha's:
-// the first predecessor's Alpha as start, a later one replaces it only when
-// strictly greater.
+// is not 0), pointers to their Alpha in pre, one row per slot. The maximum is
+// calcAlpha's: the first predecessor's Alpha as start, a later one replaces it
+// only when strictly greater.
 template <int kPre>
 void stepRun(int first, int end, int nrPre, const float* const* pre, float dens, float* tmp) {
   if (kPre) nrPre = kPre;
@@ -322,9 +322,8 @@ int CDurationGraph::stepFlat(bool fromLowest) {
   if (!FlatReady || FlatEpoch != gWiringEpoch.load(std::memory_order_relaxed)) compileStep();
   const int n = TotalStates;
   float* tmp = FlatTmp.data();
-  // Every score from the previous Alpha values, as the states hold them now: no
-  // state is written before all are computed.
-
+  // Every score from the Alpha values the states hold now: no state is written
+  // before all are computed.
   const float* const* pre = FlatPre.data();
   for (const SStepRun& r : FlatRuns) {
     const float dens = *r.Dens;
