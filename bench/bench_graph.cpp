@@ -30,7 +30,8 @@ struct SDensities {
 };
 
 // Range 0 and 1: the minimum speech and silence times in frames.
-void BM_TwoClassStepFromLowest(benchmark::State& state) {
+template <bool kFromLowest>
+void twoClass(benchmark::State& state) {
   float logSp = 0.0f, logSi = 0.0f;
   CDurationGraph g;
   g.buildTwoClass(float(state.range(0)), float(state.range(1)), 1.0, &logSp, &logSi, kBenchFatal);
@@ -39,23 +40,14 @@ void BM_TwoClassStepFromLowest(benchmark::State& state) {
   for (auto _ : state) {
     logSp = d.next();
     logSi = d.next();
-    benchmark::DoNotOptimize(g.stepFromLowest());
+    benchmark::DoNotOptimize(kFromLowest ? g.stepFromLowest() : g.step());
   }
 }
+
+void BM_TwoClassStepFromLowest(benchmark::State& state) { twoClass<true>(state); }
 BENCHMARK(BM_TwoClassStepFromLowest)->Args({20, 20})->Args({30, 50});
 
-void BM_TwoClassStep(benchmark::State& state) {
-  float logSp = 0.0f, logSi = 0.0f;
-  CDurationGraph g;
-  g.buildTwoClass(float(state.range(0)), float(state.range(1)), 1.0, &logSp, &logSi, kBenchFatal);
-  g.reset();
-  SDensities d;
-  for (auto _ : state) {
-    logSp = d.next();
-    logSi = d.next();
-    benchmark::DoNotOptimize(g.step());
-  }
-}
+void BM_TwoClassStep(benchmark::State& state) { twoClass<false>(state); }
 BENCHMARK(BM_TwoClassStep)->Args({20, 20});
 
 void BM_ThreeClassStep(benchmark::State& state) {
