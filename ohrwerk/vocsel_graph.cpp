@@ -1,6 +1,7 @@
 // vocsel_graph.cpp: speech flags, duration-graph states and the two-class
 // minimum-duration graph.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,13 @@ const char* const kFlagNames[kNrSpeechFlags] = {"INVALID", "U",   "P",   "PUP", 
 
 // The 1996 list in its own order.
 const ESpeechFlag kOrder1996[kNrSpeechFlags1996] = {U, P, PUP, SUP, PUS, SUS, S};
+
+// Counts every change to any state's wiring; a graph whose flat copy was made
+// under another count makes it again. Only the number matters, not its order
+// against other memory: each graph reads its own states.
+std::atomic<unsigned> gWiringEpoch{0};
+
+void wiringChanged() { gWiringEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -58,6 +66,7 @@ int flagTo1996(ESpeechFlag flag) {
 CObjStochasticState::CObjStochasticState(float* dens, CObjStochasticState* pre, ESpeechFlag type)
     : Alpha(kLowestAlpha), TmpAlpha(kLowestAlpha), PropDens(dens), VocSelType(type) {
   if (pre) PreStateList.push_back(pre);
+  wiringChanged();
 }
 
 CObjStochasticState::CObjStochasticState(float* dens, CObjStochasticState* pre1,
@@ -65,9 +74,10 @@ CObjStochasticState::CObjStochasticState(float* dens, CObjStochasticState* pre1,
     : Alpha(kLowestAlpha), TmpAlpha(kLowestAlpha), PropDens(dens), VocSelType(type) {
   if (pre1) PreStateList.push_back(pre1);
   if (pre2) PreStateList.push_back(pre2);
+  wiringChanged();
 }
 
-CObjStochasticState::~CObjStochasticState() {}
+CObjStochasticState::~CObjStochasticState() { wiringChanged(); }
 
 float CObjStochasticState::calcAlpha() {
   // note: the maximum starts from the first predecessor, so a state whose
@@ -87,6 +97,12 @@ float CObjStochasticState::calcAlpha() {
 
 void CObjStochasticState::addPreState(CObjStochasticState* pre) {
   if (pre) PreStateList.push_back(pre);
+  wiringChanged();
+}
+
+void CObjStochasticState::clearPreState() {
+  PreStateList.clear();
+  wiringChanged();
 }
 
 int CObjStochasticState::compare(const CObj* other) const {
@@ -139,6 +155,7 @@ void checkDurationFrames(int frames, const SGraphFatal& fatal) {
 
 void CDurationGraph::allocate(int total, const SGraphFatal& fatal) {
   destroy();
+  FlatReady = false;
   if (total <= 0) fatalText(fatal, fatal.NrNoMemory, "out of memory");
   StateArray = new (std::nothrow) CObjStochasticState*[size_t(total)]();
   if (!StateArray) fatalText(fatal, fatal.NrNoMemory, "out of memory");
@@ -227,6 +244,7 @@ void CDurationGraph::destroy() {
   StateArray = nullptr;
   SpMain = SiMain = nullptr;
   TotalStates = 0;
+  FlatReady = false;
   CountSpToSi = CountSpToSp = CountSiToSp = CountSiToSi = 0;
 }
 
@@ -235,34 +253,116 @@ void CDurationGraph::reset() {
   if (SiMain) SiMain->setAlpha(1.0f);
 }
 
-int CDurationGraph::step() {
-  int best = 0;
-  float bestVal = kLowestAlpha;
+void CDurationGraph::compileStep() {
+  FlatEpoch = gWiringEpoch.load(std::memory_order_relaxed);
+  FlatRuns.clear();
+  FlatPre.clear();
   for (int i = 0; i < TotalStates; ++i) {
-    float t = StateArray[i]->calcAlpha();
-    // Ties go to the lower slot.
-    if (i == 0 || t > bestVal) {
-      best = i;
-      bestVal = t;
+    const CObjStochasticState* s = StateArray[i];
+    const int nrPre = s->getNrPreStates();
+    if (FlatRuns.empty() || FlatRuns.back().NrPre != nrPre || FlatRuns.back().Dens != s->PropDens)
+      FlatRuns.push_back({i, i, nrPre, int(FlatPre.size()), s->PropDens});
+    FlatRuns.back().End = i + 1;
+    for (int k = 0; k < nrPre; ++k) FlatPre.push_back(&s->getPreState(k)->Alpha);
+  }
+  FlatTmp.assign(size_t(TotalStates), 0.0f);
+  FlatReady = true;
+}
+
+namespace {
+
+// TmpAlpha of the slots [first, end) with nrPre predecessors each (kPre when it
+// is not 0), pointers to their Alpha in pre, one row per slot. The maximum is
+// calcAlpha's: the first predecessor's Alpha as start, a later one replaces it
+// only when strictly greater.
+template <int kPre>
+void stepRun(int first, int end, int nrPre, const float* const* pre, float dens, float* tmp) {
+  if (kPre) nrPre = kPre;
+  for (int i = first; i < end; ++i, pre += nrPre) {
+    float mx = kLowestAlpha;
+    if (nrPre > 0) {
+      mx = *pre[0];
+      for (int k = 1; k < nrPre; ++k) {
+        const float a = *pre[k];
+        if (a > mx) mx = a;
+      }
+    }
+    tmp[i] = mx + dens;
+  }
+}
+
+// Where a running best over v[0..n) ends when it starts at start and moves only
+// to a strictly greater value (never to NaN): the first of the largest values
+// above start, or 0 when none is above it. *bestVal: that value, or start.
+int firstBest(const float* v, int n, float start, float* bestVal) {
+  // Eight running maxima instead of one chain of compares. The largest value does
+  // not depend on the order (NaN is never taken; equal values differ at most in
+  // the sign of zero, and the search below takes the first one's).
+  float m[8];
+  for (float& x : m) x = start;
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 8; ++k) m[k] = v[i + k] > m[k] ? v[i + k] : m[k];
+  for (; i < n; ++i) m[0] = v[i] > m[0] ? v[i] : m[0];
+  float top = m[0];
+  for (int k = 1; k < 8; ++k) top = m[k] > top ? m[k] : top;
+  if (!(top > start)) {
+    *bestVal = start;
+    return 0;
+  }
+  int b = 0;
+  while (!(v[b] == top)) ++b;
+  *bestVal = v[b];
+  return b;
+}
+
+}  // namespace
+
+int CDurationGraph::stepFlat(bool fromLowest) {
+  if (!FlatReady || FlatEpoch != gWiringEpoch.load(std::memory_order_relaxed)) compileStep();
+  const int n = TotalStates;
+  float* tmp = FlatTmp.data();
+  // Every score from the Alpha values the states hold now: no state is written
+  // before all are computed.
+  const float* const* pre = FlatPre.data();
+  for (const SStepRun& r : FlatRuns) {
+    const float dens = *r.Dens;
+    const float* const* p = pre + r.PreAt;
+    switch (r.NrPre) {
+      case 1:
+        stepRun<1>(r.First, r.End, 1, p, dens, tmp);
+        break;
+      case 2:
+        stepRun<2>(r.First, r.End, 2, p, dens, tmp);
+        break;
+      case 3:
+        stepRun<3>(r.First, r.End, 3, p, dens, tmp);
+        break;
+      default:
+        stepRun<0>(r.First, r.End, r.NrPre, p, dens, tmp);
+        break;
     }
   }
-  for (int i = 0; i < TotalStates; ++i) StateArray[i]->normAlpha(bestVal);
+  // From -infinity, slot 0 becomes best unless it is NaN, and every later state
+  // must exceed it: ties go to the lower slot.
+  float bestVal;
+  int best = firstBest(tmp, n, fromLowest ? kLowestAlpha : -HUGE_VALF, &bestVal);
+  // step(): slot 0 starts the running best even as NaN, and then nothing beats it.
+  if (!fromLowest && n > 0 && std::isnan(tmp[0])) {
+    best = 0;
+    bestVal = tmp[0];
+  }
+  for (int i = 0; i < n; ++i) {
+    CObjStochasticState* s = StateArray[i];
+    s->TmpAlpha = tmp[i];
+    s->Alpha = tmp[i] - bestVal;
+  }
   return best;
 }
 
-int CDurationGraph::stepFromLowest() {
-  int best = 0;
-  float bestVal = kLowestAlpha;
-  for (int i = 0; i < TotalStates; ++i) {
-    float t = StateArray[i]->calcAlpha();
-    if (t > bestVal) {
-      best = i;
-      bestVal = t;
-    }
-  }
-  for (int i = 0; i < TotalStates; ++i) StateArray[i]->normAlpha(bestVal);
-  return best;
-}
+int CDurationGraph::step() { return stepFlat(false); }
+
+int CDurationGraph::stepFromLowest() { return stepFlat(true); }
 
 double CDurationGraph::weightSp() const {
   double aSp = std::exp(double(SpMain->getAlpha()));

@@ -90,7 +90,8 @@ class CObjStochasticState : public CObj {
  public:
   // dens: the class log density this state emits (not owned, must outlive the
   // state). Each non-null predecessor is appended, the first before the second.
-  // Alpha and TmpAlpha start at kLowestAlpha.
+  // Alpha and TmpAlpha start at kLowestAlpha. Making, linking, unlinking or
+  // deleting a state makes every graph read its wiring afresh at its next step.
   CObjStochasticState(float* dens, CObjStochasticState* pre, ESpeechFlag type);
   CObjStochasticState(float* dens, CObjStochasticState* pre1, CObjStochasticState* pre2,
                       ESpeechFlag type);
@@ -112,7 +113,7 @@ class CObjStochasticState : public CObj {
 
   void addPreState(CObjStochasticState* pre);
   // Unlinks all predecessors (they are not deleted).
-  void clearPreState() { PreStateList.clear(); }
+  void clearPreState();
   int getNrPreStates() const { return int(PreStateList.size()); }
   CObjStochasticState* getPreState(int i) const { return PreStateList[size_t(i)]; }
 
@@ -205,6 +206,14 @@ class CDurationGraph {
   // (the posterior detectors).
   int stepFromLowest();
 
+  // The steps work on a flat copy of the wiring (each slot's predecessors' Alpha
+  // and its density as pointers), made at the first step after a build and again after any
+  // state anywhere was made, linked, unlinked or deleted. Every Alpha and TmpAlpha
+  // is read from and written back to the states, so callers may read or set them
+  // between steps. After changing a stepped graph another way (PropDens, the
+  // PreStateList vector itself, states moved between slots) call rewired().
+  void rewired() { FlatReady = false; }
+
   // Relative weight of the main speech state: e^a / (e^a + e^b) with a, b the
   // Alpha of SpMain and SiMain, in double. NaN when both are -infinity.
   double weightSp() const;
@@ -221,6 +230,25 @@ class CDurationGraph {
   CObjStochasticState** StateArray = nullptr;
   CObjStochasticState* SpMain = nullptr;
   CObjStochasticState* SiMain = nullptr;
+
+ private:
+  // Consecutive slots with the same number of predecessors and the same density.
+  struct SStepRun {
+    int First;          // first slot
+    int End;            // the slot after the last
+    int NrPre;          // predecessors of every slot of the run
+    int PreAt;          // FlatPre index of the first slot's first predecessor
+    const float* Dens;  // the density every slot of the run emits
+  };
+  void compileStep();
+  // Both steps on the flat copy (made first when it is missing or stale).
+  int stepFlat(bool fromLowest);
+
+  bool FlatReady = false;
+  unsigned FlatEpoch = 0;
+  std::vector<SStepRun> FlatRuns;
+  std::vector<const float*> FlatPre;  // the predecessors' Alpha, row by row
+  std::vector<float> FlatTmp;         // TmpAlpha of every slot
 };
 
 #endif  // VOCSEL_GRAPH_H

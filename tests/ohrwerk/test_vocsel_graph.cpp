@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -385,4 +387,213 @@ TEST(DurationGraphDeathTest, BuilderFatalLines) {
       },
       testing::ExitedWithCode(1),
       "^FATAL vocsel       1306, 'CSpeechNonSpeechANN' constructor out of memory\n$");
+}
+
+namespace {
+
+// The per-object form of one frame: each state's calcAlpha in slot order, then
+// every normAlpha. fromLowest: the running best starts at kLowestAlpha instead of
+// slot 0's value.
+int referenceStep(CDurationGraph& g, bool fromLowest) {
+  int best = 0;
+  float bestVal = kLowestAlpha;
+  for (int i = 0; i < g.TotalStates; ++i) {
+    float t = g.state(i)->calcAlpha();
+    if ((!fromLowest && i == 0) || t > bestVal) {
+      best = i;
+      bestVal = t;
+    }
+  }
+  for (int i = 0; i < g.TotalStates; ++i) g.state(i)->normAlpha(bestVal);
+  return best;
+}
+
+uint32_t bitsOf(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Every Alpha and TmpAlpha of two graphs of the same shape, bit for bit (NaN
+// payloads and the sign of zero included).
+void expectSameScores(const CDurationGraph& got, const CDurationGraph& want, int frame) {
+  ASSERT_EQ(got.TotalStates, want.TotalStates);
+  for (int i = 0; i < got.TotalStates; ++i) {
+    ASSERT_EQ(bitsOf(got.state(i)->getAlpha()), bitsOf(want.state(i)->getAlpha()))
+        << "frame " << frame << " slot " << i << ": " << got.state(i)->getAlpha() << " vs "
+        << want.state(i)->getAlpha();
+    ASSERT_EQ(bitsOf(got.state(i)->getTmpAlpha()), bitsOf(want.state(i)->getTmpAlpha()))
+        << "frame " << frame << " slot " << i;
+  }
+}
+
+// Densities for the side-by-side runs: mostly ordinary values, with repeats (ties
+// between classes and frames), the lowest float, infinities, NaN and signed zeros.
+struct SDensityDraw {
+  std::mt19937 Rng;
+  float Last = 0.0f;
+  explicit SDensityDraw(unsigned seed) : Rng(seed) {}
+  float next() {
+    std::uniform_int_distribution<int> kind(0, 19);
+    std::uniform_real_distribution<float> value(-6.0f, 1.0f);
+    float v;
+    switch (kind(Rng)) {
+      case 0: v = Last; break;
+      case 1: v = kLowestAlpha; break;
+      case 2: v = -kInf; break;
+      case 3: v = std::nanf(""); break;
+      case 4: v = kInf; break;
+      case 5: v = -0.0f; break;
+      case 6: v = 0.0f; break;
+      case 7: v = -1.0f; break;
+      default: v = value(Rng); break;
+    }
+    Last = v;
+    return v;
+  }
+};
+
+// Between frames, the callers' writes: a reset now and then, single Alpha values
+// set (ordinary, equal, extreme, NaN), applied to both graphs alike.
+void disturbBoth(CDurationGraph& a, CDurationGraph& b, std::mt19937& rng, SDensityDraw& d) {
+  std::uniform_int_distribution<int> what(0, 29);
+  const int w = what(rng);
+  if (w == 0) {
+    a.reset();
+    b.reset();
+  } else if (w < 4) {
+    std::uniform_int_distribution<int> slot(0, a.TotalStates - 1);
+    const int s = slot(rng);
+    const float v = d.next();
+    a.state(s)->setAlpha(v);
+    b.state(s)->setAlpha(v);
+  }
+}
+
+// A graph of total slots wired at random through allocate/addPreState: 0 to 5
+// predecessors a slot (itself and repeats included), one of three densities, and
+// for some slots a predecessor that is no slot of the graph.
+void buildRandomWiring(CDurationGraph& g, int total, unsigned seed, float* dens,
+                       CObjStochasticState* outside) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> nrPre(0, 5), densOf(0, 2), slot(0, total - 1), rare(0, 15);
+  g.allocate(total, kFatal);
+  for (int i = 0; i < total; ++i)
+    g.StateArray[i] = new CObjStochasticState(&dens[densOf(rng)], nullptr, i % 2 ? S : P);
+  g.checkBuilt(total, kFatal);
+  for (int i = 0; i < total; ++i) {
+    const int n = nrPre(rng);
+    for (int k = 0; k < n; ++k)
+      g.state(i)->addPreState(rare(rng) == 0 ? outside : g.state(slot(rng)));
+  }
+  g.SpMain = g.state(0);
+  g.SiMain = g.state(total - 1);
+}
+
+}  // namespace
+
+// The step against the per-object form on two graphs built alike: the same
+// densities and the same writes between frames give the same best slot and the
+// same bits in every Alpha and TmpAlpha.
+TEST(DurationGraph, StepBitIdenticalToPerStateForm) {
+  struct Case {
+    float minSp, minSi;  // frames at a 1 s frame period
+  } cases[] = {{20.0f, 20.0f}, {3.0f, 5.0f}, {5.0f, 3.0f}, {1.0f, 1.0f}, {7.0f, 2.0f}, {30.0f, 50.0f}};
+  for (int fromLowest = 0; fromLowest < 2; ++fromLowest) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "fromLowest " << fromLowest << " minSp " << c.minSp
+                                      << " minSi " << c.minSi);
+      float logSp = 0.0f, logSi = 0.0f;
+      CDurationGraph g, ref;
+      g.buildTwoClass(c.minSp, c.minSi, 1.0, &logSp, &logSi, kFatal);
+      ref.buildTwoClass(c.minSp, c.minSi, 1.0, &logSp, &logSi, kFatal);
+      g.reset();
+      ref.reset();
+      SDensityDraw d(unsigned(c.minSp * 100 + c.minSi) + unsigned(fromLowest));
+      std::mt19937 rng(7);
+      for (int frame = 0; frame < 2000; ++frame) {
+        logSp = d.next();
+        logSi = d.next();
+        const int want = referenceStep(ref, fromLowest);
+        ASSERT_EQ(fromLowest ? g.stepFromLowest() : g.step(), want) << "frame " << frame;
+        expectSameScores(g, ref, frame);
+        disturbBoth(g, ref, rng, d);
+      }
+    }
+  }
+}
+
+TEST(DurationGraph, HandWiredStepBitIdenticalToPerStateForm) {
+  for (int fromLowest = 0; fromLowest < 2; ++fromLowest) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(testing::Message() << "fromLowest " << fromLowest << " seed " << seed);
+      float dens[3] = {0.0f, 0.0f, 0.0f};
+      CObjStochasticState outside(&dens[0], nullptr, U);
+      outside.setAlpha(-2.5f);
+      CDurationGraph g, ref;
+      const int total = 5 + int(seed) * 7;
+      buildRandomWiring(g, total, seed, dens, &outside);
+      buildRandomWiring(ref, total, seed, dens, &outside);
+      SDensityDraw d(seed * 31u);
+      std::mt19937 rng(seed);
+      for (int frame = 0; frame < 600; ++frame) {
+        for (float& v : dens) v = d.next();
+        if (frame % 97 == 0) outside.setAlpha(d.next());
+        if (frame == 300) {
+          // Wiring changed after the graph has stepped: the next step must follow it.
+          for (CDurationGraph* x : {&g, &ref}) {
+            x->state(1)->clearPreState();
+            x->state(1)->addPreState(x->state(total - 1));
+            x->state(total - 1)->addPreState(x->state(1));
+          }
+        }
+        const int want = referenceStep(ref, fromLowest);
+        ASSERT_EQ(fromLowest ? g.stepFromLowest() : g.step(), want) << "frame " << frame;
+        expectSameScores(g, ref, frame);
+        disturbBoth(g, ref, rng, d);
+      }
+    }
+  }
+}
+
+// The values a caller writes between frames are the ones the next frame starts
+// from, after the graph has stepped: set by hand, and by reset.
+TEST(DurationGraph, WritesBetweenStepsAreSeen) {
+  GraphFixture f(1.0f, 1.0f, 1.0);  // 6 slots: 0 SpMain, 1 c1, 2 r1, 3 SiMain, 4 d1, 5 s1
+  CDurationGraph& g = f.G;
+  g.reset();
+  f.LogSp = -1.0f;
+  f.LogSi = -2.0f;
+  g.stepFromLowest();
+  const float set[6] = {-3.0f, 0.5f, -7.0f, -1.0f, 2.0f, -4.0f};
+  for (int i = 0; i < 6; ++i) g.state(i)->setAlpha(set[i]);
+  // Predecessors (layout table): 0 {0,2,4}, 1 {0}, 2 {1}, 3 {1,3,5}, 4 {3}, 5 {4}.
+  const float tmp[6] = {2.0f - 1.0f, -3.0f - 2.0f, 0.5f - 1.0f, 0.5f - 2.0f, -1.0f - 1.0f, 2.0f - 2.0f};
+  EXPECT_EQ(g.stepFromLowest(), 0);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(g.state(i)->getTmpAlpha(), tmp[i]) << "slot " << i;
+    EXPECT_EQ(g.state(i)->getAlpha(), tmp[i] - 1.0f) << "slot " << i;
+  }
+  // After a reset the frame is the first one again: only SiMain (1) reaches SiMain and d1.
+  g.reset();
+  EXPECT_EQ(g.step(), 4);  // d1: 1 - 1 beats SiMain's 1 - 2
+  EXPECT_EQ(g.state(4)->getTmpAlpha(), 0.0f);
+  EXPECT_EQ(g.state(3)->getTmpAlpha(), -1.0f);
+  EXPECT_EQ(g.state(0)->getTmpAlpha(), kLowestAlpha - 1.0f);
+}
+
+// step() keeps slot 0's value as the running best even when it is NaN: nothing
+// beats it, and every score turns NaN.
+TEST(DurationGraph, StepWithNaNInSlotZero) {
+  GraphFixture f(1.0f, 1.0f, 1.0);
+  CDurationGraph& g = f.G;
+  g.reset();
+  g.SpMain->setAlpha(std::nanf(""));
+  f.LogSp = f.LogSi = 0.0f;
+  EXPECT_EQ(g.step(), 0);
+  for (int i = 0; i < g.TotalStates; ++i) EXPECT_TRUE(std::isnan(g.state(i)->getAlpha())) << i;
+  // From the lowest float the NaN is passed over: SiMain's 1 + 0 is best.
+  g.reset();
+  g.SpMain->setAlpha(std::nanf(""));
+  EXPECT_EQ(g.state(g.stepFromLowest()), g.SiMain);
 }
