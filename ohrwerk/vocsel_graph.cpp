@@ -155,7 +155,6 @@ void checkDurationFrames(int frames, const SGraphFatal& fatal) {
 
 void CDurationGraph::allocate(int total, const SGraphFatal& fatal) {
   destroy();
-  FlatReady = false;
   if (total <= 0) fatalText(fatal, fatal.NrNoMemory, "out of memory");
   StateArray = new (std::nothrow) CObjStochasticState*[size_t(total)]();
   if (!StateArray) fatalText(fatal, fatal.NrNoMemory, "out of memory");

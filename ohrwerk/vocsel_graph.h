@@ -207,12 +207,12 @@ class CDurationGraph {
   int stepFromLowest();
 
   // The steps work on a flat copy of the wiring (each slot's predecessors' Alpha
-  // and its density as pointers), made at the first step after a build and again after any
-  // state anywhere was made, linked, unlinked or deleted. Every Alpha and TmpAlpha
-  // is read from and written back to the states, so callers may read or set them
-  // between steps. After changing a stepped graph another way (PropDens, the
-  // PreStateList vector itself, states moved between slots) call rewired().
-  void rewired() { FlatReady = false; }
+  // and its density as pointers), made at the first step after a build and
+  // again after any state anywhere was made, linked, unlinked or deleted. Every
+  // Alpha and TmpAlpha is read from and written back to the states, so callers
+  // may read or set them between steps. A stepped graph changed another way
+  // (PropDens or a PreStateList written directly, states moved between slots)
+  // is not seen; no builder does that.
 
   // Relative weight of the main speech state: e^a / (e^a + e^b) with a, b the
   // Alpha of SpMain and SiMain, in double. NaN when both are -infinity.

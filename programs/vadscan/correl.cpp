@@ -112,16 +112,15 @@ int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& sour
   // A row costs about as much as its wanted windows have partners, so the
   // dearest rows go first and the round does not wait for one taken last.
   auto orderRows = [&](sWindowRound& b) {
-    b.Order.resize(size_t(b.Rows));
-    std::vector<int> start(size_t(nwin) + 2, 0);
-    auto weight = [&](int g) {
-      int n = 0;
-      for (int idx = 0; idx < nwin; ++idx) n += b.Wanted[size_t(g) * size_t(nwin) + size_t(idx)];
-      return nwin - n;  // ascending key: most wanted first
-    };
-    for (int g = 0; g < b.Rows; ++g) ++start[size_t(weight(g)) + 1];
+    // A counting sort on the windows not wanted, so rows of equal cost keep their order.
+    std::vector<int> key(size_t(b.Rows)), start(size_t(nwin) + 2, 0);
+    for (int g = 0; g < b.Rows; ++g) {
+      for (int idx = 0; idx < nwin; ++idx) key[size_t(g)] += !b.Wanted[size_t(g) * size_t(nwin) + size_t(idx)];
+      ++start[size_t(key[size_t(g)]) + 1];
+    }
     for (int k = 1; k <= nwin + 1; ++k) start[size_t(k)] += start[size_t(k) - 1];
-    for (int g = 0; g < b.Rows; ++g) b.Order[size_t(start[size_t(weight(g))]++)] = g;
+    b.Order.resize(size_t(b.Rows));
+    for (int g = 0; g < b.Rows; ++g) b.Order[size_t(start[size_t(key[size_t(g)])]++)] = g;
   };
   auto finishRound = [&](sWindowRound& b, int want) {
     if (readsBySignal) {
@@ -171,8 +170,10 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
                "Calculate crosscorrelation between indiv. channels and pzm signals (only for speech segments) ...\n");
   // Zero-filled, so rows after an early end read as frames not measured.
   RunJobs(2, false, [&run, F, N, M](int t) {
-    if (t == 0) run.Correl.assign(F, run.pairs(), 0.0f);
-    else run.CorrelPZM.assign(F, N * M, 0.0f);
+    if (t == 0)
+      run.Correl.assign(F, run.pairs(), 0.0f);
+    else
+      run.CorrelPZM.assign(F, N * M, 0.0f);
   });
   const int Z = CorrelationLeadingRows(WinLen);
   // The windows the measure below reads: a flagged channel's when a table

@@ -115,55 +115,70 @@ void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int 
 // Where the detector of step (which, signal) prints; null restores standard error.
 using StepMessages = std::function<void(int which, int signal, FILE* fp)>;
 
-// The lines the detectors print while they are stepped on the pool, kept per
-// step slot (channel c: 2c for the first detector, 2c+1 for the second; the mix:
-// 2N) with the end of every frame's text, so the judging of the frames prints
-// each where a single-threaded pass prints it.
-class CStepCapture {
+// One stream in memory per step slot (channel c: 2c for the first detector,
+// 2c+1 for the second; the mix: 2N), for what a detector prints while it is
+// stepped off the order of a single-threaded pass.
+class CSlotStreams {
  public:
-  CStepCapture() = default;
-  CStepCapture(const CStepCapture&) = delete;
-  CStepCapture& operator=(const CStepCapture&) = delete;
-  ~CStepCapture() {
-    for (sSlot& s : Slots) {
+  CSlotStreams() = default;
+  CSlotStreams(const CSlotStreams&) = delete;
+  CSlotStreams& operator=(const CSlotStreams&) = delete;
+  ~CSlotStreams() {
+    for (sStream& s : Streams) {
       if (s.Fp) std::fclose(s.Fp);
       std::free(s.Buf);
     }
   }
-  // One stream per slot; false when one cannot be opened.
+  // false when one cannot be opened.
   bool open(int slots) {
-    Slots.resize(size_t(slots));
-    for (sSlot& s : Slots)
+    Streams.resize(size_t(slots));
+    for (sStream& s : Streams)
       if (!(s.Fp = open_memstream(&s.Buf, &s.Size))) return false;
     return true;
   }
-  FILE* stream(int slot) { return Slots[size_t(slot)].Fp; }
-  // A round of frames begins: the text of the last one has been printed.
-  void startRound(int slot, int frames) {
-    sSlot& s = Slots[size_t(slot)];
-    std::fseek(s.Fp, 0, SEEK_SET);
-    s.End.assign(size_t(frames), 0);
-  }
-  // After the step of frame k (on the job of the slot).
-  void mark(int slot, int k) { Slots[size_t(slot)].End[size_t(k)] = std::ftell(Slots[size_t(slot)].Fp); }
-  // After the last step of the round (on the job of the slot).
-  void finish(int slot) { std::fflush(Slots[size_t(slot)].Fp); }
-  // The text of the step of frame k of the slot, to standard error.
-  void print(int slot, int k) const {
-    const sSlot& s = Slots[size_t(slot)];
-    const long from = k > 0 ? s.End[size_t(k) - 1] : 0;
-    const long to = s.End[size_t(k)];
-    if (to > from) std::fwrite(s.Buf + from, 1, size_t(to - from), stderr);
+  FILE* stream(int slot) const { return Streams[size_t(slot)].Fp; }
+  // Bytes from .. to of the slot's text (written and flushed), to standard error.
+  void print(int slot, long from, long to) const {
+    if (to > from) std::fwrite(Streams[size_t(slot)].Buf + from, 1, size_t(to - from), stderr);
   }
 
  private:
-  struct sSlot {
+  struct sStream {
     FILE* Fp = nullptr;
     char* Buf = nullptr;
     size_t Size = 0;
-    std::vector<long> End;
   };
-  std::vector<sSlot> Slots;
+  std::vector<sStream> Streams;
+};
+
+// The lines the detectors print while they are stepped on the pool, with the
+// end of every frame's text of the round, so the judging of the frames prints
+// each where a single-threaded pass prints it.
+class CStepCapture {
+ public:
+  bool open(int slots) {
+    End.resize(size_t(slots));
+    return Streams.open(slots);
+  }
+  FILE* stream(int slot) { return Streams.stream(slot); }
+  // A round of frames begins: the text of the last one has been printed.
+  void startRound(int slot, int frames) {
+    std::fseek(stream(slot), 0, SEEK_SET);
+    End[size_t(slot)].assign(size_t(frames), 0);
+  }
+  // After the step of frame k (on the job of the slot).
+  void mark(int slot, int k) { End[size_t(slot)][size_t(k)] = std::ftell(stream(slot)); }
+  // After the last step of the round (on the job of the slot).
+  void finish(int slot) { std::fflush(stream(slot)); }
+  // The text of the step of frame k of the slot, to standard error.
+  void print(int slot, int k) const {
+    const std::vector<long>& end = End[size_t(slot)];
+    Streams.print(slot, k > 0 ? end[size_t(k) - 1] : 0, end[size_t(k)]);
+  }
+
+ private:
+  CSlotStreams Streams;
+  std::vector<std::vector<long>> End;  // slot, frame of the round
 };
 
 // The detector of a step slot (channel c: 2c first, 2c+1 second; the mix: 2N).
@@ -179,45 +194,23 @@ CSpeechNonSpeechANN* slotDetector(sVadScanRun& run, int slot) {
 // detector printed at them (frames without a line have no mark).
 class CStepsAhead {
  public:
-  struct sSlot {
-    std::vector<int> Flag;  // frames 0 .. size-1; the last may be INVALID
-    FILE* Fp = nullptr;
-    char* Buf = nullptr;
-    size_t Size = 0;
-    std::vector<std::pair<int, long>> Marks;  // frame, end of its text
-    size_t Next = 0;                          // first mark not printed
-    long Printed = 0;                         // end of the text printed
-  };
-
   CStepsAhead(int slots, int frames) : Frames(frames), Slots(size_t(slots)) {}
-  ~CStepsAhead() {
-    for (sSlot& s : Slots) {
-      if (s.Fp) std::fclose(s.Fp);
-      std::free(s.Buf);
-    }
-  }
-  CStepsAhead(const CStepsAhead&) = delete;
-  CStepsAhead& operator=(const CStepsAhead&) = delete;
-
-  bool open() {
-    for (sSlot& s : Slots)
-      if (!(s.Fp = open_memstream(&s.Buf, &s.Size))) return false;
-    return true;
-  }
+  bool open() { return Streams.open(int(Slots.size())); }
   // Steps the detector of slot through the frames, up to its first INVALID.
   void step(CSpeechNonSpeechANN* det, int slot) {
     sSlot& s = Slots[size_t(slot)];
+    FILE* fp = Streams.stream(slot);
     s.Flag.reserve(size_t(Frames));
-    det->setMessageStream(s.Fp);
+    det->setMessageStream(fp);
     long end = 0;
     for (int f = 0; f < Frames; ++f) {
       const int d = det->detect();
       s.Flag.push_back(d);
-      const long at = std::ftell(s.Fp);
+      const long at = std::ftell(fp);
       if (at != end) s.Marks.emplace_back(f, end = at);
       if (d == INVALID) break;
     }
-    std::fflush(s.Fp);
+    std::fflush(fp);
     det->setMessageStream(nullptr);
   }
   bool covers(int slot, int f) const { return size_t(f) < Slots[size_t(slot)].Flag.size(); }
@@ -225,17 +218,23 @@ class CStepsAhead {
   // What the detector printed at frame f, to standard error (frames in order).
   void print(int slot, int f) {
     sSlot& s = Slots[size_t(slot)];
-    while (s.Next < s.Marks.size() && s.Marks[s.Next].first <= f) {
+    for (; s.Next < s.Marks.size() && s.Marks[s.Next].first <= f; ++s.Next) {
       const long to = s.Marks[s.Next].second;
-      if (s.Marks[s.Next].first == f) std::fwrite(s.Buf + s.Printed, 1, size_t(to - s.Printed), stderr);
+      if (s.Marks[s.Next].first == f) Streams.print(slot, s.Printed, to);
       s.Printed = to;
-      ++s.Next;
     }
   }
 
  private:
+  struct sSlot {
+    std::vector<int> Flag;                    // frames 0 .. size-1; the last may be INVALID
+    std::vector<std::pair<int, long>> Marks;  // frame, end of its text
+    size_t Next = 0;                          // first mark not printed
+    long Printed = 0;                         // end of the text printed
+  };
   const int Frames;
   std::vector<sSlot> Slots;
+  CSlotStreams Streams;
 };
 
 int PrepareStepsAhead(sVadScanRun& run) {
@@ -260,9 +259,9 @@ void StepAheadJob(sVadScanRun& run, int job) { run.Ahead->step(slotDetector(run,
 // the pool, one job per signal (per detector when stepsApart: the two of a
 // channel do not depend on each other), before the frames are judged;
 // otherwise each step is made in the single-threaded order. messages (may be
-// null) sends what
-// the detector of a step prints to a stream of the pass's own for the parallel
-// steps, printed when the frame is judged.
+// null) sends what the detector of a step prints to a stream of the pass's own
+// for the parallel steps, printed when the frame is judged. ahead (may be
+// null): steps made before the pass, taken instead of stepping again.
 static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                          float NormSpecialFeatChanPerc, bool UseMaxToNormLoud, const DetectorStep& step,
                          bool stepReadsBands, bool stepInParallel, bool stepsApart, const StepMessages* messages,
@@ -284,8 +283,10 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   // Filled one table per job: the first touch of a meeting's tables takes longer
   // than most of the pass.
   RunJobs(5, false, [&run, cols](int t) {
-    if (t < 2) (t == 0 ? run.SpeechFlag : run.SpeechFlag2).assign(run.nrframe, cols, INVALID);
-    else (t == 2 ? run.Energy : t == 3 ? run.ModLoud : run.SumLoud).assign(run.nrframe, cols, 0.0f);
+    if (t < 2)
+      (t == 0 ? run.SpeechFlag : run.SpeechFlag2).assign(run.nrframe, cols, INVALID);
+    else
+      (t == 2 ? run.Energy : t == 3 ? run.ModLoud : run.SumLoud).assign(run.nrframe, cols, 0.0f);
   });
   run.prefp.assign(size_t(n), nullptr);
   run.prefppzmfile.assign(size_t(m), nullptr);
@@ -491,7 +492,7 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
   // each reads only its own file, so they are stepped on the pool with what they
   // print held back for the judging of the frame.
   auto detector = [&run](int which, int signal) {
-    return which == kStepMix ? run.VocSelMixFile : (which == kStepChan1 ? run.VocSel : run.VocSel2)[size_t(signal)];
+    return slotDetector(run, which == kStepMix ? 2 * run.nrchanwav : 2 * signal + which);
   };
   auto step = [&detector](int which, int signal, sPreFeature*) -> int { return detector(which, signal)->detect(); };
   const StepMessages messages = [&detector](int which, int signal, FILE* fp) {

@@ -307,6 +307,30 @@ TEST(VadScanDetectPass, ASignalThatCannotBeRestartedFailsThePass) {
   }
 }
 
+// The statistics pass (with the detectors stepped ahead when ahead), the frame
+// count and the detection pass on a started run, as vadscan makes them;
+// between sees the run before the detection pass. Returns what they print,
+// the meeting's directory written DIR, and the detection pass's status.
+std::string runPasses(vadfix::StartedRun& s, bool ahead, const std::function<void(sVadScanRun&)>& between,
+                      int& ret) {
+  sVadScanRun& run = s.Run;
+  std::string err = vadtest::captureStderr([&] {
+    const int jobs = ahead ? PrepareStepsAhead(run) : 0;
+    if (ahead) {
+      EXPECT_EQ(jobs, 2 * run.nrchanwav + 1);
+    }
+    GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f), jobs,
+                 [&run](int j) { StepAheadJob(run, j); });
+    run.nrframe = CountFrames(run);
+  });
+  between(run);
+  err += vadtest::captureStderr([&] { ret = GetVocSelAndEnergy(run, true, false, 0.0f, true); });
+  // Two meetings lie in directories of their own.
+  for (size_t p; (p = err.find(s.Dir.path())) != std::string::npos;) err.replace(p, s.Dir.path().size(), "DIR");
+  EXPECT_EQ(run.Ahead, nullptr);
+  return err;
+}
+
 TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfComputedOnes) {
   // The statistics pass keeps each signal's values; the pass that computes them
   // again (the kept values dropped) must fill the same tables and print the same.
@@ -320,29 +344,15 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
   for (const vadfix::MeetingPlan& plan : {vadfix::MeetingPlan(), ends, post, others}) {
     vadfix::StartedRun kept(plan), computed(plan);
     ASSERT_TRUE(kept.Ok && computed.Ok) << kept.Err;
-    std::string err[2];
     int ret[2] = {0, 0};
-    int i = 0;
-    for (vadfix::StartedRun* s : {&kept, &computed}) {
-      sVadScanRun& run = s->Run;
-      err[i] = vadtest::captureStderr([&] {
-        GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f));
-        run.nrframe = CountFrames(run);
-      });
-      if (i == 0) {
-        ASSERT_EQ(run.KeptValues.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
-        for (const sVadScanRun::sKeptValues& v : run.KeptValues) EXPECT_TRUE(v.Complete);
-      } else {
-        run.KeptValues.clear();
-      }
-      err[i] += vadtest::captureStderr([&] { ret[i] = GetVocSelAndEnergy(run, true, false, 0.0f, true); });
-      // The two meetings lie in directories of their own.
-      for (size_t p; (p = err[i].find(s->Dir.path())) != std::string::npos;) err[i].replace(p, s->Dir.path().size(), "DIR");
-      ++i;
-    }
+    const std::string keptErr = runPasses(kept, false, [](sVadScanRun& run) {
+      ASSERT_EQ(run.KeptValues.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
+      for (const sVadScanRun::sKeptValues& v : run.KeptValues) EXPECT_TRUE(v.Complete);
+    }, ret[0]);
+    const std::string computedErr = runPasses(computed, false, [](sVadScanRun& run) { run.KeptValues.clear(); }, ret[1]);
     EXPECT_EQ(ret[0], 0);
     EXPECT_EQ(ret[1], 0);
-    EXPECT_EQ(err[0], err[1]);
+    EXPECT_EQ(keptErr, computedErr);
     const sVadScanRun& a = kept.Run;
     const sVadScanRun& b = computed.Run;
     EXPECT_EQ(a.nrframe, b.nrframe);
@@ -358,6 +368,7 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
 TEST(VadScanDetectPass, StepsMadeAheadGiveTheTablesAndLinesOfStepsMadeInThePass) {
   // The detectors stepped during the statistics pass: the same answers, and
   // their lines where the pass would print them; steps past the end dropped.
+  // (A pass that stepped them again would read their posteriors out of step.)
   vadfix::MeetingPlan post;
   post.ChanPostRows[0] = 250;  // a detector past its rows at frame 250
   vadfix::MeetingPlan ends;
@@ -367,28 +378,12 @@ TEST(VadScanDetectPass, StepsMadeAheadGiveTheTablesAndLinesOfStepsMadeInThePass)
   for (const vadfix::MeetingPlan& plan : {vadfix::MeetingPlan(), post, ends, mix}) {
     vadfix::StartedRun ahead(plan), inPass(plan);
     ASSERT_TRUE(ahead.Ok && inPass.Ok) << ahead.Err;
-    std::string err[2];
     int ret[2] = {0, 0};
-    int i = 0;
-    for (vadfix::StartedRun* s : {&ahead, &inPass}) {
-      sVadScanRun& run = s->Run;
-      err[i] = vadtest::captureStderr([&] {
-        const int jobs = i == 0 ? PrepareStepsAhead(run) : 0;
-        if (i == 0) {
-          EXPECT_EQ(jobs, 2 * run.nrchanwav + 1);
-        }
-        GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f), jobs,
-                     [&run](int j) { StepAheadJob(run, j); });
-        run.nrframe = CountFrames(run);
-        ret[i] = GetVocSelAndEnergy(run, true, false, 0.0f, true);
-      });
-      for (size_t p; (p = err[i].find(s->Dir.path())) != std::string::npos;) err[i].replace(p, s->Dir.path().size(), "DIR");
-      EXPECT_EQ(run.Ahead, nullptr);
-      ++i;
-    }
+    const std::string aheadErr = runPasses(ahead, true, [](sVadScanRun&) {}, ret[0]);
+    const std::string inPassErr = runPasses(inPass, false, [](sVadScanRun&) {}, ret[1]);
     EXPECT_EQ(ret[0], 0);
     EXPECT_EQ(ret[1], 0);
-    EXPECT_EQ(err[0], err[1]);
+    EXPECT_EQ(aheadErr, inPassErr);
     EXPECT_EQ(ahead.Run.nrframe, inPass.Run.nrframe);
     EXPECT_EQ(ahead.Run.SpeechFlag.cells(), inPass.Run.SpeechFlag.cells());
     EXPECT_EQ(ahead.Run.SpeechFlag2.cells(), inPass.Run.SpeechFlag2.cells());
