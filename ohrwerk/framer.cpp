@@ -20,7 +20,6 @@ namespace {
 // of whichever buffer refilled before it.
 float x_1 = 0.0f;
 
-const float kPreemphOff = 1e-32f;  // factors up to this switch the filter off
 const unsigned int kMaxSampleShift = 15;  // a wider shift of a 16-bit value is undefined
 
 }  // namespace
@@ -106,7 +105,7 @@ void shiftSamples(short* buf, unsigned long n, unsigned int shift) {
 
 void preemphasize(const short* x, unsigned long n, float factor, float* mem, float* dest) {
   const int unit = vk::unit();
-  if (factor > kPreemphOff) {
+  if (PreemphasisOn(factor)) {
     if (n == 0) return;
     // The previous value is the unfiltered sample, so every output stands alone.
     dest[0] = (float)x[0] - factor * *mem;
@@ -194,7 +193,7 @@ int CFramerBuffer::fillBuf(float* dest) {
   const unsigned long n = (unsigned long)SigInputPtr->getBlocksPerRequest() * BufLen;
   shiftSamples(SampleBuf, n, SampleShift);
   preemphasize(SampleBuf, n, Preemphase, &x_1, dest);
-  if (!(Preemphase > kPreemphOff) && BufLen > 0) {
+  if (!sharesFilterMemory() && BufLen > 0) {
     const size_t first = (size_t)(dest - BasePtr) / BufLen;
     for (unsigned long b = 0; b * BufLen < n; ++b) {
       SBlockStat& st = BlockStat[first + b];
@@ -258,7 +257,7 @@ int CFramerBuffer::getWin(float* win) {
     const size_t tillEnd = (size_t)(EndPtr - RPtr);
     const size_t first = tillEnd < WinLen ? tillEnd : WinLen;
     float sum;
-    if (Preemphase > kPreemphOff || BufLen == 0 || !blockWindowSum(&sum)) {
+    if (sharesFilterMemory() || BufLen == 0 || !blockWindowSum(&sum)) {
       sum = 0.0f;
       for (size_t i = 0; i < first; ++i) sum += RPtr[i];
       for (size_t i = 0; i < WinLen - first; ++i) sum += BasePtr[i];

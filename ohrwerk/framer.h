@@ -18,6 +18,11 @@
 
 #include "siginput.h"
 
+// Pre-emphasis factors up to this switch the filter off.
+constexpr float kPreemphasisOff = 1e-32f;
+// True when factor switches the filter on.
+inline bool PreemphasisOn(float factor) { return factor > kPreemphasisOff; }
+
 // One device name and the maker of its reader (block size in samples; null when
 // memory runs out).
 struct SSigDevice {
@@ -79,6 +84,9 @@ class CFramerBuffer {
   // The process-wide pre-emphasis memory x_1 (last filtered sample of the last
   // refill of any buffer); 0.0 at program start, never reset.
   static float getPreemphMemory();
+  // True when the filter is on: then this buffer shares that memory with every
+  // other one, and reads of several buffers must keep one fixed order.
+  bool sharesFilterMemory() const { return PreemphasisOn(Preemphase); }
 
  private:
   // Reads one request into the ring at dest (shift, pre-emphasis); 0 or -1.
@@ -119,7 +127,7 @@ class CFramerBuffer {
 // Arithmetic right shift of every sample by shift bits (0: none).
 void shiftSamples(short* buf, unsigned long n, unsigned int shift);
 // dest[i] = x[i] - factor * previous, previous starting at *mem; *mem ends as the
-// last x. With factor <= 1e-32 dest[i] = x[i] and *mem is left alone.
+// last x. With factor <= kPreemphasisOff dest[i] = x[i] and *mem is left alone.
 void preemphasize(const short* x, unsigned long n, float factor, float* mem, float* dest);
 // Of n samples: *sum of all, *headSum of the first min(head, n), *maxAbs the
 // largest magnitude (0 for none). The window sums of a buffer without

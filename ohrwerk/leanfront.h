@@ -156,6 +156,9 @@ class CLeanFrontCore {
   // The values read for Ohrwerk.SampleShift and Ohrwerk.Preemphase.
   int getSampleShift() const { return Settings.getSampleShift(); }
   float getPreemphase() const { return Settings.getPreemphase(); }
+  // True when its window buffer filters with pre-emphasis, whose memory every
+  // buffer of the process shares (framer.h): reads must then keep one order.
+  bool sharesFilterMemory() const { return PreemphasisOn(getPreemphase()); }
   unsigned getFrqSamp() const { return Chain.getFrqSamp(); }
   // Samples read since the last start (whole requests).
   unsigned long getSampleAnz() const { return Chain.getAnalysis().getSampleAnz(); }

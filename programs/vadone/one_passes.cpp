@@ -6,6 +6,7 @@
 
 #include "gen2001.h"
 #include "one_setup.h"
+#include "round_reader.h"
 #include "thread_pool.h"
 
 void sSignalStats::add(const gen2001::sPreFeature& rec) {
@@ -13,13 +14,6 @@ void sSignalStats::add(const gen2001::sPreFeature& rec) {
   if (rec.SumLoud > sumloudmax) sumloudmax = rec.SumLoud;
   if (rec.ModLoud > modloudmax) modloudmax = rec.ModLoud;
   if (rec.ZCRate > zcratemax) zcratemax = rec.ZCRate;
-}
-
-// Pre-emphasis factors up to this switch the window buffers' filter off.
-static const float kPreemphasisOff = 1e-32f;
-
-bool SharedPreemphasisInUse(const sVadOneRun& run) {
-  return !run.Ohrwerk.empty() && run.Ohrwerk[0] && run.Ohrwerk[0]->getPreemphase() > kPreemphasisOff;
 }
 
 // The statistics pass in lock step, frame by frame as the single-threaded
@@ -95,7 +89,7 @@ void GetMinAndMax(sVadOneRun& run) {
   std::vector<sSignalStats> st(size_t(n + 1));
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
   run.prefp.resize(size_t(n), nullptr);
-  if (SharedPreemphasisInUse(run))
+  if (ReadsInOrder(run.Ohrwerk))
     statsInStep(run, st);
   else
     statsOnPool(run, st);
@@ -207,7 +201,7 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
   // detector decides them there; the frames are then judged in order. With the
   // shared pre-emphasis memory a round is one frame, read in the single-threaded
   // order, so no signal reads past the frame that ends the pass.
-  const bool inOrder = SharedPreemphasisInUse(run);
+  const bool inOrder = ReadsInOrder(run.Ohrwerk);
   const int block = inOrder ? 1 : kDetectBlock;
   std::vector<gen2001::sPreFeature> rec;
   std::vector<int> got(size_t(n + 1));
@@ -218,7 +212,6 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
     const int cnt = std::min(block, run.nrframe - b0);
     rec.resize(size_t(n + 1) * size_t(cnt));
     dec.assign(size_t(n + 1) * size_t(cnt), U);
-    got.assign(size_t(n + 1), cnt);
     auto at = [cnt](int s, int k) { return size_t(s) * size_t(cnt) + size_t(k); };
     auto readOne = [&](int s, int k) -> bool {
       gen2001::CLeanFront* fe = s < n ? run.Ohrwerk[size_t(s)] : run.OhrwerkMixFile;
@@ -228,24 +221,7 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
       NormaliseRecord(rec[at(s, k)], run, s);
       return true;
     };
-    if (inOrder) {
-      bool stop = false;
-      for (int k = 0; k < cnt && !stop; ++k)
-        for (int s = 0; s <= n; ++s)
-          if (!readOne(s, k)) {
-            got[size_t(s)] = k;
-            stop = true;
-            break;
-          }
-    } else {
-      RunJobs(n + 1, false, [&](int s) {
-        for (int k = 0; k < cnt; ++k)
-          if (!readOne(s, k)) {
-            got[size_t(s)] = k;
-            return;
-          }
-      });
-    }
+    ReadRound(n + 1, cnt, inOrder, readOne, got);
     // Frames complete in every signal, the relative energies, then the
     // decisions of every detector over them.
     int done = cnt;

@@ -23,11 +23,6 @@ struct sSignalStats {
   void add(const gen2001::sPreFeature& rec);
 };
 
-// True when the front-ends filter with pre-emphasis, whose memory every window
-// buffer of the process shares (deliberately): the passes then read the
-// signals in the order of a single-threaded run, else on the shared pool.
-bool SharedPreemphasisInUse(const sVadOneRun& run);
-
 // The statistics pass over the started front-ends (channels in order, then the
 // mix, frame by frame) until a signal ends or after 540,001 complete frames;
 // fills energymin, sumloudmax, modloudmax and zcratemax (N + 1 values) and prints

@@ -10,6 +10,7 @@
 #include "framer.h"
 #include "io_guard.h"
 #include "keep_alive.h"
+#include "round_reader.h"
 #include "older.h"
 #include "stages.h"
 #include "stats.h"
@@ -230,7 +231,7 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
   const int shift = truncToInt(s.CorrelationShift);
   // Each window buffer reads its own file; only the shared pre-emphasis memory ties them.
   correlateEveryFrame(run, count, s.CorrelationWinLen, shift, FramerWindowSource(run, s.CorrelationWinLen),
-                      !SharedPreemphasisInUse(run));
+                      !ReadsInOrder(run.Ohrwerk));
   if (s.CtrlOutput) {
     std::fputs("Correlations\n", stderr);
     PrintCorrelationArray(run, stderr, count);

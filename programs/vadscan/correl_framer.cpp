@@ -1,7 +1,8 @@
 // correl_framer.cpp: the correlation pass over the run's window buffers.
 #include "correl.h"
 #include "framer.h"
-#include "stats.h"
+#include "leanfront.h"
+#include "round_reader.h"
 
 WindowSource FramerWindowSource(sVadScanRun& run, int WinLen) {
   return [&run, WinLen](int index, float* win) -> int {
@@ -16,5 +17,5 @@ WindowSource FramerWindowSource(sVadScanRun& run, int WinLen) {
 int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S) {
   // Each buffer reads its own file; only the shared pre-emphasis memory ties them.
   return GetCorrelationsOnOverlapsAndSpeech(run, count, WinLen, S, FramerWindowSource(run, WinLen),
-                                            !SharedPreemphasisInUse(run));
+                                            !ReadsInOrder(run.Ohrwerk));
 }

@@ -10,6 +10,7 @@
 
 #include "feature.h"
 #include "leanfront.h"
+#include "round_reader.h"
 #include "stats.h"
 #include "thread_pool.h"
 #include "vocsel.h"
@@ -63,7 +64,6 @@ void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int 
   const int m = run.nrpzm;
   const int signals = n + 1 + m;
   r.Frames = cnt;
-  r.Got.assign(size_t(signals), cnt);
   r.Rec.resize(size_t(n + 1) * size_t(cnt));
   auto fe = [&run, n](int s) {
     return s < n ? run.Ohrwerk[size_t(s)] : s == n ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(s - n - 1)];
@@ -94,22 +94,7 @@ void readRound(sVadScanRun& run, bool stepReadsBands, bool inOrder, int b0, int 
     r.rec(s, k) = *rec;
     return true;
   };
-  if (inOrder) {
-    for (int k = 0; k < cnt; ++k)
-      for (int s = 0; s < signals; ++s)
-        if (!readOne(s, k)) {
-          r.Got[size_t(s)] = k;
-          return;
-        }
-    return;
-  }
-  RunJobs(signals, false, [&](int s) {
-    for (int k = 0; k < cnt; ++k)
-      if (!readOne(s, k)) {
-        r.Got[size_t(s)] = k;
-        return;
-      }
-  });
+  ReadRound(signals, cnt, inOrder, readOne, r.Got);
 }
 
 // Where the detector of step (which, signal) prints; null restores standard error.
@@ -317,7 +302,7 @@ static int detectionPass(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSp
   const bool normChan = NormSpecialFeatChan || NormSpecialFeatChanPerc != 0.0f;
   // With the shared pre-emphasis memory the frames are read one at a time in the
   // single-threaded order, so no signal reads ahead of a frame that ends the pass.
-  const bool inOrder = SharedPreemphasisInUse(run);
+  const bool inOrder = ReadsInOrder(run.Ohrwerk);
   const int block = inOrder ? 1 : kDetectBlock;
   bool parSteps = stepInParallel && !inOrder;
   CStepCapture capture;

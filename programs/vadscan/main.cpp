@@ -5,6 +5,8 @@
 #include "dbg_mess.h"
 #include "detect.h"
 #include "keep_alive.h"
+#include "leanfront.h"
+#include "round_reader.h"
 #include "setup.h"
 #include "stages.h"
 #include "stats.h"
@@ -35,7 +37,7 @@ static int RunVadScan(int argc, char** argv) {
 
   const sVadScanSettings& s = run.Set;
   // With the shared pre-emphasis memory every read is in order: no idle threads.
-  const int ahead = SharedPreemphasisInUse(run) ? 0 : PrepareStepsAhead(run);
+  const int ahead = ReadsInOrder(run.Ohrwerk) ? 0 : PrepareStepsAhead(run);
   GetMinAndMax(run, s.NormSpecialFeatChanPerc, s.LoudnessTauRise, s.LoudnessTauFall,
                s.NormSpecialFeatChanPercIndiv, ahead, [&run](int j) { StepAheadJob(run, j); });
   run.nrframe = CountFrames(run);

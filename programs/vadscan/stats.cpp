@@ -8,6 +8,7 @@
 #include "feature.h"
 #include "io_guard.h"
 #include "leanfront.h"
+#include "round_reader.h"
 #include "thread_pool.h"
 
 // Frame period of the loudness envelope, seconds.
@@ -120,11 +121,6 @@ static void store(sVadScanRun& run, int s, const sSignalMinMax& st) {
   run.modloudmax[size_t(s)] = st.modloudmax;
 }
 
-bool SharedPreemphasisInUse(const sVadScanRun& run) {
-  // Every front-end reads the same parameter file, so the first one tells.
-  return !run.Ohrwerk.empty() && run.Ohrwerk[0] && run.Ohrwerk[0]->getPreemphase() > kPreemphasisOff;
-}
-
 namespace {
 
 // What one signal of the pass found; printed and stored in signal order later.
@@ -229,7 +225,7 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   // and the table microphones over their first U frames. With the shared
   // pre-emphasis memory the reads keep the single-threaded order instead:
   // the channels, then the mix and the table microphones as far as U.
-  const bool inOrder = SharedPreemphasisInUse(run);
+  const bool inOrder = ReadsInOrder(run.Ohrwerk);
   const bool perc = Perc != 0.0f;
   std::vector<sSignalPass> sig(total);
   auto other = [&run](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };

@@ -55,19 +55,11 @@ int PercFrameOf(int n, float p);
 // smallest. An empty list returns fallback.
 float ValueBelowLargest(std::vector<float>& values, int percFrame, float fallback);
 
-// Pre-emphasis factors up to this switch the window buffers' filter off.
-constexpr float kPreemphasisOff = 1e-32f;
-
-// True when the front-ends filter with pre-emphasis: then every window buffer
-// of the process shares one filter memory (deliberately), and the passes read
-// the signals in the order of a single-threaded run.
-bool SharedPreemphasisInUse(const sVadScanRun& run);
-
 // The whole pass over run's front-ends (channels, then the mix and the table
 // microphones while frames remain in the shortest channel), filling energymin ..
 // modloudmax (N+1+M values each) and writing the report to run.logfp when it is
 // open. PercIndiv: the percentile of each channel, in channel order. The
-// signals are read on the shared pool (see SharedPreemphasisInUse); when they
+// signals are read on the shared pool (see ReadsInOrder); when they
 // are read in parallel, sideJob(0 .. sideJobs-1) runs on the pool as well, on
 // the threads the reads leave idle (not at all when they are read in order).
 void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv,
