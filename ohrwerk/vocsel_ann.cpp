@@ -1,15 +1,17 @@
 // vocsel_ann.cpp: the posterior-file detector.
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pfile.h"
 #include "vocsel.h"
 
 namespace {
 
-// Undecided frames in a row before the last decision is taken again.
-const long kMaxUndecided = 190;
+// Undecided frames in a row until the last decision is taken again.
+const long kUndecidedRun = 191;
 
 const SGraphFatal kAnnFatal = {"CSpeechNonSpeechANN", 1255, 1302, 1306};
 
@@ -50,6 +52,26 @@ int checkPosteriorHeader(const SPfileHeader& h) {
   if (lacks(8)) return say("Sorry, could not find format!\n");
   if (lacks(9)) return say("Sorry, could not find data entries!\n");
   return 0;
+}
+
+void AppendNote(std::string& notes, const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  const int len = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (len < 0) return;
+  if (size_t(len) < sizeof line) {
+    notes.append(line, size_t(len));
+    return;
+  }
+  // A long file name: format again into room of the whole length.
+  const size_t at = notes.size();
+  notes.resize(at + size_t(len) + 1);
+  va_start(args, format);
+  std::vsnprintf(&notes[at], size_t(len) + 1, format, args);
+  va_end(args);
+  notes.resize(at + size_t(len));
 }
 
 CSpeechNonSpeechANN::CSpeechNonSpeechANN(double frameTime, FILE* file)
@@ -98,40 +120,45 @@ int CSpeechNonSpeechANN::start(const char* fileName) {
   NumFrames = h.NumFrames;
 
   Graph.reset();
-  CountThres = 0;
-  LastFlag = P;
+  Undecided = SUndecidedRun();
   FrameCount = 0;
   RowCount = 0;
   return 1;
 }
 
-void CSpeechNonSpeechANN::reportShortFile() {
-  std::fprintf(msg(),
-               "CSpeechNonSpeechANN::Read: file '%s' ends after %ld of %ld announced frames\n",
-               ProbName.c_str(), RowCount, NumFrames);
+void CSpeechNonSpeechANN::reportShortFile(std::string& notes) {
+  AppendNote(notes, "CSpeechNonSpeechANN::Read: file '%s' ends after %ld of %ld announced frames\n",
+             ProbName.c_str(), RowCount, NumFrames);
   ShortFile = true;
 }
 
 int CSpeechNonSpeechANN::Read() {
+  std::string notes;
+  const int r = Read(notes);
+  std::fputs(notes.c_str(), stderr);
+  return r;
+}
+
+int CSpeechNonSpeechANN::Read(std::string& notes) {
   if (!ProbFp || ShortFile || RowCount >= NumFrames) return -1;
   int32_t sentence = 0, frame = 0;
   float post[2] = {0.0f, 0.0f};
   // The whole row is consumed even when its frame number is wrong, so the rows
   // after a mismatch are read in step.
   if (pfileReadRow(ProbFp, 2, 0, &sentence, &frame, post, nullptr) != 1) {
-    reportShortFile();
+    reportShortFile(notes);
     return -1;
   }
   ++RowCount;
   if (frame != FrameCount) {
-    std::fprintf(msg(), "CSpeechNonSpeechANN::Read: %ld-th frame expected, but %d-th frame read\n",
-                 FrameCount, int(frame));
+    AppendNote(notes, "CSpeechNonSpeechANN::Read: %ld-th frame expected, but %d-th frame read\n", FrameCount,
+               int(frame));
     return -1;
   }
   if (!vocselIsPosterior(post[0]) || !vocselIsPosterior(post[1])) {
     // Refused like a row out of step: the frame keeps the previous posteriors.
-    std::fprintf(msg(), "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %g and %g are no probabilities\n",
-                 FrameCount, double(post[0]), double(post[1]));
+    AppendNote(notes, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %g and %g are no probabilities\n",
+               FrameCount, double(post[0]), double(post[1]));
     ++FrameCount;
     return -1;
   }
@@ -142,17 +169,21 @@ int CSpeechNonSpeechANN::Read() {
 }
 
 ESpeechFlag CSpeechNonSpeechANN::detect() {
+  std::string notes;
+  const ESpeechFlag flag = detect(notes);
+  std::fputs(notes.c_str(), stderr);
+  return flag;
+}
+
+ESpeechFlag CSpeechNonSpeechANN::detect(std::string& notes) {
   // note: rows consumed, not only rows accepted, end the file, so a file whose
   // frame numbers keep mismatching still ends after the announced rows.
   if (!ProbFp || ShortFile || FrameCount >= NumFrames || RowCount >= NumFrames) return INVALID;
   // After a mismatch the frame is decided on the previous posteriors.
-  if (Read() < 0 && ShortFile) return INVALID;
+  if (Read(notes) < 0 && ShortFile) return INVALID;
 
-  // Quotient in float, logarithm in double (a posterior of 0 gives -infinity).
-  float qSp = ApostSp / PriorSp.Par;
-  float qSi = ApostSi / PriorSi.Par;
-  LogSp = float(std::log(double(qSp)));
-  LogSi = float(std::log(double(qSi)));
+  LogSp = logOverPrior(ApostSp, PriorSp.Par);
+  LogSi = logOverPrior(ApostSi, PriorSi.Par);
 
   int best = Graph.stepFromLowest();
   double pSp = Graph.weightSp();
@@ -166,14 +197,5 @@ ESpeechFlag CSpeechNonSpeechANN::detect() {
     if (1.0 - pSp > ThresSi.Par) flag = P;
   }
 
-  if (flag == U) {
-    if (++CountThres > kMaxUndecided) {
-      CountThres = 0;
-      flag = LastFlag;
-    }
-  } else {
-    CountThres = 0;
-    LastFlag = flag;
-  }
-  return flag;
+  return Undecided.settle(flag, kUndecidedRun);
 }

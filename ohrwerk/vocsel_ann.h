@@ -6,6 +6,7 @@
 #ifndef VOCSEL_ANN_H
 #define VOCSEL_ANN_H
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,33 @@ struct SPfileHeader;
 // "CSpeechNonSpeechANN::start: ..." line. 0 when the header is fit, else -1.
 // Shared by both forms of the posterior detector.
 int checkPosteriorHeader(const SPfileHeader& h);
+
+// The log of a posterior over its prior, as both forms take it from one file:
+// the quotient in float, the logarithm in double (a posterior of 0 gives
+// -infinity).
+inline float logOverPrior(float apost, float prior) { return float(std::log(double(apost / prior))); }
+
+// The run of undecided frames of a posterior detector: once it reaches After
+// frames, the frame takes the last decision again and a new run begins.
+struct SUndecidedRun {
+  long Count = 0;
+  ESpeechFlag Last = P;
+  // The flag of the frame (S, P or U) after the rule.
+  ESpeechFlag settle(ESpeechFlag flag, long after) {
+    if (flag != U) {
+      Count = 0;
+      return Last = flag;
+    }
+    if (++Count < after) return U;
+    Count = 0;
+    return Last;
+  }
+};
+
+// Appends the printf-formatted text to notes: a detector step collects its lines
+// there and the caller prints them, so steps made on other threads keep the
+// order of a single-threaded run.
+void AppendNote(std::string& notes, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Decides every frame of one signal as S, P or U from the silence and speech
 // posteriors of a posterior file (a pfile of two float columns, "%s.apost"),
@@ -46,16 +74,19 @@ class CSpeechNonSpeechANN {
   // Reads the next row and decides its frame: S, P or U; INVALID without reading
   // once the announced rows are used up, when no file is started, or from the row
   // where the file turns out shorter than announced (after one line naming it).
+  // The lines go to standard error.
   ESpeechFlag detect();
+  // The same step printing nothing: its lines (whole lines, or none) are
+  // appended to notes, for the caller to print where they belong.
+  ESpeechFlag detect(std::string& notes);
   // Reads the next whole row. 1 when its frame number is the one expected (the
   // posteriors are taken, the frame count advances); -1 after the mismatch line
   // (posteriors and count unchanged); -1 without reading when no file is started
   // or the announced rows are used up; -1 after one line naming the file when the
-  // file ends inside or before the row (INVALID from then on).
+  // file ends inside or before the row (INVALID from then on). The lines go to
+  // standard error, or are appended to notes.
   int Read();
-  // Where detect and Read print their lines: fp, or standard error for null (the
-  // default). The caller keeps fp open while the detector may print.
-  void setMessageStream(FILE* fp) { Msg = fp; }
+  int Read(std::string& notes);
 
   int getSpToSi() const { return Graph.CountSpToSi; }
   int getSiToSp() const { return Graph.CountSiToSp; }
@@ -81,9 +112,8 @@ class CSpeechNonSpeechANN {
 
  private:
   void closeFile();
-  // Message of a row that cannot be read whole; the detector answers INVALID after it.
-  void reportShortFile();
-  FILE* msg() const { return Msg ? Msg : stderr; }
+  // Note of a row that cannot be read whole; the detector answers INVALID after it.
+  void reportShortFile(std::string& notes);
 
   float ApostSp = 0.5f;
   float ApostSi = 0.5f;
@@ -92,13 +122,11 @@ class CSpeechNonSpeechANN {
   FILE* ProbFp = nullptr;
   std::string ProbName;
   CDurationGraph Graph;
-  long CountThres = 0;
-  ESpeechFlag LastFlag = P;
+  SUndecidedRun Undecided;
   long FrameCount = 0;  // rows accepted: the frame number the next row must carry
   long RowCount = 0;    // rows consumed, accepted or not
   long NumFrames = 0;   // rows the header announces
   bool ShortFile = false;
-  FILE* Msg = nullptr;  // null: standard error
 };
 
 #endif  // VOCSEL_ANN_H

@@ -45,8 +45,7 @@ void CSpeechNonSpeechANN::closeFiles() {
 
 void CSpeechNonSpeechANN::resetState() {
   Graph.reset();
-  CountThres = 0;
-  LastFlag = P;
+  Undecided = SUndecidedRun();
   FrameCount = 0;
   RowCount = 0;
   ShortFile = false;
@@ -172,11 +171,8 @@ ESpeechFlag CSpeechNonSpeechANN::detect(int check) {
     LogSp = float(std::log(sp / double(PriorSp.Par)));
     LogSi = float(std::log(si / double(PriorSi.Par)));
   } else {
-    // Quotient in float, logarithm in double, as in the one-file form.
-    const float qSp = ApostSp / PriorSp.Par;
-    const float qSi = ApostSi / PriorSi.Par;
-    LogSp = float(std::log(double(qSp)));
-    LogSi = float(std::log(double(qSi)));
+    LogSp = logOverPrior(ApostSp, PriorSp.Par);
+    LogSi = logOverPrior(ApostSi, PriorSi.Par);
   }
 
   const CObjStochasticState* best = Graph.StateArray[Graph.stepFromLowest()];
@@ -187,16 +183,7 @@ ESpeechFlag CSpeechNonSpeechANN::detect(int check) {
   else if (best == Graph.SiMain)
     flag = P;
 
-  if (flag == U) {
-    if (++CountThres >= MaxNrUndef) {
-      CountThres = 0;
-      flag = LastFlag;
-    }
-  } else {
-    CountThres = 0;
-    LastFlag = flag;
-  }
-  return flag;
+  return Undecided.settle(flag, MaxNrUndef);
 }
 
 }  // namespace ann2

@@ -110,8 +110,7 @@ class CSpeechNonSpeechANN {
   FILE* ProbFp2 = nullptr;
   std::string ProbName, ProbName2;
   CDurationGraph Graph;
-  long CountThres = 0;
-  ESpeechFlag LastFlag = P;
+  SUndecidedRun Undecided;
   long FrameCount = 0;  // rows accepted since start / restartat: the frame number the next row must carry
   long RowCount = 0;    // rows consumed since start / restartat, accepted or not
   long FirstRow = 0;    // row of the file where reading (re)started

@@ -30,9 +30,9 @@ void EndFillColumn(CFrameTable<int>& table, int col, int F, int last);
 // start). Allocates the five tables with nrframe rows and lowers nrframe to the
 // first frame at which a signal ends or a detector answers INVALID.
 // 0, or -1 after its line when a signal cannot be restarted. The posterior
-// detectors are stepped on the shared pool as below; the lines they print reach
-// standard error where a single-threaded pass prints them, and those of steps
-// past the last frame are dropped.
+// detectors are stepped on the shared pool and print nothing there: their
+// notes reach standard error where a single-threaded pass prints them, and
+// those of steps past the last frame are dropped.
 int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpecialFeatMix,
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud);
 
@@ -41,9 +41,9 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
 // GetMinAndMax's side jobs). PrepareStepsAhead sets up run.Ahead for about the
 // frames of the mix (its file size in 16-bit samples) and returns the number of
 // jobs (0: none; every step is then made in the pass); StepAheadJob steps the
-// detector of one step slot up to its first INVALID, holding back what it
-// prints. The pass takes those answers and prints those lines where it would
-// have made the steps, and drops run.Ahead.
+// detector of one step slot up to its first INVALID, keeping its answers and
+// notes. The pass takes them and prints the notes where it would have made the
+// steps, and drops run.Ahead.
 int PrepareStepsAhead(sVadScanRun& run);
 void StepAheadJob(sVadScanRun& run, int job);
 

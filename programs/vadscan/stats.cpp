@@ -131,72 +131,24 @@ struct sSignalPass {
   sPreFeature* Last = nullptr;
 };
 
-// The most values a signal keeps. Reserved at once: the lists grow to a
-// meeting's length, and every regrowth would copy them into fresh pages;
-// pages never written take no memory.
+// The most values a signal keeps: a channel reads one frame past the limit.
 constexpr size_t kKeptMost = size_t(kStatBlockLen) + 1;
 
-void reserveKept(sVadScanRun::sKeptValues& keep, bool zcRate) {
-  keep.Energy.reserve(kKeptMost);
-  keep.SumLoud.reserve(kKeptMost);
-  keep.ModLoud.reserve(kKeptMost);
-  if (zcRate) keep.ZCRate.reserve(kKeptMost);
-}
-
-// keep: where the frame values of a channel are kept for the detection pass.
-void readSignal(CLeanFront* fe, bool isChannel, int limit, const sLoudEnvelope& env, bool lists, sSignalPass& out,
-                sVadScanRun::sKeptValues* keep = nullptr) {
-  if (keep) reserveKept(*keep, false);
+void readSignal(CFrameValueSource& src, bool isChannel, int limit, const sLoudEnvelope& env, bool lists,
+                sSignalPass& out) {
   if (lists) {
     out.Sum.reserve(kKeptMost);
     out.Mod.reserve(kKeptMost);
   }
-  auto next = [fe, keep]() -> sPreFeature* {
-    sPreFeature* rec = fe->getNextPreValues();
-    if (rec && keep) {
-      keep->Energy.push_back(rec->TotalEnergy);
-      keep->SumLoud.push_back(rec->SumLoud);
-      keep->ModLoud.push_back(rec->ModLoud);
-    }
-    return rec;
-  };
-  out.Frames = MinMaxOfSignal(next, isChannel, limit, env, lists ? &out.Sum : nullptr, lists ? &out.Mod : nullptr,
-                              out.St, &out.Last);
-  // A channel stopped by the frame limit has frames beyond those kept.
-  if (keep) keep->Complete = out.Frames <= kStatBlockLen;
+  out.Frames = MinMaxOfSignal([&src] { return src.next(); }, isChannel, limit, env, lists ? &out.Sum : nullptr,
+                              lists ? &out.Mod : nullptr, out.St, &out.Last);
 }
 
 // Every frame of a signal other than a channel, up to one past the most the
-// pass may use, kept with the four values the statistics read.
-void keepSignal(CLeanFront* fe, sVadScanRun::sKeptValues& keep) {
-  reserveKept(keep, true);
-  for (int f = 0; f <= kStatBlockLen; ++f) {
-    const sPreFeature* rec = fe->getNextPreValues();
-    if (!rec) {
-      keep.Complete = true;
-      return;
-    }
-    keep.Energy.push_back(rec->TotalEnergy);
-    keep.SumLoud.push_back(rec->SumLoud);
-    keep.ModLoud.push_back(rec->ModLoud);
-    keep.ZCRate.push_back(rec->ZCRate);
+// pass may use, read before the channels' frames tell how many it uses.
+void readAhead(CFrameValueSource& src) {
+  for (size_t f = 0; f < kKeptMost && src.next(); ++f) {
   }
-}
-
-// The statistics of a kept signal read while f < limit.
-void replaySignal(const sVadScanRun::sKeptValues& keep, int limit, const sLoudEnvelope& env, sSignalPass& out) {
-  sPreFeature rec{};
-  size_t i = 0;
-  auto next = [&]() -> sPreFeature* {
-    if (i >= keep.Energy.size()) return nullptr;
-    rec.TotalEnergy = keep.Energy[i];
-    rec.ZCRate = keep.ZCRate[i];
-    rec.SumLoud = keep.SumLoud[i];
-    rec.ModLoud = keep.ModLoud[i];
-    ++i;
-    return &rec;
-  };
-  out.Frames = MinMaxOfSignal(next, false, limit, env, nullptr, nullptr, out.St, nullptr);
 }
 
 }  // namespace
@@ -229,17 +181,17 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const bool perc = Perc != 0.0f;
   std::vector<sSignalPass> sig(total);
   auto other = [&run](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
-  run.KeptValues.assign(inOrder ? 0 : total, sVadScanRun::sKeptValues());
+  MakeSignalValues(run);
+  auto values = [&run](int s) -> CFrameValueSource& { return *run.Values[size_t(s)]; };
   const int side = inOrder || !sideJob ? 0 : std::max(sideJobs, 0);
   // The side jobs come last, so every thread first takes a signal.
   RunJobs(inOrder ? n : int(total) + side, inOrder, [&](int s) {
     if (s >= int(total))
       sideJob(s - int(total));
     else if (s >= n)
-      keepSignal(other(s - n), run.KeptValues[size_t(s)]);
+      readAhead(values(s));
     else
-      readSignal(run.Ohrwerk[size_t(s)], true, 0, env, perc, sig[size_t(s)],
-                 inOrder ? nullptr : &run.KeptValues[size_t(s)]);
+      readSignal(values(s), true, 0, env, perc, sig[size_t(s)]);
   });
   int used = kStatBlockLen;  // U
   std::vector<int> percFrame(size_t(n), 0);
@@ -259,12 +211,11 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
       std::vector<float>().swap(s.Mod);
     });
   RunJobs(1 + m, inOrder, [&](int k) {
-    if (inOrder) {
-      readSignal(other(k), false, used, env, false, sig[size_t(n + k)]);
-    } else {
-      replaySignal(run.KeptValues[size_t(n + k)], used, env, sig[size_t(n + k)]);
-      sig[size_t(n + k)].Last = other(k)->getPre();
-    }
+    CFrameValueSource& src = values(n + k);
+    // Read ahead on the pool: from the first frame again (the kept values).
+    if (!inOrder) (void)src.restart();
+    readSignal(src, false, used, env, false, sig[size_t(n + k)]);
+    if (!inOrder) sig[size_t(n + k)].Last = other(k)->getPre();
   });
   for (int c = 0; c < n; ++c) {
     if (perc) std::fprintf(stderr, "PercFrame: %d\n", percFrame[size_t(c)]);
@@ -298,24 +249,30 @@ void WriteMinMaxReport(const sVadScanRun& run, FILE* fp) {
   for (int p = 0; p < run.nrpzm; ++p) reportSignal(fp, ("pzmfile " + std::to_string(p)).c_str(), run, n + 1 + p);
 }
 
+void MakeSignalValues(sVadScanRun& run) {
+  const int n = run.nrchanwav;
+  const int m = run.nrpzm;
+  if (run.Values.size() == size_t(n + 1 + m)) return;
+  // In the single-threaded order every pass reads its frames afresh.
+  const size_t most = ReadsInOrder(run.Ohrwerk) ? 0 : kKeptMost;
+  run.Values.clear();
+  auto add = [&run, most](CLeanFront* fe, const std::string& name, int skew) {
+    run.Values.push_back(std::make_unique<CKeptFrameValues>(std::make_unique<CFrontEndValues>(fe, name, skew), most));
+  };
+  for (int c = 0; c < n; ++c) add(run.Ohrwerk[size_t(c)], run.ChanFile[size_t(c)], run.ByteSkip[size_t(c)]);
+  add(run.OhrwerkMixFile, run.MixFile, 0);
+  for (int p = 0; p < m; ++p) add(run.OhrwerkPZMFile[size_t(p)], run.PZMFile[size_t(p)], run.ByteSkipPZM[size_t(p)]);
+}
+
 int CountFrames(sVadScanRun& run) {
   std::fputs("Determine length of signal-files ...\n", stderr);
-  // The statistics pass kept a record of the mix for every frame when it read
-  // the mix to its end on its own, so the frames need not be read again. (With
-  // the shared pre-emphasis memory nothing is kept: the read below moves it on.)
-  const size_t mix = size_t(run.nrchanwav);
-  if (mix < run.KeptValues.size() && run.KeptValues[mix].Complete) {
-    std::fputs("... DONE\n\n", stderr);
-    return int(run.KeptValues[mix].Energy.size());
-  }
-  CLeanFront* fe = run.OhrwerkMixFile;
-  fe->clearOhrwerk();
-  (void)fe->startOhrwerk(run.MixFile.c_str(), 0);
-  // Only the number of records counts: the frames are read, not computed.
+  MakeSignalValues(run);
+  CFrameValueSource& mix = *run.Values[size_t(run.nrchanwav)];
+  // Only the number of frames counts: they are passed, not computed.
+  (void)mix.restart();
   int count = 0;
-  while (fe->passFrames(1) == 0) ++count;
-  fe->clearOhrwerk();
-  (void)fe->startOhrwerk(run.MixFile.c_str(), 0);
+  while (mix.skip()) ++count;
+  (void)mix.restart();
   std::fputs("... DONE\n\n", stderr);
   return count;
 }

@@ -65,13 +65,19 @@ float ValueBelowLargest(std::vector<float>& values, int percFrame, float fallbac
 void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv,
                   int sideJobs = 0, const std::function<void(int)>& sideJob = {});
 
+// Makes run.Values over the started front-ends when they are not there yet
+// (N + 1 + M sources; each restarts its front-end at its own start skew). The
+// values are kept when the front-ends share no filter memory. Every pass below
+// and the detection pass make them first.
+void MakeSignalValues(sVadScanRun& run);
+
 // The six lines per signal of the min/max report, channels, mix, table microphones.
 void WriteMinMaxReport(const sVadScanRun& run, FILE* fp);
 
-// Frames of the mix: the records the statistics pass kept of it when they are
-// complete, else it reads the mix front-end to its end and leaves it restarted
-// at its first frame (offset 0); the detection pass restarts it either way.
-// Prints its two progress lines.
+// Frames of the mix: its values read from their first frame to their end (kept
+// ones, or the front-end's frames passed without computing them), left at the
+// first frame again; the detection pass restarts it either way. Prints its two
+// progress lines.
 int CountFrames(sVadScanRun& run);
 
 #endif  // VADSCAN_STATS_H

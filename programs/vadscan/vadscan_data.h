@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame_table.h"
+#include "frame_values.h"
 #include "run_kit.h"
 
 class CFramerBuffer;
@@ -112,16 +113,12 @@ struct sVadScanRun : sMultiChanRun {
   sPreFeature* prefpmixfile = nullptr;
   std::vector<sPreFeature*> prefppzmfile;   // M
 
-  // Frame values of every signal as the statistics pass read them, so the
-  // detection pass need not compute them again (per-signal index; ZCRate for
-  // the mix and the table microphones only). Complete: read to the end of the
-  // data. Empty when the pass read in the single-threaded order for the shared
-  // pre-emphasis memory.
-  struct sKeptValues {
-    bool Complete = false;
-    std::vector<float> Energy, SumLoud, ModLoud, ZCRate;
-  };
-  std::vector<sKeptValues> KeptValues;  // N + 1 + M
+  // The frame values of every signal (per-signal index), read by the
+  // statistics pass, CountFrames and the detection pass; made by
+  // MakeSignalValues (stats.h). Each signal is computed once and its values
+  // kept for the later passes, unless the reads keep the single-threaded order
+  // for the shared pre-emphasis memory.
+  std::vector<std::unique_ptr<CKeptFrameValues>> Values;  // N + 1 + M
 
   // The posterior detectors' steps made during the statistics pass (detect.h);
   // null when none were.

@@ -321,7 +321,7 @@ TEST(PosteriorDetector, PosteriorsThatAreNoProbabilitiesAreRefused) {
   EXPECT_EQ(d->getFrameCount(), 6);
 }
 
-TEST(PosteriorDetector, MessageStreamTakesEveryLineOfTheSteps) {
+TEST(PosteriorDetector, NotesTakeEveryLineOfTheirStep) {
   TempDir dir;
   Detector d(dir, Settings());
   // A row out of step, a refused row, then the file ends before its third row.
@@ -333,28 +333,36 @@ TEST(PosteriorDetector, MessageStreamTakesEveryLineOfTheSteps) {
   b.be32(0);  // cut inside the third row
   std::string path = dir.file("all.apost");
   vadtest::writeFile(path, b.data());
-  const std::string lines = "CSpeechNonSpeechANN::Read: 0-th frame expected, but 9-th frame read\n"
-                            "CSpeechNonSpeechANN::Read: 0-th frame: posteriors -1 and 0.5 are no probabilities\n"
-                            "CSpeechNonSpeechANN::Read: file '" + path + "' ends after 2 of 4 announced frames\n";
-  FILE* fp = std::tmpfile();
-  ASSERT_NE(fp, nullptr);
+  // One line per step; the step after the cut reads nothing and says nothing.
+  const std::vector<std::string> lines = {
+      "CSpeechNonSpeechANN::Read: 0-th frame expected, but 9-th frame read\n",
+      "CSpeechNonSpeechANN::Read: 0-th frame: posteriors -1 and 0.5 are no probabilities\n",
+      "CSpeechNonSpeechANN::Read: file '" + path + "' ends after 2 of 4 announced frames\n", ""};
   ASSERT_EQ(d->start(path.c_str()), 1);
-  d->setMessageStream(fp);
   std::string flags;
-  std::string err = vadtest::captureStderr([&] { flags = flagsOf(d.Det, 4); });
+  std::vector<std::string> notes(lines.size());
+  std::string err = vadtest::captureStderr([&] {
+    for (std::string& n : notes) {
+      n = "kept ";  // notes are appended, never replaced
+      const ESpeechFlag f = d->detect(n);
+      flags += f == INVALID ? "I" : speechFlagName(f);
+    }
+  });
   EXPECT_EQ(err, "");
   EXPECT_EQ(flags.substr(2), "II");
-  std::rewind(fp);
-  std::string got;
-  for (int c; (c = std::fgetc(fp)) != EOF;) got += char(c);
-  std::fclose(fp);
-  EXPECT_EQ(got, lines);
+  for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(notes[k], "kept " + lines[k]) << "step " << k;
 
-  // Null sends them to standard error again.
-  d->setMessageStream(nullptr);
+  // Without notes the same lines reach standard error.
   ASSERT_EQ(d->start(path.c_str()), 1);
   err = vadtest::captureStderr([&] { flagsOf(d.Det, 4); });
-  EXPECT_EQ(err, lines);
+  EXPECT_EQ(err, lines[0] + lines[1] + lines[2]);
+}
+
+TEST(PosteriorDetector, NoteOfAVeryLongFileNameIsWhole) {
+  std::string notes = "a\n";
+  const std::string name(3000, 'x');
+  AppendNote(notes, "file '%s' ends after %ld of %ld announced frames\n", name.c_str(), 2L, 4L);
+  EXPECT_EQ(notes, "a\nfile '" + name + "' ends after 2 of 4 announced frames\n");
 }
 
 TEST(PosteriorDetector, BothPosteriorsZeroStayUndecidedUntilStart) {

@@ -346,10 +346,12 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
     ASSERT_TRUE(kept.Ok && computed.Ok) << kept.Err;
     int ret[2] = {0, 0};
     const std::string keptErr = runPasses(kept, false, [](sVadScanRun& run) {
-      ASSERT_EQ(run.KeptValues.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
-      for (const sVadScanRun::sKeptValues& v : run.KeptValues) EXPECT_TRUE(v.Complete);
+      ASSERT_EQ(run.Values.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
+      for (const auto& v : run.Values) EXPECT_TRUE(v->complete());
     }, ret[0]);
-    const std::string computedErr = runPasses(computed, false, [](sVadScanRun& run) { run.KeptValues.clear(); }, ret[1]);
+    const std::string computedErr = runPasses(computed, false, [](sVadScanRun& run) {
+      for (const auto& v : run.Values) v->forget();
+    }, ret[1]);
     EXPECT_EQ(ret[0], 0);
     EXPECT_EQ(ret[1], 0);
     EXPECT_EQ(keptErr, computedErr);
@@ -361,7 +363,7 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
     EXPECT_TRUE(a.SumLoud == b.SumLoud);
     EXPECT_EQ(a.SpeechFlag.cells(), b.SpeechFlag.cells());
     EXPECT_EQ(a.SpeechFlag2.cells(), b.SpeechFlag2.cells());
-    EXPECT_TRUE(a.KeptValues.empty());
+    for (const auto& v : a.Values) EXPECT_EQ(v->keptFrames(), 0u);
   }
 }
 
