@@ -127,8 +127,8 @@ int CSpeechNonSpeechANN::start(const char* fileName) {
 }
 
 void CSpeechNonSpeechANN::reportShortFile(std::string& notes) {
-  AppendNote(notes, "CSpeechNonSpeechANN::Read: file '%s' ends after %ld of %ld announced frames\n",
-             ProbName.c_str(), RowCount, NumFrames);
+  AppendNote(notes, "CSpeechNonSpeechANN::Read: file '%s' ends after %ld of %ld announced frames\n", ProbName.c_str(),
+             RowCount, NumFrames);
   ShortFile = true;
 }
 

@@ -68,10 +68,10 @@ class CKeptFrameValues : public CFrameValueSource {
   std::unique_ptr<CFrameValueSource> Inner;
   size_t Most;
   std::vector<sValues> Kept;
-  size_t Pos = 0;         // next frame
-  bool Replay = false;    // reading the kept values after a restart
+  size_t Pos = 0;       // next frame
+  bool Replay = false;  // reading the kept values after a restart
   bool Complete = false;
-  sPreFeature Rec{};      // the kept values of the frame given last
+  sPreFeature Rec{};  // the kept values of the frame given last
 };
 
 #endif  // FRAME_VALUES_H

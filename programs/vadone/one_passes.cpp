@@ -16,29 +16,6 @@ void sSignalStats::add(const gen2001::sPreFeature& rec) {
   if (rec.ZCRate > zcratemax) zcratemax = rec.ZCRate;
 }
 
-// The statistics pass in lock step, frame by frame as the single-threaded
-// program reads (the shared pre-emphasis memory needs that order).
-static void statsInStep(sVadOneRun& run, std::vector<sSignalStats>& st) {
-  const int n = run.nrchanwav;
-  bool more = true;
-  for (int frames = 0; more;) {
-    for (int c = 0; c < n && more; ++c) {
-      gen2001::sPreFeature* rec = run.Ohrwerk[size_t(c)]->getNextPre();
-      run.prefp[size_t(c)] = rec;
-      if (rec)
-        st[size_t(c)].add(*rec);
-      else
-        more = false;
-    }
-    if (!more) break;
-    gen2001::sPreFeature* rec = run.OhrwerkMixFile->getNextPre();
-    run.prefpmixfile = rec;
-    if (!rec) break;
-    st[size_t(n)].add(*rec);
-    if (++frames > kStatMaxFrames) break;
-  }
-}
-
 namespace {
 // The four values of a frame that the statistics read.
 struct sStatValues {
@@ -46,21 +23,25 @@ struct sStatValues {
 };
 }  // namespace
 
-// The same pass with every signal read on its own on the pool: each keeps its
-// values, and the frames the lock step would have taken are counted after.
-static void statsOnPool(sVadOneRun& run, std::vector<sSignalStats>& st) {
+// The statistics pass: the frames of every signal as one round (in lock step,
+// frame by frame as the single-threaded program reads, when the shared
+// pre-emphasis memory needs that order; else every signal on its own on the
+// pool), each signal keeping its values; then the frames the lock step takes.
+static void statsOfSignals(sVadOneRun& run, std::vector<sSignalStats>& st) {
   const int n = run.nrchanwav;
-  const long most = long(kStatMaxFrames) + 1;
+  const int most = kStatMaxFrames + 1;
   std::vector<std::vector<sStatValues>> vals(size_t(n + 1));
-  RunJobs(n + 1, false, [&](int s) {
-    gen2001::CLeanFront* fe = s < n ? run.Ohrwerk[size_t(s)] : run.OhrwerkMixFile;
-    std::vector<sStatValues>& v = vals[size_t(s)];
-    while (long(v.size()) < most) {
-      const gen2001::sPreFeature* rec = fe->getNextPre();
-      if (!rec) break;
-      v.push_back({rec->TotalEnergy, rec->SumLoud, rec->ModLoud, rec->ZCRate});
-    }
-  });
+  std::vector<int> got;
+  ReadRound(
+      n + 1, most, ReadsInOrder(run.Ohrwerk),
+      [&](int s, int) {
+        gen2001::CLeanFront* fe = s < n ? run.Ohrwerk[size_t(s)] : run.OhrwerkMixFile;
+        const gen2001::sPreFeature* rec = fe->getNextPre();
+        if (!rec) return false;
+        vals[size_t(s)].push_back({rec->TotalEnergy, rec->SumLoud, rec->ModLoud, rec->ZCRate});
+        return true;
+      },
+      got);
   // The lock step ends at the first frame k that some signal lacks: the
   // signals before the first such one (channels in order, then the mix) have
   // taken frame k as well.
@@ -89,10 +70,7 @@ void GetMinAndMax(sVadOneRun& run) {
   std::vector<sSignalStats> st(size_t(n + 1));
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
   run.prefp.resize(size_t(n), nullptr);
-  if (ReadsInOrder(run.Ohrwerk))
-    statsInStep(run, st);
-  else
-    statsOnPool(run, st);
+  statsOfSignals(run, st);
   std::fputs("... DONE\n\n", stderr);
   run.energymin.resize(size_t(n + 1));
   run.sumloudmax.resize(size_t(n + 1));

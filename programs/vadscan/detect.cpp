@@ -145,9 +145,9 @@ namespace {
 
 // The normalisation settings of the pass.
 struct sPassNorm {
-  bool Chan, Mix;     // Tools.NormSpecialFeatChan, Tools.NormSpecialFeatMix
-  bool ChanByStats;   // the channels normalised (the percentile setting alone does that too)
-  bool UseMax;        // Tools.UseMaxToNormLoud
+  bool Chan, Mix;    // Tools.NormSpecialFeatChan, Tools.NormSpecialFeatMix
+  bool ChanByStats;  // the channels normalised (the percentile setting alone does that too)
+  bool UseMax;       // Tools.UseMaxToNormLoud
 };
 
 // Where the frames of a round end: a channel or the mix without a record ends
@@ -155,15 +155,15 @@ struct sPassNorm {
 enum EEndKind { kEndNone, kEndChannel, kEndMix, kEndPZM };
 
 struct sRound {
-  int B0 = 0;                    // first frame
-  int Frames = 0;                // frames asked for
-  std::vector<int> Got;          // per signal (channels, mix, table microphones): records delivered
-  std::vector<sPreFeature> Rec;  // channels and the mix: signal s, frame k at s * Frames + k
+  int B0 = 0;                            // first frame
+  int Frames = 0;                        // frames asked for
+  std::vector<int> Got;                  // per signal (channels, mix, table microphones): records delivered
+  std::vector<sPreFeature> Rec;          // channels and the mix: signal s, frame k at s * Frames + k
   std::vector<float> MeanAll, MeanChan;  // per frame, before the means are taken off
-  int Done = 0;                  // frames complete in every channel and the mix
-  EEndKind End = kEndNone;       // what ends the round at frame EndAt (kEndNone: EndAt = Frames)
-  int EndAt = 0, EndWho = 0;     // frame of the round; channel or table microphone
-  std::vector<int> Flag;         // slot s, frame k at s * Frames + k
+  int Done = 0;                          // frames complete in every channel and the mix
+  EEndKind End = kEndNone;               // what ends the round at frame EndAt (kEndNone: EndAt = Frames)
+  int EndAt = 0, EndWho = 0;             // frame of the round; channel or table microphone
+  std::vector<int> Flag;                 // slot s, frame k at s * Frames + k
   sPreFeature& rec(int s, int k) { return Rec[size_t(s) * size_t(Frames) + size_t(k)]; }
   int& flag(int slot, int k) { return Flag[size_t(slot) * size_t(Frames) + size_t(k)]; }
 };
@@ -295,8 +295,8 @@ void stepRound(int n, const sDetectorSet& set, const SlotStep& step, CStepsAhead
 // The line of the signal whose data end at frame f.
 void printEnd(const sVadScanRun& run, EEndKind end, int who, int f) {
   if (end == kEndChannel)
-    std::fprintf(stderr, "Unexpected EOF reached for file '%s' after %d frames\n",
-                 run.ChanFile[size_t(who)].c_str(), f);
+    std::fprintf(stderr, "Unexpected EOF reached for file '%s' after %d frames\n", run.ChanFile[size_t(who)].c_str(),
+                 f);
   else
     std::fprintf(stderr, "Unexpected EOF reached for file '%s'\n",
                  (end == kEndMix ? run.MixFile : run.PZMFile[size_t(who)]).c_str());
@@ -404,9 +404,9 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
   const SlotStep step = [&run](int slot, sPreFeature*, std::string& notes) -> int {
     return slotDetector(run, slot)->detect(notes);
   };
-  const int ret = detectionPass(run, passNorm(NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc,
-                                              UseMaxToNormLoud),
-                                kPosteriorDetectors, step, run.Ahead.get());
+  const int ret =
+      detectionPass(run, passNorm(NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud),
+                    kPosteriorDetectors, step, run.Ahead.get());
   run.Ahead.reset();
   return ret;
 }
@@ -418,7 +418,7 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
     if (slot == 2 * n) return step(kStepMix, n, rec);
     return step(slot % 2 == 0 ? kStepChan1 : kStepChan2, slot / 2, rec);
   };
-  return detectionPass(run, passNorm(NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc,
-                                     UseMaxToNormLoud),
+  return detectionPass(run,
+                       passNorm(NormSpecialFeatChan, NormSpecialFeatMix, NormSpecialFeatChanPerc, UseMaxToNormLoud),
                        kMixtureDetectors, slotStep, nullptr);
 }

@@ -56,10 +56,13 @@ TEST(RoundReader, InOrderReadsFrameByFrameUpToTheFirstSignalWithoutAFrame) {
     const int signals = int(c.lengths.size());
     std::vector<std::pair<int, int>> calls;
     std::vector<int> got;
-    ReadRound(signals, c.frames, true, [&](int s, int k) {
-      calls.emplace_back(s, k);
-      return k < c.lengths[size_t(s)];
-    }, got);
+    ReadRound(
+        signals, c.frames, true,
+        [&](int s, int k) {
+          calls.emplace_back(s, k);
+          return k < c.lengths[size_t(s)];
+        },
+        got);
     // The order written out: frame-major, up to and with the first failing read.
     std::vector<std::pair<int, int>> want;
     std::vector<int> wantGot(size_t(signals), c.frames);
@@ -81,11 +84,14 @@ TEST(RoundReader, OnThePoolEverySignalReadsToItsOwnEndWithTheSameFirstEnd) {
     std::mutex lock;
     std::vector<std::vector<int>> perSignal{size_t(signals)};
     std::vector<int> got, gotInOrder;
-    ReadRound(signals, c.frames, false, [&](int s, int k) {
-      std::lock_guard<std::mutex> hold(lock);
-      perSignal[size_t(s)].push_back(k);
-      return k < c.lengths[size_t(s)];
-    }, got);
+    ReadRound(
+        signals, c.frames, false,
+        [&](int s, int k) {
+          std::lock_guard<std::mutex> hold(lock);
+          perSignal[size_t(s)].push_back(k);
+          return k < c.lengths[size_t(s)];
+        },
+        got);
     for (int s = 0; s < signals; ++s) {
       const int len = std::min(c.lengths[size_t(s)], c.frames);
       EXPECT_EQ(got[size_t(s)], len) << "signal " << s;
@@ -94,7 +100,8 @@ TEST(RoundReader, OnThePoolEverySignalReadsToItsOwnEndWithTheSameFirstEnd) {
       for (int k = 0; k < c.frames && k <= len; ++k) want.push_back(k);
       EXPECT_EQ(perSignal[size_t(s)], want) << "signal " << s;
     }
-    ReadRound(signals, c.frames, true, [&](int s, int k) { return k < c.lengths[size_t(s)]; }, gotInOrder);
+    ReadRound(
+        signals, c.frames, true, [&](int s, int k) { return k < c.lengths[size_t(s)]; }, gotInOrder);
     EXPECT_EQ(firstEnd(got, c.frames), firstEnd(gotInOrder, c.frames));
   }
 }

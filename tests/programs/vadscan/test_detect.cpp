@@ -345,13 +345,19 @@ TEST(VadScanDetectPass, ChannelValuesKeptByTheStatisticsPassGiveTheTablesOfCompu
     vadfix::StartedRun kept(plan), computed(plan);
     ASSERT_TRUE(kept.Ok && computed.Ok) << kept.Err;
     int ret[2] = {0, 0};
-    const std::string keptErr = runPasses(kept, false, [](sVadScanRun& run) {
-      ASSERT_EQ(run.Values.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
-      for (const auto& v : run.Values) EXPECT_TRUE(v->complete());
-    }, ret[0]);
-    const std::string computedErr = runPasses(computed, false, [](sVadScanRun& run) {
-      for (const auto& v : run.Values) v->forget();
-    }, ret[1]);
+    const std::string keptErr = runPasses(
+        kept, false,
+        [](sVadScanRun& run) {
+          ASSERT_EQ(run.Values.size(), size_t(run.nrchanwav + 1 + run.nrpzm));
+          for (const auto& v : run.Values) EXPECT_TRUE(v->complete());
+        },
+        ret[0]);
+    const std::string computedErr = runPasses(
+        computed, false,
+        [](sVadScanRun& run) {
+          for (const auto& v : run.Values) v->forget();
+        },
+        ret[1]);
     EXPECT_EQ(ret[0], 0);
     EXPECT_EQ(ret[1], 0);
     EXPECT_EQ(keptErr, computedErr);
