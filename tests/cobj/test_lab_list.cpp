@@ -503,6 +503,12 @@ TEST_F(LabListTest, NegativeTimesAreReadAsEachFormatSays) {
     CListOfLabel xml("XML", open("<Turn startTime=\"-0.055\" endTime=\"1.0\">\n<Sync time=\"-0.055\"/>\nA\n"
                                  "<Sync time=\"0.5\"/>\nB\n"));
     expectLabels(labels(xml), {{-5, 49, -1, "A"}, {50, 100, -1, "B"}});
+    // The live programs' form subtracts 120: (-1600 - 120) / 160 = -10.75 and
+    // (100 - 120) / 160 = -0.125 both give 0, (1720 - 120) / 160 gives 10.
+    SLabelGeneration live = kLabGenCurrent;
+    live.KielOffset = -120;
+    CListOfLabel kiel120(" ", open("-1600 sil\n100 a\n1720 sp\n"), live);
+    expectLabels(labels(kiel120), {{0, -1, -1600, "sil"}, {0, 9, 100, "a"}, {10, -1, 1720, "sp"}});
   });
   EXPECT_EQ(err, "");
 }
