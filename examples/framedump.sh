@@ -5,7 +5,7 @@
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
 WORK=${2:-framedump}
-rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK"
+mkdir -p "$WORK" && cd "$WORK"
 
 # A one-minute meeting with Zar label files chan<id>.lab beside the signals.
 "$BIN/meetgen" meeting seconds=60 2> meetgen.log

@@ -8,7 +8,7 @@
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
 WORK=${2:-live}
-rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK"
+mkdir -p "$WORK" && cd "$WORK"
 export PATH="$BIN:$PATH"
 
 # Four 15-second single-speaker recordings (the mix of a one-channel meeting),

@@ -6,7 +6,7 @@
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
 WORK=${2:-ovlfit}
-rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK"
+mkdir -p "$WORK" && cd "$WORK"
 
 # A 30-second meeting; its two speaking channels and their Zar label files.
 "$BIN/meetgen" meeting seconds=30 2> meetgen.log

@@ -2,13 +2,13 @@
 # Trains the mixture models on a generated meeting and runs two detectors
 # with them: meetgen -> vadfit -> vadone and vadscan-c.
 #   examples/train-and-detect.sh [bindir=build/bin] [workdir=train-and-detect]
-# Everything is written into the work directory; standard error of every
-# program goes to a .log file there (vadone and vadscan-c write tens of MB of
-# per-frame tables to it).
+# Everything is written into the work directory (about 120 MB); standard
+# error of every program goes to a .log file there (vadone writes some 18 MB
+# of per-frame tables to it).
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
 WORK=${2:-train-and-detect}
-rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK"
+mkdir -p "$WORK" && cd "$WORK"
 
 # 1. A 620-second meeting: chan0 and chan1 have a speaker each, chan2 is an
 #    empty seat that only hears chan1; meeting/script.txt says who spoke when.
@@ -32,7 +32,7 @@ echo 'VadDet.Update.MeansAndVars = Yes' > chan-init.cfg
 echo 'VadDet.Update.MeansAndVars = Yes' > mix-init.cfg
 #    The models land in the working directory: vocsel-chan0.cfg (one per
 #    channel, all the same shared model) and vocsel-mix.cfg.
-mkdir models
+mkdir -p models
 (cd models && "$BIN/vadfit" ../fit.cfg ../chan-init.cfg ../mix-init.cfg \
     ../meeting/chan0.sph ../meeting/chan1.sph ../meeting/chan2.sph \
     ../meeting/chan0.lab ../meeting/chan1.lab ../meeting/chan2.lab \
@@ -47,14 +47,16 @@ Tools.Result.SpeechLabel = speech
 Tools.Result.SilentLabel = ..
 Tools.Result.OverlapWanted = No
 CFG
-mkdir one
+mkdir -p one
 "$BIN/vadone" one.cfg models/vocsel-chan0.cfg models/vocsel-mix.cfg \
     meeting/chan0.sph meeting/chan1.sph meeting/chan2.sph meeting/mix.sph \
     one/meeting 2> vadone.log
 
-# 4. vadscan-c: the same models, crosstalk rejection on. Its transcripts have
-#    bodies only in the XML_MULT mode with OverlapWanted = Yes.
-#    NormSpecialFeatChan = No: the seat's copy must stay quieter than the speaker.
+# 4. vadscan-c: the same models (the channel model twice: first and second
+#    pass). Its transcripts have bodies only in the XML_MULT mode with
+#    OverlapWanted = Yes. CorrelationThres below 1 switches the crosstalk
+#    rejection on; NormSpecialFeatChan = No keeps the seat's copy quieter
+#    than the speaker it copies.
 cat > older.cfg <<'CFG'
 Ohrwerk.Device = FileNIST
 Tools.Result.OutputMode = XML_MULT
@@ -62,11 +64,9 @@ Tools.Result.SpeechLabel = speech
 Tools.Result.SilentLabel = ..
 Tools.Result.OverlapWanted = Yes
 Tools.NormSpecialFeatChan = No
-Tools.UseModLoudTimesZCRate = No
 Tools.CorrelationThres = 0.5
-Tools.UseCorrelPerSpurt = Yes
 CFG
-mkdir older
+mkdir -p older
 "$BIN/vadscan-c" older.cfg models/vocsel-chan0.cfg models/vocsel-chan0.cfg models/vocsel-mix.cfg \
     meeting/chan0.sph meeting/chan1.sph meeting/chan2.sph meeting/mix.sph \
     older/meeting meeting/pzmA.sph 1 2> vadscan-c.log

@@ -5,7 +5,7 @@
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
 WORK=${2:-utilities}
-rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK"
+mkdir -p "$WORK" && cd "$WORK"
 # netcheck, lagestim, refalign and tagfill end with status 1 after a complete run.
 done1() { "$@" || [ $? -eq 1 ]; }
 

@@ -4,6 +4,7 @@
 # counts and sizes, and that the energy column separates speech from silence.
 set -eu
 here=$(dirname "$0")
+rm -rf "$3"
 sh "$1" "$2" "$3"
 cd "$3/feats/meeting"
 frames=5998  # 60 s = 3000 reads of 320 samples, 2 x 3000 - 2 frames

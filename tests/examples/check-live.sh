@@ -10,6 +10,7 @@
 # detector that misses the first or last turn (they last 1.5 s or more) or
 # starts on the noise before it.
 set -eu
+rm -rf "$3"
 sh "$1" "$2" "$3"
 cd "$3"
 for m in m3 m4; do

@@ -5,6 +5,7 @@
 # against a noise floor at 20, some 30 dB) and with fewer zero crossings
 # (value 1: a voiced sound against white noise), and that the file trains on.
 set -eu
+rm -rf "$3"
 sh "$1" "$2" "$3"
 cd "$3"
 grep -q '^Tools.Label.SilentName.0 = sil$' new.cfg

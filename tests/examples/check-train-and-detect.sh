@@ -30,6 +30,7 @@ while IFS= read -r cmd; do
 done < "$3.readme"
 rm -f "$3.readme" "$3.script"
 
+rm -rf "$3"
 sh "$1" "$2" "$3"
 cd "$3"
 score() { sh "$here/speech-score.sh" meeting/script.txt "$@"; }

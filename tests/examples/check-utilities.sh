@@ -4,6 +4,7 @@
 # inputs, or a direct count over its inputs.
 set -eu
 here=$(dirname "$0")
+rm -rf "$3"
 sh "$1" "$2" "$3"
 cd "$3"
 frames=1998
