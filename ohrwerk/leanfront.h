@@ -17,9 +17,7 @@
 #ifndef LEANFRONT_H
 #define LEANFRONT_H
 
-#include <cstddef>
 #include <cstdio>
-#include <type_traits>
 
 #include "featcalc.h"
 #include "feature.h"

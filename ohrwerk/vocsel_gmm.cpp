@@ -1,10 +1,11 @@
 // vocsel_gmm: the speech/silence mixture detector.
+#include "vocsel_gmm.h"
+
 #include <cmath>
 #include <new>
 
 #include "dbg_mess.h"
 #include "par_range.h"
-#include "vocsel_gmm.h"
 
 static const char* const kModule = "vocsel";
 

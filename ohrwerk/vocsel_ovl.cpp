@@ -1,5 +1,7 @@
 // vocsel_ovl: the speech/silence/overlap mixture detector and its three-class
 // duration graph.
+#include "vocsel_ovl.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "dbg_mess.h"
 #include "par_range.h"
-#include "vocsel_ovl.h"
 
 static const char* const kModule = "vocsel";
 
