@@ -1,11 +1,12 @@
 // vocsel_ann.cpp: the posterior-file detector.
+#include "vocsel_ann.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "pfile.h"
-#include "vocsel.h"
 
 namespace {
 

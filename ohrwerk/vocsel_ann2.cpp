@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pfile.h"
+#include "vocsel_ann.h"
 
 namespace ann2 {
 
