@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -113,9 +114,52 @@ void CThreadPool::work() {
       if (Quit) return;
       seen = Generation;
     }
-    while (takeAndRun()) {
+    // The batch first: the lent jobs fill the threads it leaves idle.
+    while (takeAndRun() || takeLent()) {
     }
   }
+}
+
+bool CThreadPool::takeLent() {
+  int i;
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    if (LentNext >= LentCount) return false;
+    i = LentNext++;
+  }
+  Lent(i);
+  lentDone();
+  return true;
+}
+
+void CThreadPool::lentDone() {
+  std::lock_guard<std::mutex> g(Lock);
+  if (++LentFinished == LentCount) LentAllDone.notify_all();
+}
+
+void CThreadPool::lend(int n, std::function<void(int)> job) {
+  std::lock_guard<std::mutex> g(Lock);
+  Lent = std::move(job);
+  LentNext = LentFinished = 0;
+  LentCount = n > 0 ? n : 0;
+}
+
+void CThreadPool::finishLent() {
+  int first, left;
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    first = LentNext;
+    left = LentCount - LentNext;
+    LentNext = LentCount;
+  }
+  run(left, [this, first](int i) {
+    Lent(first + i);
+    lentDone();
+  });
+  std::unique_lock<std::mutex> g(Lock);
+  LentAllDone.wait(g, [this] { return LentFinished == LentCount; });
+  Lent = nullptr;
+  LentNext = LentCount = LentFinished = 0;
 }
 
 void CThreadPool::run(int n, const std::function<void(int)>& job) {
@@ -141,9 +185,26 @@ void CThreadPool::run(int n, const std::function<void(int)>& job) {
   Job = nullptr;
 }
 
+namespace {
+
+// Jobs lent before the shared pool exists wait for it, so the pool is still made
+// (and VAD_THREADS read, with its warning) where a run first uses it.
+std::mutex gPendingLock;
+bool gPoolMade = false;
+int gPendingCount = 0;
+std::function<void(int)> gPending;
+
+}  // namespace
+
 CThreadPool& SharedPool() {
   // Never destroyed: workers are left waiting when the process exits.
-  static CThreadPool* const pool = new CThreadPool(PoolThreadCount());
+  static CThreadPool* const pool = [] {
+    CThreadPool* p = new CThreadPool(PoolThreadCount());
+    std::lock_guard<std::mutex> g(gPendingLock);
+    gPoolMade = true;
+    if (gPendingCount > 0) p->lend(gPendingCount, std::move(gPending));
+    return p;
+  }();
   return *pool;
 }
 
@@ -154,3 +215,17 @@ void RunJobs(int n, bool inOrder, const std::function<void(int)>& job) {
   }
   SharedPool().run(n, job);
 }
+
+void LendJobs(int n, std::function<void(int)> job) {
+  {
+    std::lock_guard<std::mutex> g(gPendingLock);
+    if (!gPoolMade) {
+      gPendingCount = n;
+      gPending = std::move(job);
+      return;
+    }
+  }
+  SharedPool().lend(n, std::move(job));
+}
+
+void FinishLentJobs() { SharedPool().finishLent(); }

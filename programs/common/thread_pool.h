@@ -40,10 +40,19 @@ class CThreadPool {
   // job(i) for every i in 0 .. n-1, spread over the threads; returns when all
   // are done. With one thread (or n <= 1) the jobs run in index order here.
   void run(int n, const std::function<void(int)>& job);
+  // Lends job(0 .. n-1) to the pool: a thread that finds no job left in a batch
+  // of run() takes one, so they fill the threads the batches leave idle. One
+  // set at a time; the jobs must not print.
+  void lend(int n, std::function<void(int)> job);
+  // Runs the lent jobs not yet taken as a batch of run() and returns when every
+  // lent job is done (at once when none is lent).
+  void finishLent();
 
  private:
   void work();
   bool takeAndRun();
+  bool takeLent();
+  void lentDone();
 
   int Threads;
   std::vector<std::thread> Workers;
@@ -56,6 +65,9 @@ class CThreadPool {
   std::atomic<int> Finished{0};
   std::atomic<unsigned long> Generation{0};
   bool Quit = false;
+  std::function<void(int)> Lent;  // under Lock, like the counts below
+  int LentNext = 0, LentCount = 0, LentFinished = 0;
+  std::condition_variable LentAllDone;
 };
 
 // The pool of the process, sized by PoolThreadCount on first use and kept to
@@ -65,5 +77,10 @@ CThreadPool& SharedPool();
 // job(i) for i = 0 .. n-1: on the shared pool, or in index order on the calling
 // thread when inOrder (work that shares process-wide state in a fixed order).
 void RunJobs(int n, bool inOrder, const std::function<void(int)>& job);
+
+// job(i) for i = 0 .. n-1 lent to the shared pool (CThreadPool::lend; before the
+// pool's first use they wait for it), and the wait for them.
+void LendJobs(int n, std::function<void(int)> job);
+void FinishLentJobs();
 
 #endif  // THREAD_POOL_H

@@ -127,19 +127,17 @@ class CStepsAhead {
   CStepNotes Notes;
 };
 
-int PrepareStepsAhead(sVadScanRun& run) {
+void StartStepsAhead(sVadScanRun& run) {
   run.Ahead.reset();
   const int n = run.nrchanwav;
-  if (n < 1 || !run.VocSelMixFile) return 0;
+  if (n < 1 || !run.VocSelMixFile) return;
   // About the frames of the mix: steps past the last frame are dropped.
   struct stat st;
-  if (::stat(run.MixFile.c_str(), &st) != 0 || st.st_size <= 0) return 0;
+  if (::stat(run.MixFile.c_str(), &st) != 0 || st.st_size <= 0) return;
   const long long frames = std::min<long long>(st.st_size / (2 * kLeanFrameShift) + 2, kStatBlockLen + 1LL);
   run.Ahead = std::make_shared<CStepsAhead>(2 * n + 1, int(frames));
-  return 2 * n + 1;
+  LendJobs(2 * n + 1, [&run](int slot) { run.Ahead->step(slotDetector(run, slot), slot); });
 }
-
-void StepAheadJob(sVadScanRun& run, int job) { run.Ahead->step(slotDetector(run, job), job); }
 
 namespace {
 
@@ -365,6 +363,7 @@ void endPass(sVadScanRun& run, const std::vector<int>& last1, const std::vector<
 int detectionPass(sVadScanRun& run, const sPassNorm& norm, const sDetectorSet& set, const SlotStep& step,
                   CStepsAhead* ahead) {
   const int n = run.nrchanwav;
+  if (ahead) FinishLentJobs();
   std::fputs("Normalize features and collect S/NS-info...\n", stderr);
   std::vector<int> last1(size_t(run.cols()), P), last2(size_t(n), P);
   std::fputs("Get VocSel-Info and Energy of all channels and mixfile ...\n", stderr);

@@ -37,15 +37,14 @@ int GetVocSelAndEnergy(sVadScanRun& run, bool NormSpecialFeatChan, bool NormSpec
                        float NormSpecialFeatChanPerc, bool UseMaxToNormLoud);
 
 // The posterior detectors read only their own files, so their steps can be made
-// before the pass, on the threads the statistics pass leaves idle (run it with
-// GetMinAndMax's side jobs). PrepareStepsAhead sets up run.Ahead for about the
-// frames of the mix (its file size in 16-bit samples) and returns the number of
-// jobs (0: none; every step is then made in the pass); StepAheadJob steps the
-// detector of one step slot up to its first INVALID, keeping its answers and
-// notes. The pass takes them and prints the notes where it would have made the
-// steps, and drops run.Ahead.
-int PrepareStepsAhead(sVadScanRun& run);
-void StepAheadJob(sVadScanRun& run, int job);
+// before the pass, on the threads the passes before it leave idle. Sets up
+// run.Ahead for about the frames of the mix (its file size in 16-bit samples)
+// and lends the pool one job per detector, which steps it up to its first
+// INVALID and keeps its answers and notes (nothing when the mix cannot be
+// measured: every step is then made in the pass). The pass waits for them,
+// takes them, prints the notes where it would have made the steps, and drops
+// run.Ahead. Not with the shared pre-emphasis memory (every read in order).
+void StartStepsAhead(sVadScanRun& run);
 
 // One detector step of the pass: which = kStepChan1 / kStepChan2 (the first or second
 // detector of channel signal) or kStepMix (signal = N); rec is the frame's record

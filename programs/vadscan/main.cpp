@@ -37,9 +37,9 @@ static int RunVadScan(int argc, char** argv) {
 
   const sVadScanSettings& s = run.Set;
   // With the shared pre-emphasis memory every read is in order: no idle threads.
-  const int ahead = ReadsInOrder(run.Ohrwerk) ? 0 : PrepareStepsAhead(run);
+  if (!ReadsInOrder(run.Ohrwerk)) StartStepsAhead(run);
   GetMinAndMax(run, s.NormSpecialFeatChanPerc, s.LoudnessTauRise, s.LoudnessTauFall,
-               s.NormSpecialFeatChanPercIndiv, ahead, [&run](int j) { StepAheadJob(run, j); });
+               s.NormSpecialFeatChanPercIndiv);
   run.nrframe = CountFrames(run);
   std::fprintf(stderr, "nr of frames in mixfile: %d\n", run.nrframe);
   // Stages over unfilled tables would report silence as a result.

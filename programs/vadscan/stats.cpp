@@ -153,8 +153,7 @@ void readAhead(CFrameValueSource& src) {
 
 }  // namespace
 
-void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv,
-                  int sideJobs, const std::function<void(int)>& sideJob) {
+void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   for (int c = 0; c < n; ++c) {
@@ -183,12 +182,8 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   auto other = [&run](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
   MakeSignalValues(run);
   auto values = [&run](int s) -> CFrameValueSource& { return *run.Values[size_t(s)]; };
-  const int side = inOrder || !sideJob ? 0 : std::max(sideJobs, 0);
-  // The side jobs come last, so every thread first takes a signal.
-  RunJobs(inOrder ? n : int(total) + side, inOrder, [&](int s) {
-    if (s >= int(total))
-      sideJob(s - int(total));
-    else if (s >= n)
+  RunJobs(inOrder ? n : int(total), inOrder, [&](int s) {
+    if (s >= n)
       readAhead(values(s));
     else
       readSignal(values(s), true, 0, env, perc, sig[size_t(s)]);

@@ -59,11 +59,8 @@ float ValueBelowLargest(std::vector<float>& values, int percFrame, float fallbac
 // microphones while frames remain in the shortest channel), filling energymin ..
 // modloudmax (N+1+M values each) and writing the report to run.logfp when it is
 // open. PercIndiv: the percentile of each channel, in channel order. The
-// signals are read on the shared pool (see ReadsInOrder); when they
-// are read in parallel, sideJob(0 .. sideJobs-1) runs on the pool as well, on
-// the threads the reads leave idle (not at all when they are read in order).
-void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv,
-                  int sideJobs = 0, const std::function<void(int)>& sideJob = {});
+// signals are read on the shared pool (see ReadsInOrder).
+void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, const std::vector<float>& PercIndiv);
 
 // Makes run.Values over the started front-ends when they are not there yet
 // (N + 1 + M sources; each restarts its front-end at its own start skew). The

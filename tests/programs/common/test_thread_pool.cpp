@@ -76,3 +76,25 @@ TEST(ThreadPool, OneThreadAndInOrderRunTheJobsInIndexOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThreadPool, LentJobsRunOnceBesideTheBatchesAndAreDoneAfterFinish) {
+  for (int threads : {1, 2, 5}) {
+    CThreadPool pool(threads);
+    pool.finishLent();  // nothing lent: returns at once
+    for (int n : {0, 1, 40}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(n) + " lent jobs");
+      std::vector<std::atomic<int>> lent(size_t(n) + 1), batch(8);
+      pool.lend(n, [&](int i) { lent[size_t(i)]++; });
+      // Batches between the lending and the finish take their own jobs only.
+      for (int round = 0; round < 3; ++round) pool.run(8, [&](int i) { batch[size_t(i)]++; });
+      pool.finishLent();
+      for (int i = 0; i < n; ++i) EXPECT_EQ(lent[size_t(i)].load(), 1) << i;
+      EXPECT_EQ(lent[size_t(n)].load(), 0);
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(batch[size_t(i)].load(), 3) << i;
+    }
+  }
+}
+
+}  // namespace

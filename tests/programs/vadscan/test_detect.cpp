@@ -315,12 +315,11 @@ std::string runPasses(vadfix::StartedRun& s, bool ahead, const std::function<voi
                       int& ret) {
   sVadScanRun& run = s.Run;
   std::string err = vadtest::captureStderr([&] {
-    const int jobs = ahead ? PrepareStepsAhead(run) : 0;
     if (ahead) {
-      EXPECT_EQ(jobs, 2 * run.nrchanwav + 1);
+      StartStepsAhead(run);
+      EXPECT_NE(run.Ahead, nullptr);
     }
-    GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f), jobs,
-                 [&run](int j) { StepAheadJob(run, j); });
+    GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f));
     run.nrframe = CountFrames(run);
   });
   between(run);
