@@ -3,12 +3,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "pfile.h"
+#include "str_append.h"
 
 namespace {
 
@@ -70,26 +70,6 @@ int checkPosteriorHeader(const SPfileHeader& h) {
   return 0;
 }
 
-void AppendNote(std::string& notes, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  const int len = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (len < 0) return;
-  if (size_t(len) < sizeof line) {
-    notes.append(line, size_t(len));
-    return;
-  }
-  // A long file name: format again into room of the whole length.
-  const size_t at = notes.size();
-  notes.resize(at + size_t(len) + 1);
-  va_start(args, format);
-  std::vsnprintf(&notes[at], size_t(len) + 1, format, args);
-  va_end(args);
-  notes.resize(at + size_t(len));
-}
-
 CSpeechNonSpeechANN::CSpeechNonSpeechANN(double frameTime, FILE* file)
     : ThresSp("VadDet.Speech.Threshold", file, 0.5f),
       ThresSi("VadDet.Silent.Threshold", file, 0.5f),
@@ -143,7 +123,7 @@ int CSpeechNonSpeechANN::start(const char* fileName) {
 }
 
 void CSpeechNonSpeechANN::reportShortFile(std::string& notes) {
-  AppendNote(notes, "CSpeechNonSpeechANN::Read: file '%s' ends after %ld of %ld announced frames\n", ProbName.c_str(),
+  AppendF(notes, "CSpeechNonSpeechANN::Read: file '%s' ends after %ld of %ld announced frames\n", ProbName.c_str(),
              RowCount, NumFrames);
   ShortFile = true;
 }
@@ -167,14 +147,14 @@ int CSpeechNonSpeechANN::Read(std::string& notes) {
   }
   ++RowCount;
   if (frame != FrameCount) {
-    AppendNote(notes, "CSpeechNonSpeechANN::Read: %ld-th frame expected, but %d-th frame read\n", FrameCount,
+    AppendF(notes, "CSpeechNonSpeechANN::Read: %ld-th frame expected, but %d-th frame read\n", FrameCount,
                int(frame));
     return -1;
   }
   float taken[2] = {post[0], post[1]};
   if (!takePosterior(&taken[0]) || !takePosterior(&taken[1])) {
     // Refused like a row out of step: the frame keeps the previous posteriors.
-    AppendNote(notes, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %s and %s are no probabilities\n",
+    AppendF(notes, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %s and %s are no probabilities\n",
                FrameCount, posteriorText(post[0]).c_str(), posteriorText(post[1]).c_str());
     ++FrameCount;
     return -1;

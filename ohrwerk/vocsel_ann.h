@@ -58,10 +58,6 @@ struct SUndecidedRun {
   }
 };
 
-// Appends the printf-formatted text to notes: a detector step collects its lines
-// there and the caller prints them, so steps made on other threads keep the
-// order of a single-threaded run.
-void AppendNote(std::string& notes, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Decides every frame of one signal as S, P or U from the silence and speech
 // posteriors of a posterior file (a pfile of two float columns, "%s.apost"),

@@ -1,28 +1,9 @@
 // row_dump: buffered, pool-formatted table dumps.
 #include "row_dump.h"
 
-#include <cstdarg>
 #include <vector>
 
 #include "thread_pool.h"
-
-void AppendF(std::string& out, const char* fmt, ...) {
-  char buf[256];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  if (n < 0) return;
-  if (size_t(n) < sizeof buf) {
-    out.append(buf, size_t(n));
-    return;
-  }
-  std::vector<char> big(size_t(n) + 1);
-  va_start(ap, fmt);
-  std::vsnprintf(big.data(), big.size(), fmt, ap);
-  va_end(ap);
-  out.append(big.data(), size_t(n));
-}
 
 void AppendIndexInt(std::string& out, int f, int v) {
   // The integers in plain digits, as "%d: %d\t" prints them.

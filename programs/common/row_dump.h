@@ -8,8 +8,7 @@
 #include <functional>
 #include <string>
 
-// Appends the printf-formatted text to out.
-void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+#include "str_append.h"
 
 // Appends "%d: %d\t" / "%d: %f\t" with the frame index f and the value v.
 void AppendIndexInt(std::string& out, int f, int v);

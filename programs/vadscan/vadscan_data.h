@@ -120,7 +120,7 @@ struct sVadScanRun : sMultiChanRun {
   // for the shared pre-emphasis memory.
   std::vector<std::unique_ptr<CKeptFrameValues>> Values;  // N + 1 + M
 
-  // The posterior detectors' steps made during the statistics pass (detect.h);
+  // The posterior detectors' steps made ahead of the detection pass (detect.h);
   // null when none were.
   std::shared_ptr<CStepsAhead> Ahead;
 

@@ -453,13 +453,6 @@ TEST(PosteriorDetector, NotesTakeEveryLineOfTheirStep) {
   EXPECT_EQ(err, lines[0] + lines[1] + lines[2]);
 }
 
-TEST(PosteriorDetector, NoteOfAVeryLongFileNameIsWhole) {
-  std::string notes = "a\n";
-  const std::string name(3000, 'x');
-  AppendNote(notes, "file '%s' ends after %ld of %ld announced frames\n", name.c_str(), 2L, 4L);
-  EXPECT_EQ(notes, "a\nfile '" + name + "' ends after 2 of 4 announced frames\n");
-}
-
 TEST(PosteriorDetector, BothPosteriorsZeroStayUndecidedUntilStart) {
   TempDir dir;
   Settings s;
