@@ -96,6 +96,13 @@ template <class V, bool Squared>
   }
 }
 
+// The blocks sumsWide runs for lags lags of lanes lanes: one per 8 vectors, but
+// two below 8 vectors when the lags are no multiple of the width. Each block is
+// one pass over the window, and a block of few vectors waits on its adds.
+constexpr int widePasses(int lags, int lanes) {
+  return lags % lanes != 0 && lags < 8 * lanes ? 2 : (lags + 8 * lanes - 1) / (8 * lanes);
+}
+
 template <bool Squared>
 void sums4(const float* x, const float* base, int kBeg, int kEnd, int lags, float* out) {
   sumsWide<vk::v4sf, Squared>(x, base, kBeg, kEnd, lags, out);
@@ -135,10 +142,13 @@ void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
   const int lags = 2 * S;
   const float* base = rev + (WinLen - 1 - S);
   const int u = vk::unit();
-  // A unit serves lag counts of at least one of its vectors.
+  // A unit serves lag counts of at least one of its vectors, and gives way to a
+  // narrower one that goes over the window fewer times.
 #if VK_X86
-  if (u >= vecunit::kAVX512 && lags >= 16) return sums512<Squared>(x, base, S, WinLen - S, lags, out);
-  if (u >= vecunit::kAVX2 && lags >= 8) return sums256<Squared>(x, base, S, WinLen - S, lags, out);
+  if (u >= vecunit::kAVX512 && lags >= 16 && widePasses(lags, 16) <= widePasses(lags, 8))
+    return sums512<Squared>(x, base, S, WinLen - S, lags, out);
+  if (u >= vecunit::kAVX2 && lags >= 8 && widePasses(lags, 8) <= widePasses(lags, 4))
+    return sums256<Squared>(x, base, S, WinLen - S, lags, out);
 #endif
   if (u >= vecunit::kFour && lags >= 4) return sums4<Squared>(x, base, S, WinLen - S, lags, out);
   sumsPlain<Squared>(x, base, S, WinLen - S, lags, out);
