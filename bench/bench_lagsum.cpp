@@ -1,5 +1,7 @@
 // The per-lag sums of vadscan's correlation search (768-sample windows, 100
-// lags either way) on each vector unit the processor offers.
+// lags either way) on each vector unit the processor offers, and of shorter lag
+// ranges whose lag count is no multiple of the vector width (20 and 50 lags
+// either way: 40 and 100 lags).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -10,11 +12,11 @@
 
 namespace {
 
-const int kWinLen = 768, kShift = 100;
+const int kWinLen = 768;
 
 struct SWindows {
   std::vector<float> X, Rev, Out;
-  SWindows() : X(kWinLen), Rev(kWinLen), Out(2 * kShift) {
+  explicit SWindows(int shift) : X(kWinLen), Rev(kWinLen), Out(size_t(2 * shift)) {
     std::mt19937 gen(4);
     std::uniform_real_distribution<float> d(-3000.0f, 3000.0f);
     for (float& v : X) v = d(gen);
@@ -23,6 +25,7 @@ struct SWindows {
 };
 
 // Range 0: the unit (vecunit levels); skipped above what the processor has.
+// Range 1: the lags either way.
 bool useUnit(benchmark::State& state) {
   const int want = int(state.range(0));
   vecunit::setLevel(want);
@@ -35,24 +38,28 @@ bool useUnit(benchmark::State& state) {
 
 void BM_CrossSums(benchmark::State& state) {
   if (!useUnit(state)) return;
-  SWindows w;
+  const int shift = int(state.range(1));
+  SWindows w(shift);
   for (auto _ : state) {
-    lagsum::crossSums(w.X.data(), w.Rev.data(), kWinLen, kShift, w.Out.data());
+    lagsum::crossSums(w.X.data(), w.Rev.data(), kWinLen, shift, w.Out.data());
     benchmark::DoNotOptimize(w.Out[7]);
   }
   vecunit::setLevel(vecunit::kAVX512);
 }
-BENCHMARK(BM_CrossSums)->DenseRange(vecunit::kScalar, vecunit::kAVX512);
+BENCHMARK(BM_CrossSums)
+    ->ArgsProduct({benchmark::CreateDenseRange(vecunit::kScalar, vecunit::kAVX512, 1), {20, 50, 100}});
 
 void BM_EnergySums(benchmark::State& state) {
   if (!useUnit(state)) return;
-  SWindows w;
+  const int shift = int(state.range(1));
+  SWindows w(shift);
   for (auto _ : state) {
-    lagsum::energySums(w.Rev.data(), kWinLen, kShift, w.Out.data());
+    lagsum::energySums(w.Rev.data(), kWinLen, shift, w.Out.data());
     benchmark::DoNotOptimize(w.Out[7]);
   }
   vecunit::setLevel(vecunit::kAVX512);
 }
-BENCHMARK(BM_EnergySums)->DenseRange(vecunit::kScalar, vecunit::kAVX512);
+BENCHMARK(BM_EnergySums)
+    ->ArgsProduct({benchmark::CreateDenseRange(vecunit::kScalar, vecunit::kAVX512, 1), {20, 50, 100}});
 
 }  // namespace

@@ -2,23 +2,40 @@
 # Times vadscan on a generated meeting (10 channels, a mix and two table
 # microphones, correlation stages on) with one thread, two and all cores, then
 # vadscan-c and vadone on the same signals, each run repeated.
-# Usage: bench/vadscan-meeting.sh [minutes=60] [builddir=build] [repeats=3]
+# Usage: bench/vadscan-meeting.sh [minutes=60] [builddir=build] [repeats=3] [meeting=plain] [otherbin]
+#   minutes   length of the meeting
+#   builddir  the build whose vadscan, vadscan-c, vadone and meetgen are timed (built first)
+#   repeats   runs of each program; the fastest counts
+#   meeting   plain: one speaker per channel, long turns, no crosstalk-only seat;
+#             hard: five of the ten channels are crosstalk-only seats beside a speaker and
+#             the turns are short with frequent cut-ins (many short spurts, pairs of
+#             channels flagged together), so the correlation pass measures far more
+#             windows; both: the plain meeting, then the hard one
+#   otherbin  a directory holding vadscan, vadscan-c and vadone of another build (the
+#             binaries before a change, say): each run of the build is followed by one
+#             of these on the same meeting, and both are printed, the other marked "(other)"
 # Prints wall time, user time and peak memory of the fastest run of each, and
 # the ratios against the stated single-core time of WebRTC's frame VAD over the
 # same 10 channels (5.5 to 6 s per meeting-hour; WEBRTC_SECONDS overrides it,
 # scaled to the meeting length).
+# Disk: a meeting takes about 25 MB per minute in ${TMPDIR:-/tmp} (1.5 GB for the
+# default hour, twice that for both), removed when the script ends.
 set -euo pipefail
 minutes=${1:-60}
 build=${2:-build}
 repeats=${3:-3}
+meeting=${4:-plain}
+other=${5:-}
+case "$meeting" in
+  plain | hard | both) ;;
+  *) echo "vadscan-meeting.sh: meeting is plain, hard or both, not '$meeting'" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 cmake --build "$build" -j 4 --target vadscan vadscan-c vadone meetgen >/dev/null
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vadscan-bench-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-"$build/bin/meetgen" "$dir" seconds=$((minutes * 60)) channels=10 pzm=2 crosstalkseat=no 2>/dev/null
-mkdir -p "$dir/out"
-mapfile -t args < "$dir/vadscan.args"
 cores=$(nproc)
+m=$dir/meeting  # the signals, parameter files and outputs (in $m/out) of the meeting timed
 webrtc=$(awk -v s="${WEBRTC_SECONDS:-5.75}" -v m="$minutes" 'BEGIN { printf "%.3f", s * m / 60.0 }')
 
 # A 24-value model of one Gaussian per class that tells speech from silence
@@ -40,34 +57,59 @@ model() {
     printf '\n'
   done
 }
-model 70.0 40.0 > "$dir/gmm-chan.cfg"
-model 70.0 40.0 > "$dir/gmm-mix.cfg"
-sed -e 's/Tools.NormSpecialFeatChan = Yes/Tools.NormSpecialFeatChan = No/' "$dir/ohrwerk.cfg" > "$dir/older.cfg"
 
-# run LABEL THREADS PROGRAM ARGS...: the fastest of the repeats.
+# run LABEL THREADS PROGRAM ARGS...: the fastest of the repeats of the build's
+# PROGRAM, and of the other build's when there is one (the two alternate).
 run() {
-  local label=$1 threads=$2 best="" line status=0
-  shift 2
+  local label=$1 threads=$2 prog=$3
+  shift 3
+  local sides=("$build/bin") names=("$label")
+  [ -n "$other" ] && sides+=("$other") && names+=("$label (other)")
+  local best=() status=() line s
   for _ in $(seq "$repeats"); do
-    rm -rf "$dir/out" && mkdir -p "$dir/out"
-    VAD_THREADS=$threads /usr/bin/time -f '%e %U %M' -o "$dir/time" "$@" >/dev/null 2>"$dir/stderr" || status=$?
-    line=$(cat "$dir/time")
-    if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
+    for s in "${!sides[@]}"; do
+      rm -rf "$m/out" && mkdir -p "$m/out"
+      VAD_THREADS=$threads /usr/bin/time -f '%e %U %M' -o "$dir/time" "${sides[$s]}/$prog" "$@" >/dev/null \
+        2>"$dir/stderr" || status[$s]=$?
+      line=$(cat "$dir/time")
+      line=${line##*$'\n'}  # the last line: a failed run puts a note before it
+      if [ -z "${best[$s]:-}" ] || awk -v a="${line%% *}" -v b="${best[$s]%% *}" 'BEGIN { exit !(a < b) }'; then
+        best[$s]=$line
+      fi
+    done
   done
-  read -r wall user rss <<< "$best"
-  [ "$status" = 0 ] || label="$label (exit $status)"
-  awk -v l="$label" -v w="$wall" -v u="$user" -v r="$rss" -v x="$webrtc" 'BEGIN {
-    printf "%-28s wall %6.2f s  user %6.2f s  peak %6.1f MiB  wall / WebRTC %.2f\n", l, w, u, r / 1024.0, w / x }'
+  for s in "${!sides[@]}"; do
+    read -r wall user rss <<< "${best[$s]}"
+    local l=${names[$s]}
+    [ "${status[$s]:-0}" = 0 ] || l="$l (exit ${status[$s]})"
+    awk -v l="$l" -v w="$wall" -v u="$user" -v r="$rss" -v x="$webrtc" 'BEGIN {
+      printf "%-36s wall %6.2f s  user %6.2f s  peak %6.1f MiB  wall / WebRTC %.2f\n", l, w, u, r / 1024.0, w / x }'
+  done
 }
 
-echo "meeting: $minutes min, 10 channels + mix + 2 PZM; $cores cores; WebRTC VAD reference $webrtc s (one core)"
-run "vadscan, VAD_THREADS=1" 1 "$build/bin/vadscan" "${args[@]}"
-run "vadscan, VAD_THREADS=2" 2 "$build/bin/vadscan" "${args[@]}"
-run "vadscan, all $cores cores" "$cores" "$build/bin/vadscan" "${args[@]}"
-older=("$dir/older.cfg" "$dir/gmm-chan.cfg" "$dir/gmm-chan.cfg" "$dir/gmm-mix.cfg" "${args[@]:4}")
-run "vadscan-c, VAD_THREADS=1" 1 "$build/bin/vadscan-c" "${older[@]}"
-run "vadscan-c, all $cores cores" "$cores" "$build/bin/vadscan-c" "${older[@]}"
-# vadone: the channels and the mix, no table microphones.
-one=("$dir/older.cfg" "$dir/gmm-chan.cfg" "$dir/gmm-mix.cfg" "${args[@]:4:11}" "$dir/out/one")
-run "vadone, VAD_THREADS=1" 1 "$build/bin/vadone" "${one[@]}"
-run "vadone, all $cores cores" "$cores" "$build/bin/vadone" "${one[@]}"
+# bench KIND MEETGEN-KEYS...: generates the meeting, then times every program on it.
+bench() {
+  local kind=$1
+  shift
+  rm -rf "$m" && mkdir -p "$m"
+  "$build/bin/meetgen" "$m" seconds=$((minutes * 60)) channels=10 pzm=2 "$@" 2>/dev/null
+  mapfile -t args < "$m/vadscan.args"
+  model 70.0 40.0 > "$m/gmm-chan.cfg"
+  model 70.0 40.0 > "$m/gmm-mix.cfg"
+  sed -e 's/Tools.NormSpecialFeatChan = Yes/Tools.NormSpecialFeatChan = No/' "$m/ohrwerk.cfg" > "$m/older.cfg"
+  echo "$kind meeting: $minutes min, 10 channels + mix + 2 PZM; $cores cores; WebRTC VAD reference $webrtc s (one core)"
+  run "vadscan, VAD_THREADS=1" 1 vadscan "${args[@]}"
+  run "vadscan, VAD_THREADS=2" 2 vadscan "${args[@]}"
+  run "vadscan, all $cores cores" "$cores" vadscan "${args[@]}"
+  local older=("$m/older.cfg" "$m/gmm-chan.cfg" "$m/gmm-chan.cfg" "$m/gmm-mix.cfg" "${args[@]:4}")
+  run "vadscan-c, VAD_THREADS=1" 1 vadscan-c "${older[@]}"
+  run "vadscan-c, all $cores cores" "$cores" vadscan-c "${older[@]}"
+  # vadone: the channels and the mix, no table microphones.
+  local one=("$m/older.cfg" "$m/gmm-chan.cfg" "$m/gmm-mix.cfg" "${args[@]:4:11}" "$m/out/one")
+  run "vadone, VAD_THREADS=1" 1 vadone "${one[@]}"
+  run "vadone, all $cores cores" "$cores" vadone "${one[@]}"
+  rm -rf "$m"
+}
+
+[ "$meeting" = hard ] || bench plain crosstalkseat=no
+[ "$meeting" = plain ] || bench hard crosstalkseat=yes seats=5 shortturns=yes

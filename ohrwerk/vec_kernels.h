@@ -42,7 +42,10 @@ namespace vk {
 
 // Lanes of the GCC/Clang vector extension: lane-wise IEEE arithmetic.
 typedef float v4sf __attribute__((vector_size(16)));
-typedef float v8sf __attribute__((vector_size(32)));  // only inside target("avx2") functions
+// The wider ones only in code that runs inside target("avx2") / target("avx512f")
+// functions (their own bodies or what is inlined into them).
+typedef float v8sf __attribute__((vector_size(32)));
+typedef float v16sf __attribute__((vector_size(64)));
 typedef int v4si __attribute__((vector_size(16)));
 typedef short v8hi __attribute__((vector_size(16)));
 typedef unsigned short v8hu __attribute__((vector_size(16)));

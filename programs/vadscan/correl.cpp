@@ -9,10 +9,154 @@
 #include <vector>
 
 #include "dbg_mess.h"
+#include "row_pipeline.h"
 #include "thread_pool.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
+
+int CorrelationLeadingRows(int WinLen) {
+  const double z = double(float(WinLen / 2 - 80) / 160.0f) + 0.5;
+  return z < 1.0 ? 0 : int(z);
+}
+
+// ---------------------------------------------------------------- what is measured
+
+namespace {
+
+// Whether the measure of row r reads the window of signal idx: a flagged
+// channel's when a table microphone or another flagged channel partners it, a
+// microphone's when any channel is flagged.
+bool correlationWindowWanted(sVadScanRun& run, int r, int idx) {
+  const int N = run.nrchanwav;
+  const int M = run.nrpzm;
+  if (idx < N && run.OverlapFlag(r, idx) != 1) return false;
+  if (idx < N && M > 0) return true;
+  for (int c = 0; c < N; ++c)
+    if (c != idx && run.OverlapFlag(r, c) == 1) return true;
+  return false;
+}
+
+// Row r: every pair of channels flagged together, then every flagged channel
+// against every table microphone.
+void measureCorrelationRow(sVadScanRun& run, int r, int WinLen, int S, std::vector<sPreparedWin>& prep,
+                           std::vector<float>& cross) {
+  const int N = run.nrchanwav;
+  const int M = run.nrpzm;
+  int p = 0;
+  for (int i = 0; i < N; ++i) {
+    const bool fi = run.OverlapFlag(r, i) == 1;
+    for (int j = i + 1; j < N; ++j, ++p)
+      if (fi && run.OverlapFlag(r, j) == 1)
+        run.Correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
+  }
+  for (int i = 0; i < N; ++i) {
+    if (run.OverlapFlag(r, i) != 1) continue;
+    for (int q = 0; q < M; ++q)
+      run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
+  }
+}
+
+}  // namespace
+
+int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source,
+                                       bool readsBySignal) {
+  const int N = run.nrchanwav;
+  const int M = run.nrpzm;
+  const int F = run.nrframe > 0 ? run.nrframe : 0;
+  std::fprintf(stderr, "Calculate crosscorrelation between indiv. channels (only for overlaps) ...\n");
+  std::fprintf(stderr,
+               "Calculate crosscorrelation between indiv. channels and pzm signals (only for speech segments) ...\n");
+  // Zero-filled, so rows after an early end read as frames not measured.
+  run.Correl.assign(F, run.pairs(), 0.0f);
+  run.CorrelPZM.assign(F, N * M, 0.0f);
+  const int Z = CorrelationLeadingRows(WinLen);
+  const int rows = MeasureRows(
+      Z, F, N + M, WinLen, source,
+      [&run, WinLen, S](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
+        measureCorrelationRow(run, r, WinLen, S, prep, cross);
+      },
+      readsBySignal, [&run](int r, int idx) { return correlationWindowWanted(run, r, idx); });
+  const int all = F > Z ? F - Z : 0;
+  count = rows;
+  if (rows < all) {
+    DbgErrorF(kModule, 3850, "window data ended before the last frame:", "%d of %d frames measured\n", count, all);
+    return -1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- the windows of the rows
+
+namespace {
+
+// The windows of one round of rows. Signal idx keeps its wanted windows one
+// after the other from (idx * rows per round) * WinLen on, so the round's
+// windows lie close together in the cache however few are wanted.
+struct sWindowRound {
+  std::vector<float> Win;
+  std::vector<int> Used;                        // per signal: windows kept
+  std::vector<std::vector<sPreparedWin>> Prep;  // row, signal
+  std::vector<unsigned char> Wanted;            // row g, signal idx at g * nwin + idx
+};
+
+}  // namespace
+
+int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure,
+                bool readsBySignal, const WindowWanted& wanted) {
+  if (nwin < 1) return 0;
+  CThreadPool& pool = SharedPool();
+  // One thread gains nothing from reading ahead, and a small round keeps its
+  // windows in the cache.
+  const int block = pool.threads() > 1 ? 256 : 4;
+  const size_t winSize = size_t(WinLen > 0 ? WinLen : 1);
+  const size_t n = size_t(nwin);
+  sWindowRound round[2];
+  for (sWindowRound& b : round) {
+    b.Win.resize(size_t(block) * n * winSize);
+    b.Prep.assign(size_t(block), std::vector<sPreparedWin>(n));
+    b.Used.assign(n, 0);
+    b.Wanted.assign(size_t(block) * n, 1);
+  }
+  // Most rows measure only a few of their windows: the others are stepped
+  // past, which saves copying and mean removal, the bulk of the pass.
+  auto readWindow = [&](sWindowRound& b, int r, int g, int idx) {
+    const bool want = !wanted || wanted(r, idx);
+    b.Wanted[size_t(g) * n + size_t(idx)] = want;
+    float* w = want ? &b.Win[(size_t(idx) * size_t(block) + size_t(b.Used[size_t(idx)]++)) * winSize] : nullptr;
+    if (source(idx, w) != 0) return false;
+    if (want) b.Prep[size_t(g)][size_t(idx)].reset(w);
+    return true;
+  };
+  // Independent signals are read one per job; otherwise one job reads in the
+  // single-threaded order (the window buffers may share the pre-emphasis
+  // memory) and stops at the first source that ends.
+  auto read = [&](int slot, int job, int r, int count) {
+    sWindowRound& b = round[slot];
+    if (readsBySignal) {
+      b.Used[size_t(job)] = 0;
+      int g = 0;
+      while (g < count && readWindow(b, r + g, g, job)) ++g;
+      return g;
+    }
+    std::fill(b.Used.begin(), b.Used.end(), 0);
+    for (int g = 0; g < count; ++g)
+      for (int idx = 0; idx < nwin; ++idx)
+        if (!readWindow(b, r + g, g, idx)) return g;
+    return count;
+  };
+  // A row costs about as much as its wanted windows have partners.
+  auto cost = [&](int slot, int g) {
+    const unsigned char* w = &round[slot].Wanted[size_t(g) * n];
+    return int(std::count(w, w + n, 1));
+  };
+  return RunRowPipeline(pool, {block, readsBySignal ? nwin : 1}, first, F, read, cost, [&](int slot, int g, int r) {
+    thread_local std::vector<float> cross;
+    measure(r, round[slot].Prep[size_t(g)], cross);
+  });
+}
+
+// ---------------------------------------------------------------- rejection
 
 namespace {
 
@@ -30,184 +174,6 @@ struct sCandidate {
 };
 
 }  // namespace
-
-int CorrelationLeadingRows(int WinLen) {
-  const double z = double(float(WinLen / 2 - 80) / 160.0f) + 0.5;
-  return z < 1.0 ? 0 : int(z);
-}
-
-namespace {
-
-// The windows of one round of rows. Signal idx keeps its wanted windows one
-// after the other from (idx * rows per round) * WinLen on, so the round's
-// windows lie close together in the cache however few are wanted.
-struct sWindowRound {
-  std::vector<float> Win;
-  std::vector<int> Used;  // per signal: windows kept
-  std::vector<std::vector<sPreparedWin>> Prep;  // row, signal
-  std::vector<int> Got;  // per signal: windows read (reads by signal)
-  std::vector<unsigned char> Wanted;  // row g, signal idx at g * nwin + idx
-  std::vector<int> Order;             // the complete rows, most windows wanted first
-  int First = 0;         // row of the round's row 0
-  int Rows = 0;          // complete rows
-  bool Ended = false;    // a source ended in this round
-};
-
-}  // namespace
-
-int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure,
-                bool readsBySignal, const WindowWanted& wanted) {
-  // Rows per round. While the rows of one round are measured on the pool, the
-  // windows of the next are read: in the single-threaded order in one job (the
-  // window buffers may share the pre-emphasis memory), or one job per signal
-  // when its reads are independent of the others.
-  // One thread gains nothing from reading ahead, and a small round keeps its
-  // windows in the cache.
-  const int block = PoolThreadCount() > 1 ? 256 : 4;
-  if (nwin < 1 || first >= F) return 0;
-  const size_t winSize = size_t(WinLen > 0 ? WinLen : 1);
-  sWindowRound round[2];
-  for (sWindowRound& b : round) {
-    b.Win.resize(size_t(block) * size_t(nwin) * winSize);
-    b.Prep.assign(size_t(block), std::vector<sPreparedWin>(size_t(nwin)));
-    b.Got.assign(size_t(nwin), 0);
-    b.Used.assign(size_t(nwin), 0);
-    b.Wanted.assign(size_t(block) * size_t(nwin), 1);
-  }
-  // Most rows measure only a few of their windows: the others are stepped
-  // past, which saves copying and mean removal, the bulk of the pass.
-  auto read = [&](sWindowRound& b, int g, int idx) {
-    const bool want = !wanted || wanted(b.First + g, idx);
-    b.Wanted[size_t(g) * size_t(nwin) + size_t(idx)] = want;
-    float* w = want ? &b.Win[(size_t(idx) * size_t(block) + size_t(b.Used[size_t(idx)]++)) * winSize] : nullptr;
-    if (source(idx, w) != 0) return false;
-    if (want) b.Prep[size_t(g)][size_t(idx)].reset(w);
-    return true;
-  };
-  // Read job j of a round of want rows into b; readJobs(want) jobs in all.
-  const int perRound = readsBySignal ? nwin : 1;
-  auto readJob = [&](sWindowRound& b, int want, int j) {
-    if (readsBySignal) {
-      int g = 0;
-      while (g < want && read(b, g, j)) ++g;
-      b.Got[size_t(j)] = g;
-      return;
-    }
-    // The reads stop at the first source that ends; that row is not measured.
-    for (int g = 0; g < want; ++g)
-      for (int idx = 0; idx < nwin; ++idx)
-        if (!read(b, g, idx)) {
-          b.Rows = g;
-          b.Ended = true;
-          return;
-        }
-    b.Rows = want;
-  };
-  auto startRound = [&](sWindowRound& b, int r) {
-    b.First = r;
-    std::fill(b.Used.begin(), b.Used.end(), 0);
-    b.Rows = 0;
-    b.Ended = false;
-  };
-  // A row costs about as much as its wanted windows have partners, so the
-  // dearest rows go first and the round does not wait for one taken last.
-  auto orderRows = [&](sWindowRound& b) {
-    // A counting sort on the windows not wanted, so rows of equal cost keep their order.
-    std::vector<int> key(size_t(b.Rows)), start(size_t(nwin) + 2, 0);
-    for (int g = 0; g < b.Rows; ++g) {
-      for (int idx = 0; idx < nwin; ++idx) key[size_t(g)] += !b.Wanted[size_t(g) * size_t(nwin) + size_t(idx)];
-      ++start[size_t(key[size_t(g)]) + 1];
-    }
-    for (int k = 1; k <= nwin + 1; ++k) start[size_t(k)] += start[size_t(k) - 1];
-    b.Order.resize(size_t(b.Rows));
-    for (int g = 0; g < b.Rows; ++g) b.Order[size_t(start[size_t(key[size_t(g)])]++)] = g;
-  };
-  auto finishRound = [&](sWindowRound& b, int want) {
-    if (readsBySignal) {
-      b.Rows = want;
-      for (int got : b.Got) b.Rows = std::min(b.Rows, got);
-      b.Ended = b.Rows < want;
-    }
-    orderRows(b);
-  };
-
-  int cur = 0;
-  int r0 = first;
-  int want = std::min(block, F - r0);
-  startRound(round[cur], r0);
-  RunJobs(perRound, false, [&](int j) { readJob(round[cur], want, j); });
-  finishRound(round[cur], want);
-  for (;;) {
-    sWindowRound& b = round[cur];
-    sWindowRound& next = round[1 - cur];
-    const int r1 = r0 + b.Rows;
-    const int nextWant = b.Ended ? 0 : std::min(block, F - r1);
-    const int reads = nextWant > 0 ? perRound : 0;
-    startRound(next, r1);
-    RunJobs(reads + b.Rows, false, [&](int j) {
-      if (j < reads) {
-        readJob(next, nextWant, j);
-        return;
-      }
-      thread_local std::vector<float> cross;
-      const int g = b.Order[size_t(j - reads)];
-      measure(r0 + g, b.Prep[size_t(g)], cross);
-    });
-    if (b.Ended || nextWant == 0) return r1 - first;
-    finishRound(next, nextWant);
-    r0 = r1;
-    cur = 1 - cur;
-  }
-}
-
-int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source,
-                                       bool readsBySignal) {
-  const int N = run.nrchanwav;
-  const int M = run.nrpzm;
-  const int F = run.nrframe > 0 ? run.nrframe : 0;
-  std::fprintf(stderr, "Calculate crosscorrelation between indiv. channels (only for overlaps) ...\n");
-  std::fprintf(stderr,
-               "Calculate crosscorrelation between indiv. channels and pzm signals (only for speech segments) ...\n");
-  // Zero-filled, so rows after an early end read as frames not measured.
-  RunJobs(2, false, [&run, F, N, M](int t) {
-    if (t == 0)
-      run.Correl.assign(F, run.pairs(), 0.0f);
-    else
-      run.CorrelPZM.assign(F, N * M, 0.0f);
-  });
-  const int Z = CorrelationLeadingRows(WinLen);
-  // The windows the measure below reads: a flagged channel's when a table
-  // microphone or another flagged channel partners it, a microphone's when
-  // any channel is flagged.
-  auto wanted = [&run, N, M](int r, int idx) {
-    if (idx < N && run.OverlapFlag(r, idx) != 1) return false;
-    if (idx < N && M > 0) return true;
-    for (int c = 0; c < N; ++c)
-      if (c != idx && run.OverlapFlag(r, c) == 1) return true;
-    return false;
-  };
-  const int rows = MeasureRows(Z, F, N + M, WinLen, source,
-                               [&](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
-    int p = 0;
-    for (int i = 0; i < N; ++i) {
-      const bool fi = run.OverlapFlag(r, i) == 1;
-      for (int j = i + 1; j < N; ++j, ++p) {
-        if (fi && run.OverlapFlag(r, j) == 1) run.Correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
-      }
-    }
-    for (int i = 0; i < N; ++i) {
-      if (run.OverlapFlag(r, i) != 1) continue;
-      for (int q = 0; q < M; ++q) run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
-    }
-  }, readsBySignal, wanted);
-  const int all = F > Z ? F - Z : 0;
-  count = rows;
-  if (rows < all) {
-    DbgErrorF(kModule, 3850, "window data ended before the last frame:", "%d of %d frames measured\n", count, all);
-    return -1;
-  }
-  return 0;
-}
 
 void UseCorrelationsWithPZM(sVadScanRun& run, float min, int MinLen, int MaxLen, int MinDist, int MaxDist,
                             int NrConsecutive) {

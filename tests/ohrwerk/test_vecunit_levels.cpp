@@ -188,8 +188,9 @@ TEST_F(VecUnitLevels, LoudnessRecord) {
 }
 
 TEST_F(VecUnitLevels, LagSums) {
-  // Lag counts 2S around the widths 4, 8, 16 and the blocks of 8 x 16 lanes.
-  for (int S : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17, 31, 33, 63, 64, 65, 70, 100}) {
+  // Lag counts 2S around the widths 4, 8, 16 and the blocks of 8 x 16 lanes, and
+  // past two such blocks.
+  for (int S : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17, 31, 33, 50, 63, 64, 65, 70, 100, 129, 150}) {
     for (int extra : {1, 2, 37, 160}) {
       const int win = 2 * S + extra;
       const std::vector<float> x = uniform(size_t(win), -30000.0f, 30000.0f, unsigned(S * 1000 + extra));

@@ -11,7 +11,7 @@
 
 static const char kUsage[] =
     "USAGE: meetgen <outdir> [seconds=620] [channels=3] [pzm=1] [seed=1] [correlation=yes|no]\n"
-    "       [crosstalkseat=yes|no]\n";
+    "       [crosstalkseat=yes|no] [seats=1] [shortturns=yes|no]\n";
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
     if (key == "seconds") plan.Seconds = std::strtod(val.c_str(), &end);
     else if (key == "channels") plan.NrChannels = int(std::strtol(val.c_str(), &end, 10));
     else if (key == "pzm") plan.NrPZM = int(std::strtol(val.c_str(), &end, 10));
+    else if (key == "seats") plan.CrosstalkSeats = int(std::strtol(val.c_str(), &end, 10));
     else if (key == "seed") plan.Seed = uint32_t(std::strtoul(val.c_str(), &end, 10));
     else if (key == "correlation" && (val == "yes" || val == "no")) { plan.Correlation = val == "yes"; end = &a[a.size()]; val = "x"; }
     else if (key == "crosstalkseat" && (val == "yes" || val == "no")) { plan.CrosstalkSeat = val == "yes"; end = &a[a.size()]; val = "x"; }
+    else if (key == "shortturns" && (val == "yes" || val == "no")) { plan.ShortTurns = val == "yes"; end = &a[a.size()]; val = "x"; }
     if (val.empty() || !end || *end != '\0') {
       std::fprintf(stderr, "meetgen: bad argument '%s'\n%s", argv[i], kUsage);
       return 2;
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
   if (plan.NrChannels < 1 || plan.NrChannels > 16 || plan.NrPZM < 1 || plan.NrPZM > 6 || !std::isfinite(plan.Seconds) ||
       plan.Seconds <= 0) {
     std::fprintf(stderr, "meetgen: need 1..16 channels, 1..6 table microphones and a positive length\n");
+    return 2;
+  }
+  if (plan.CrosstalkSeats < 1 || (plan.NrChannels > 1 && plan.CrosstalkSeats >= plan.NrChannels)) {
+    std::fprintf(stderr, "meetgen: need 1 .. channels-1 crosstalk seats\n");
     return 2;
   }
   std::string dir = argv[1];

@@ -77,15 +77,16 @@ std::vector<sTurn> MakeScript(const sMeetingPlan& plan, int nrSpeakers) {
   while (true) {
     int s = int(rnd.uniform() * nrSpeakers);
     if (nrSpeakers > 1 && s == last) s = (s + 1) % nrSpeakers;
-    double len = 1.5 + rnd.uniform() * 5.5;
+    const bool brief = plan.ShortTurns;
+    double len = brief ? 0.3 + rnd.uniform() * 1.2 : 1.5 + rnd.uniform() * 5.5;
     if (t + len > plan.Seconds - 0.5) break;
     turns.push_back({s, t, t + len});
     last = s;
     double u = rnd.uniform();
-    if (u < 0.15 && nrSpeakers > 1)
-      t += len - (0.3 + 0.7 * rnd.uniform());  // the next speaker cuts in
+    if (u < (brief ? 0.4 : 0.15) && nrSpeakers > 1)
+      t += len - (brief ? 0.1 + 0.2 * rnd.uniform() : 0.3 + 0.7 * rnd.uniform());  // the next speaker cuts in
     else
-      t += len + 0.3 + 1.4 * rnd.uniform();
+      t += len + (brief ? 0.1 + 0.4 * rnd.uniform() : 0.3 + 1.4 * rnd.uniform());
   }
   std::sort(turns.begin(), turns.end(), [](const sTurn& a, const sTurn& b) { return a.Beg < b.Beg; });
   return turns;
@@ -242,7 +243,8 @@ int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out
   const int N = plan.NrChannels, M = plan.NrPZM;
   if (N < 1 || M < 0 || plan.Seconds <= 0.0) return -1;
   const bool seat = plan.CrosstalkSeat && N >= 2;
-  const int nrSpeakers = seat ? N - 1 : N;
+  const int seats = seat ? std::max(1, std::min(plan.CrosstalkSeats, N - 1)) : 0;
+  const int nrSpeakers = N - seats;
   out = sMeeting();
   out.Script = MakeScript(plan, nrSpeakers);
 
@@ -312,7 +314,7 @@ int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out
             for (int o = 0; o < nrSpeakers; o++)
               if (o != c) x += 0.04 * voiceAt(o, k, kCrosstalkDelay);
           } else {
-            x = 0.3 * voiceAt(c - 1, k, kCrosstalkDelay);  // empty seat beside the last speaker
+            x = 0.3 * voiceAt(c - seats, k, kCrosstalkDelay);  // empty seat beside a speaker
           }
           x += 20.0 * floor.gauss();
         } else if (int(sig) == N) {
@@ -343,7 +345,7 @@ int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out
       if (c == N) {
         for (int s = 0; s < nrSpeakers; s++) speech = speech || Speaks(out.Script, s, t);
       } else {
-        speech = Speaks(out.Script, c < nrSpeakers ? c : c - 1, t);
+        speech = Speaks(out.Script, c < nrSpeakers ? c : c - seats, t);
       }
       prob[size_t(k)] = post(speech);
     }

@@ -23,8 +23,11 @@ struct sMeetingPlan {
   int NrChannels = 3;           // channel signals
   int NrPZM = 1;                // table microphones
   bool CrosstalkSeat = true;    // the last channel has no speaker, only its neighbour's crosstalk
+  int CrosstalkSeats = 1;       // with CrosstalkSeat: the last this many channels are seats, seat c beside
+                                // speaker c - CrosstalkSeats (at most channels - 1)
   uint32_t Seed = 1;
   bool Correlation = true;      // parameter files switch the correlation stages on
+  bool ShortTurns = false;      // turns of 0.3 to 1.5 s, short gaps, frequent cut-ins: many short spurts
 };
 
 // A stretch of speech of one speaker, in seconds.
