@@ -14,7 +14,7 @@ namespace {
 
 const std::string kUsage =
     "USAGE: meetgen <outdir> [seconds=620] [channels=3] [pzm=1] [seed=1] [correlation=yes|no]\n"
-    "       [crosstalkseat=yes|no]\n";
+    "       [crosstalkseat=yes|no] [seats=1] [shortturns=yes|no]\n";
 const std::string kRange = "meetgen: need 1..16 channels, 1..6 table microphones and a positive length\n";
 
 // Names in dir, sorted.
@@ -68,6 +68,11 @@ TEST(MeetgenCli, RefusedAndHelpArgumentsWriteNothing) {
       {{"m", "channels=17"}, 2, "", kRange},
       {{"m", "pzm=0"}, 2, "", kRange},
       {{"m", "pzm=7"}, 2, "", kRange},
+      {{"m", "shortturns=1"}, 2, "", "meetgen: bad argument 'shortturns=1'\n" + kUsage},
+      {{"m", "seats=two"}, 2, "", "meetgen: bad argument 'seats=two'\n" + kUsage},
+      // seats are channels without a speaker: at least one speaker stays
+      {{"m", "seats=0"}, 2, "", "meetgen: need 1 .. channels-1 crosstalk seats\n"},
+      {{"m", "channels=3", "seats=3"}, 2, "", "meetgen: need 1 .. channels-1 crosstalk seats\n"},
   };
   for (const auto& c : cases) {
     vadtest::TempDir cwd;
