@@ -30,9 +30,8 @@ TEST(RunProgram, ThreadCountOfTheSuiteUnlessTheTestSetsOne) {
   const struct {
     const char* set;  // the test's VAD_THREADS, null: none
     std::string want;
-  } cases[] = {{nullptr, std::string("VAD_THREADS=") + vadtest::kTestThreads},
-               {"8", "VAD_THREADS=8"},
-               {"1", "VAD_THREADS=1"}};
+  } cases[] = {
+      {nullptr, std::string("VAD_THREADS=") + vadtest::kTestThreads}, {"8", "VAD_THREADS=8"}, {"1", "VAD_THREADS=1"}};
   ::setenv("VAD_PROBE", "passed on", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.set ? c.set : "unset");
