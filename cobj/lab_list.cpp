@@ -61,7 +61,7 @@ static int readLong(const char*& p, long& v) {
 // number of seconds turned into frames (truncated toward zero, deliberately:
 // 0.29 s gives frame 28). piece counts the quoted values from 1. 0 when the
 // line has fewer quoted values or the value is no number; -1 when the time is
-// no finite number or its frame lies outside 0 .. kLabFrameMax.
+// no finite number or its frame lies outside kLabFrameMin .. kLabFrameMax.
 static int quotedFrame(const char* line, int piece, long& frame) {
   const char* p = line;
   for (int i = 0; i < 2 * piece - 1; ++i) {
@@ -74,7 +74,7 @@ static int quotedFrame(const char* line, int piece, long& frame) {
   if (end == p) return 0;
   double f = t * 100.0;
   // note: the test is written so that NaN fails it
-  if (!(f > -1.0 && f < static_cast<double>(kLabFrameMax) + 1.0)) return -1;
+  if (!(f > static_cast<double>(kLabFrameMin) - 1.0 && f < static_cast<double>(kLabFrameMax) + 1.0)) return -1;
   frame = static_cast<long>(f);
   return 1;
 }
@@ -145,7 +145,8 @@ int CObjLabZar::readLab(const char* keyWord, FILE* f) {
     long beg = 0, end = 0;
     int rb = readLong(p, beg);
     int re = rb == 1 ? readLong(p, end) : 0;
-    if (rb < 0 || re < 0 || (re == 1 && (beg < -1 || beg > kLabFrameMax || end < -1 || end > kLabFrameMax))) {
+    auto frameOk = [](long v) { return v >= kLabFrameMin && v <= kLabFrameMax; };
+    if (rb < 0 || re < 0 || (re == 1 && !(frameOk(beg) && frameOk(end)))) {
       badTime(line);
       return -2;
     }

@@ -21,8 +21,11 @@ enum {
   kLabFrameShift = 160  // samples per frame at 16 kHz
 };
 
-// The largest frame a label may name: frames are signed 32-bit, and the end of a
-// label plus one (the alignment check) must still be one.
+// The frames a label may name: frames are signed 32-bit, the end of a label plus
+// one (the alignment check) and a start minus one (the gap closing) must still
+// be one. Frames before 0 are read as they stand; the programs bound them where
+// they use them.
+constexpr long kLabFrameMin = INT32_MIN + 1;
 constexpr long kLabFrameMax = INT32_MAX - 1;
 
 // What differs between the library generations of this module. The labels and
@@ -59,9 +62,10 @@ class CObjLabel : public CObj {
   int compare(const CObj* other) const override;
   // Read the next label of the format from f / write it to f: 0, or -1 (end of
   // file or a malformed line). readLab returns -2 after the ERROR line 306 for a
-  // time that is no finite number or names a frame outside 0 .. kLabFrameMax
-  // (a Zar end may be -1: not set); the list then refuses the whole file. The
-  // base class has no format and returns -1.
+  // time that is no finite number or names a frame outside kLabFrameMin ..
+  // kLabFrameMax; the list then refuses the whole file. A negative time is no
+  // fault (a Zar end of -1 means not set). The base class has no format and
+  // returns -1.
   virtual int readLab(const char* keyWord, FILE* f);
   virtual int writeLab(const char* keyWord, FILE* f) const;
 

@@ -7,7 +7,7 @@
 
 #include "featcalc.h"
 #include "feature.h"
-#include "vocsel.h"
+#include "vocsel_graph.h"
 
 // One frame of the look-ahead preprocessor's ring. The ring (its size, the
 // links and their filling) belongs to the preprocessor; the links never change
@@ -88,8 +88,8 @@ void CDeltaFeature::calcDeltaOf(TEntry* e) const {
   deltaNeighbours(e, n);
   const unsigned cap = unsigned(sizeof(e->Vec.Pre.Spec) / sizeof(float));
   const unsigned len = kFeatSpec + (DeltaSpecLen < cap ? DeltaSpecLen : cap);
-  deltaCombine(&n[0]->Vec.Pre.TotalEnergy, &n[1]->Vec.Pre.TotalEnergy, &n[2]->Vec.Pre.TotalEnergy,
-               &n[3]->Vec.Pre.TotalEnergy, len, &e->Vec.Delta.TotalEnergy);
+  auto pre = [&n](int i) { return CConstPreRecordView(n[i]->Vec.Pre).values(); };
+  deltaCombine(pre(0), pre(1), pre(2), pre(3), len, CPreRecordView(e->Vec.Delta).values());
   deltaCombine(&n[0]->Vec.Norm.TotalEnergy, &n[1]->Vec.Norm.TotalEnergy, &n[2]->Vec.Norm.TotalEnergy,
                &n[3]->Vec.Norm.TotalEnergy, 4, &e->Vec.DNorm.TotalEnergy);
 }
@@ -100,8 +100,8 @@ void CDeltaFeature::calcDDeltaOf(TEntry* e) const {
   deltaNeighbours(e, n);
   const unsigned cap = unsigned(sizeof(e->Vec.Delta.Spec) / sizeof(float));
   const unsigned len = kFeatSpec + (DeltaSpecLen < cap ? DeltaSpecLen : cap);
-  deltaCombine(&n[0]->Vec.Delta.TotalEnergy, &n[1]->Vec.Delta.TotalEnergy, &n[2]->Vec.Delta.TotalEnergy,
-               &n[3]->Vec.Delta.TotalEnergy, len, &e->Vec.DDelta.TotalEnergy);
+  auto delta = [&n](int i) { return CConstPreRecordView(n[i]->Vec.Delta).values(); };
+  deltaCombine(delta(0), delta(1), delta(2), delta(3), len, CPreRecordView(e->Vec.DDelta).values());
   deltaCombine(&n[0]->Vec.DNorm.TotalEnergy, &n[1]->Vec.DNorm.TotalEnergy, &n[2]->Vec.DNorm.TotalEnergy,
                &n[3]->Vec.DNorm.TotalEnergy, 4, &e->Vec.DDNorm.TotalEnergy);
 }

@@ -372,15 +372,16 @@ CPreFeature::CPreFeature(unsigned powerSpecLen, double FrqSample)
     : CPreFeatureCore(powerSpecLen, FrqSample, kPreFeatureForm) {}
 
 void CPreFeature::convPowSpec(const float* powSpec, float zcRate, sPreFeature* out) const {
-  convPowSpecVec(powSpec, zcRate, reinterpret_cast<float*>(out));
+  convPowSpecVec(powSpec, zcRate, CPreRecordView(*out).values());
 }
 
-void CPreFeature::postPreSpec(sPreFeature* rec) const { postPreSpecVec(reinterpret_cast<float*>(rec)); }
+void CPreFeature::postPreSpec(sPreFeature* rec) const { postPreSpecVec(CPreRecordView(*rec).values()); }
 
-void CPreFeature::printPreFeature(sPreFeature* rec) const { printVec(reinterpret_cast<const float*>(rec), PreSpecLen); }
+void CPreFeature::printPreFeature(sPreFeature* rec) const { printVec(CConstPreRecordView(*rec).values(), PreSpecLen); }
 
+// The differences share the record's layout, so the same view reads them.
 void CPreFeature::printDeltaFeature(sDeltaFeature* rec) const {
-  printVec(reinterpret_cast<const float*>(rec), kPreSpecLen);
+  printVec(CConstPreRecordView(*rec).values(), kPreSpecLen);
 }
 
 void CPreFeature::printFeature(sFeature* rec) const {

@@ -4,11 +4,14 @@
 // The arithmetic is shared by every library generation; what differs (band
 // count and spacing, the bands of the modulation loudness, its floor, the record
 // length) is one SPreFeatureForm. The records are handled as float vectors laid
-// out as the form says; CPreFeature adds the typed access of the current record.
+// out as the form says, reached through CPreRecordView; CPreFeature adds the
+// typed access of the current record.
 #ifndef FEATCALC_H
 #define FEATCALC_H
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "feature.h"
 
@@ -46,6 +49,44 @@ extern const SPreFeatureForm& kPreFeatureForm;
 
 // Record positions, the same in every generation.
 enum { kFeatTotalEnergy = 0, kFeatZCRate = 1, kFeatSumLoud = 2, kFeatModLoud = 3, kFeatSpec = 4 };
+
+// A frame record of any generation seen through its named values, and as the
+// flat float vector from TotalEnergy on that the Bark bank writes and the
+// detectors read (kFeat* positions). TValue is float, or const float for a
+// record that is only read (CConstPreRecordView). Not owned: valid while the
+// record lives.
+template <class TValue>
+class CPreRecordViewOf {
+ public:
+  template <class TRec>
+  explicit CPreRecordViewOf(TRec& rec) : Values(&rec.TotalEnergy) {
+    using TPlain = std::remove_cv_t<TRec>;
+    // The flat vector is only the record when every value sits at its position.
+    static_assert(std::is_standard_layout<TPlain>::value, "a record must be a plain layout");
+    static_assert(offsetof(TPlain, TotalEnergy) == kFeatTotalEnergy * sizeof(float) &&
+                      offsetof(TPlain, ZCRate) == kFeatZCRate * sizeof(float) &&
+                      offsetof(TPlain, SumLoud) == kFeatSumLoud * sizeof(float) &&
+                      offsetof(TPlain, ModLoud) == kFeatModLoud * sizeof(float) &&
+                      offsetof(TPlain, Spec) == kFeatSpec * sizeof(float),
+                  "a record must hold its values at the kFeat positions");
+    static_assert(sizeof(TPlain) % sizeof(float) == 0, "a record must be packed floats");
+  }
+
+  // The whole record, as long as its form says (the detectors read its first
+  // getVadDetFeatureLen values).
+  TValue* values() const { return Values; }
+  TValue& totalEnergy() const { return Values[kFeatTotalEnergy]; }
+  TValue& zcRate() const { return Values[kFeatZCRate]; }
+  TValue& sumLoud() const { return Values[kFeatSumLoud]; }
+  TValue& modLoud() const { return Values[kFeatModLoud]; }
+  // The form's bands, from the first.
+  TValue* bands() const { return Values + kFeatSpec; }
+
+ private:
+  TValue* Values;
+};
+using CPreRecordView = CPreRecordViewOf<float>;
+using CConstPreRecordView = CPreRecordViewOf<const float>;
 
 class CSpecConv {
  public:
@@ -143,7 +184,7 @@ class CPreFeature : public CPreFeatureCore {
   // Bands to the normalised loudness distribution.
   void postPreSpec(sPreFeature* rec) const;
   // The record's start as the detectors' float vector (getVadDetFeatureLen values).
-  float* getVadDetFeature(sPreFeature* rec) const { return reinterpret_cast<float*>(rec); }
+  float* getVadDetFeature(sPreFeature* rec) const { return CPreRecordView(*rec).values(); }
 
   void printPreFeature(sPreFeature* rec) const;
   void printDeltaFeature(sDeltaFeature* rec) const;

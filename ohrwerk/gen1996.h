@@ -32,8 +32,8 @@
 #include "framer.h"
 #include "lab_list.h"
 #include "ohrw_zar.h"
-#include "vocsel.h"
 #include "vocsel_gmm.h"
+#include "vocsel_graph.h"
 
 namespace gen1996 {
 

@@ -19,7 +19,8 @@
 #include "feature.h"
 #include "lab_list.h"
 #include "leanfront.h"
-#include "vocsel.h"
+#include "vocsel_gmm.h"
+#include "vocsel_graph.h"
 
 namespace gen2001 {
 

@@ -7,6 +7,7 @@
 #include "gen2001.h"
 #include "recpump.h"
 #include "siginput.h"
+#include "vocsel_ovl.h"
 
 namespace {
 

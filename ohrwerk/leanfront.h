@@ -17,9 +17,7 @@
 #ifndef LEANFRONT_H
 #define LEANFRONT_H
 
-#include <cstddef>
 #include <cstdio>
-#include <type_traits>
 
 #include "featcalc.h"
 #include "feature.h"
@@ -33,39 +31,6 @@ enum {
   kLeanWindowLen = 256,     // samples per analysis window
   kLeanFFTLen = 256,        // transform points
   kLeanPowerSpecLen = 128,  // spectral bins fed to the Bark bank
-};
-
-// A frame record of any generation seen through its named values, and as the
-// flat float vector from TotalEnergy on that the Bark bank writes and the
-// detectors read (kFeat* positions, featcalc.h). Not owned: valid while the
-// record lives.
-class CPreRecordView {
- public:
-  template <class TRec>
-  explicit CPreRecordView(TRec& rec) : Values(&rec.TotalEnergy) {
-    // The flat vector is only the record when every value sits at its position.
-    static_assert(std::is_standard_layout<TRec>::value, "a record must be a plain layout");
-    static_assert(offsetof(TRec, TotalEnergy) == kFeatTotalEnergy * sizeof(float) &&
-                      offsetof(TRec, ZCRate) == kFeatZCRate * sizeof(float) &&
-                      offsetof(TRec, SumLoud) == kFeatSumLoud * sizeof(float) &&
-                      offsetof(TRec, ModLoud) == kFeatModLoud * sizeof(float) &&
-                      offsetof(TRec, Spec) == kFeatSpec * sizeof(float),
-                  "a record must hold its values at the kFeat positions");
-    static_assert(sizeof(TRec) % sizeof(float) == 0, "a record must be packed floats");
-  }
-
-  // The whole record, as long as its form says (the detectors read its first
-  // getVadDetFeatureLen values).
-  float* values() const { return Values; }
-  float& totalEnergy() const { return Values[kFeatTotalEnergy]; }
-  float& zcRate() const { return Values[kFeatZCRate]; }
-  float& sumLoud() const { return Values[kFeatSumLoud]; }
-  float& modLoud() const { return Values[kFeatModLoud]; }
-  // The form's bands, from the first.
-  float* bands() const { return Values + kFeatSpec; }
-
- private:
-  float* Values;
 };
 
 // The three settings of the analysis chain.

@@ -40,12 +40,13 @@
 #include "featcalc.h"
 #include "feature.h"
 #include "framer.h"
-#include "gen2001.h"
 #include "gainctrl.h"
+#include "gen2001.h"
 #include "leanfront.h"
 #include "linenorm.h"
 #include "paramet.h"
-#include "vocsel.h"
+#include "vocsel_gmm.h"
+#include "vocsel_graph.h"
 
 // What differs between the library generations of the preprocessor. The ring,
 // its constants and the read and write paths are the same in all of them.

@@ -6,6 +6,7 @@
 #include "dbg_mess.h"
 #include "gen1996.h"
 #include "gen2001.h"
+#include "vocsel_ovl.h"
 
 static const char* const kModule = "ohrwerk";
 

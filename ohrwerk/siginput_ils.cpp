@@ -1,4 +1,6 @@
 // siginput_ils.cpp: ILS files (512-byte binary header in either byte order).
+#include "siginput.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include "byteorder.h"
 #include "dbg_mess.h"
 #include "ilshead.h"
-#include "siginput.h"
 
 static const char* const kModule = "siginput";
 

@@ -1,5 +1,7 @@
 // siginput_nist.cpp: NIST SPHERE files (text header, then 16-bit samples).
 // Besides the library layout this reader also reports in plain lines.
+#include "siginput.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <cstring>
 
 #include "dbg_mess.h"
-#include "siginput.h"
 
 static const char* const kModule = "siginput";
 

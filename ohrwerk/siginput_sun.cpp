@@ -1,4 +1,6 @@
 // siginput_sun.cpp: Sun audio files (".snd", six big-endian 32-bit header fields).
+#include "siginput.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 
 #include "byteorder.h"
 #include "dbg_mess.h"
-#include "siginput.h"
 
 static const char* const kModule = "siginput";
 

@@ -1,10 +1,12 @@
 // vocsel_ann.cpp: the posterior-file detector.
+#include "vocsel_ann.h"
+
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "pfile.h"
-#include "vocsel.h"
 
 namespace {
 
@@ -14,6 +16,20 @@ const long kMaxUndecided = 190;
 const SGraphFatal kAnnFatal = {"CSpeechNonSpeechANN", 1255, 1302, 1306};
 
 }  // namespace
+
+bool takePosterior(float* p) {
+  const float v = *p;
+  // NaN fails both comparisons.
+  if (!(v >= -kPosteriorSlack && v <= 1.0f + kPosteriorSlack)) return false;
+  *p = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+  return true;
+}
+
+std::string posteriorText(float p) {
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, p);
+  return std::string(buf, r.ptr);
+}
 
 int checkPosteriorHeader(const SPfileHeader& h) {
   auto lacks = [&](int line) { return h.BadLine != 0 && h.BadLine <= line; };
@@ -128,15 +144,16 @@ int CSpeechNonSpeechANN::Read() {
                  FrameCount, int(frame));
     return -1;
   }
-  if (!vocselIsPosterior(post[0]) || !vocselIsPosterior(post[1])) {
+  float taken[2] = {post[0], post[1]};
+  if (!takePosterior(&taken[0]) || !takePosterior(&taken[1])) {
     // Refused like a row out of step: the frame keeps the previous posteriors.
-    std::fprintf(msg(), "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %g and %g are no probabilities\n",
-                 FrameCount, double(post[0]), double(post[1]));
+    std::fprintf(msg(), "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %s and %s are no probabilities\n",
+                 FrameCount, posteriorText(post[0]).c_str(), posteriorText(post[1]).c_str());
     ++FrameCount;
     return -1;
   }
-  ApostSi = post[0];
-  ApostSp = post[1];
+  ApostSi = taken[0];
+  ApostSp = taken[1];
   ++FrameCount;
   return 1;
 }

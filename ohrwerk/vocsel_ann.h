@@ -20,6 +20,21 @@ struct SPfileHeader;
 // Shared by both forms of the posterior detector.
 int checkPosteriorHeader(const SPfileHeader& h);
 
+// How far outside 0 .. 1 a stored posterior may be and still count as one: a
+// classifier's single-precision softmax lands an ulp or so beyond the bounds.
+constexpr float kPosteriorSlack = 1e-5f;
+
+// Takes a posterior as a posterior file holds it: true for a value from
+// -kPosteriorSlack to 1 + kPosteriorSlack (in float), which *p then holds moved
+// to the nearest of 0 .. 1 (a value just below 0 counts as a stored 0); false for
+// NaN, infinities and values further out, *p unchanged. Shared by both forms of
+// the posterior detector.
+bool takePosterior(float* p);
+
+// A stored posterior as a refusal line shows it: the shortest text that reads back
+// as the same float ("1.0000001", "-1e-07", "nan"; %g would round the first to 1).
+std::string posteriorText(float p);
+
 // Decides every frame of one signal as S, P or U from the silence and speech
 // posteriors of a posterior file (a pfile of two float columns, "%s.apost"),
 // through the two-class minimum-duration graph. INVALID past the announced rows.

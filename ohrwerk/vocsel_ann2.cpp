@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pfile.h"
+#include "vocsel_ann.h"
 
 namespace ann2 {
 
@@ -139,14 +140,19 @@ int CSpeechNonSpeechANN::Read(int check) {
                  FrameCount, int(frame));
     return -1;
   }
-  if (!vocselIsPosterior(post[0]) || !vocselIsPosterior(post[1]) ||
-      (ProbFp2 && (!vocselIsPosterior(post2[0]) || !vocselIsPosterior(post2[1])))) {
-    // Refused like a row out of step: the frame keeps the posteriors held.
-    std::fprintf(stderr, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors that are no probabilities\n", row);
+  float taken[2] = {post[0], post[1]}, taken2[2] = {post2[0], post2[1]};
+  if (!takePosterior(&taken[0]) || !takePosterior(&taken[1]) ||
+      (ProbFp2 && (!takePosterior(&taken2[0]) || !takePosterior(&taken2[1])))) {
+    // Refused like a row out of step: the frame keeps the posteriors held. The
+    // line shows the row as stored, the second file's pair after the first's.
+    std::string values = posteriorText(post[0]) + " and " + posteriorText(post[1]);
+    if (ProbFp2) values += ", " + posteriorText(post2[0]) + " and " + posteriorText(post2[1]);
+    std::fprintf(stderr, "CSpeechNonSpeechANN::Read: %ld-th frame: posteriors %s that are no probabilities\n", row,
+                 values.c_str());
     return -1;
   }
-  ApostSi = post[0];
-  ApostSp = post[1];
+  ApostSi = taken[0];
+  ApostSp = taken[1];
   if (ProbFp2) {
     if (check && frame2 != FrameCount) {
       std::fprintf(stderr,
@@ -154,8 +160,8 @@ int CSpeechNonSpeechANN::Read(int check) {
                    FrameCount, int(frame2));
       return -1;
     }
-    ApostSi2 = post2[0];
-    ApostSp2 = post2[1];
+    ApostSi2 = taken2[0];
+    ApostSp2 = taken2[1];
   }
   ++FrameCount;
   return 1;

@@ -9,11 +9,12 @@
 #ifndef VOCSEL_ANN2_H
 #define VOCSEL_ANN2_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "paramet.h"
-#include "vocsel.h"
+#include "vocsel_graph.h"
 
 namespace ann2 {
 

@@ -1,10 +1,11 @@
 // vocsel_gmm: the speech/silence mixture detector.
+#include "vocsel_gmm.h"
+
 #include <cmath>
 #include <new>
 
 #include "dbg_mess.h"
 #include "par_range.h"
-#include "vocsel_gmm.h"
 
 static const char* const kModule = "vocsel";
 
@@ -213,43 +214,46 @@ int CSpeechNonSpeech::updateOneMix(const float* x, ESpeechFlag flag, int mix, sh
   return 1;
 }
 
+int CSpeechNonSpeech::mixClasses(SMixClass (&out)[kMaxMixClasses]) {
+  out[0] = {&UpdateUseSp, &NrGaussSp, PropLogSp, &ThresSp, &MinTimeSp};
+  out[1] = {&UpdateUseSi, &NrGaussSi, PropLogSi, &ThresSi, &MinTimeSi};
+  return 2;
+}
+
 int CSpeechNonSpeech::writePar(FILE* file) {
-  if (Gen->MixtureKeys) {
-    NrGaussSp.writePar(file);
-    NrGaussSi.writePar(file);
-  }
-  for (int i = 0; i < NrGaussSp.Par; ++i)
-    if (PropLogSp[i]->writePar(file) != 0) return -1;
-  for (int i = 0; i < NrGaussSi.Par; ++i)
-    if (PropLogSi[i]->writePar(file) != 0) return -1;
+  SMixClass c[kMaxMixClasses];
+  const int n = mixClasses(c);
+  if (Gen->MixtureKeys)
+    for (int k = 0; k < n; ++k) c[k].NrGauss->writePar(file);
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i < c[k].NrGauss->Par; ++i)
+      if (c[k].Mix[i]->writePar(file) != 0) return -1;
   return 0;
 }
 
 int CSpeechNonSpeech::appendFixPar(FILE* file) {
+  SMixClass c[kMaxMixClasses];
+  const int n = mixClasses(c);
   int bad = 0;
   bad |= UpdateFlag.appendPar(file);
   bad |= UpdateShortTime.appendPar(file);
   bad |= UpdateWrite.appendPar(file);
-  bad |= UpdateUseSp.appendPar(file);
-  bad |= UpdateUseSi.appendPar(file);
-  if (Gen->MixtureKeys) {
-    bad |= NrGaussSp.appendPar(file);
-    bad |= NrGaussSi.appendPar(file);
-  }
-  bad |= PropLogSp[0]->appendFixPar(file);
-  bad |= PropLogSi[0]->appendFixPar(file);
-  bad |= ThresSp.appendPar(file);
-  bad |= ThresSi.appendPar(file);
-  bad |= MinTimeSp.appendPar(file);
-  bad |= MinTimeSi.appendPar(file);
+  for (int k = 0; k < n; ++k) bad |= c[k].Use->appendPar(file);
+  if (Gen->MixtureKeys)
+    for (int k = 0; k < n; ++k) bad |= c[k].NrGauss->appendPar(file);
+  // One UpdateTau entry per class: its first component's.
+  for (int k = 0; k < n; ++k) bad |= c[k].Mix[0]->appendFixPar(file);
+  for (int k = 0; k < n; ++k) bad |= c[k].Thres->appendPar(file);
+  for (int k = 0; k < n; ++k) bad |= c[k].MinTime->appendPar(file);
   return bad ? -1 : 0;
 }
 
 int CSpeechNonSpeech::appendUpdPar(FILE* file) {
-  for (int i = 0; i < NrGaussSp.Par; ++i)
-    if (PropLogSp[i]->appendUpdPar(file) != 0) return -1;
-  for (int i = 0; i < NrGaussSi.Par; ++i)
-    if (PropLogSi[i]->appendUpdPar(file) != 0) return -1;
+  SMixClass c[kMaxMixClasses];
+  const int n = mixClasses(c);
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i < c[k].NrGauss->Par; ++i)
+      if (c[k].Mix[i]->appendUpdPar(file) != 0) return -1;
   return 0;
 }
 

@@ -52,12 +52,17 @@ class CSpeechNonSpeech {
   CSpeechNonSpeech(const CSpeechNonSpeech&) = delete;
   CSpeechNonSpeech& operator=(const CSpeechNonSpeech&) = delete;
 
-  // In-place form: NrGauss entries (results not checked), then every
-  // component's Mean and Var, speech first. 0, or -1 at the first vector that fails.
+  // The model file forms walk the classes in order (speech, silence, then
+  // overlap in the three-class detector). In-place form: the classes' NrGauss
+  // entries (results not checked), then every component's Mean and Var, class
+  // by class. 0, or -1 at the first vector that fails (the rest not written).
   virtual int writePar(FILE* file);
-  // Append forms of the model parameter file. appendFixPar: the 13 settings,
-  // all attempted, -1 if any failed. appendUpdPar: Mean and Var of every
-  // component, speech first, -1 at the first failure. appendPar: both, the
+  // Append forms of the model parameter file. appendFixPar: the settings
+  // (13 for two classes, 18 for three), all attempted, -1 if any failed: the
+  // three update switches, then Use, NrGauss (where the generation has the
+  // keys), the first component's UpdateTau, Threshold and MinTime, each entry
+  // for every class before the next. appendUpdPar: Mean and Var of every
+  // component, class by class, -1 at the first failure. appendPar: both, the
   // second only when the first succeeded; returns 1 (not -1) on failure, else 0.
   virtual int appendFixPar(FILE* file);
   virtual int appendUpdPar(FILE* file);
@@ -124,6 +129,21 @@ class CSpeechNonSpeech {
   ESpeechFlag decide(const float* x);
   // The undecided limit applied to a decision.
   ESpeechFlag hangover(ESpeechFlag flag);
+
+  // One class as the model file holds it (the members it points at are the
+  // detector's own): its settings and its NrGauss->Par components.
+  struct SMixClass {
+    CParEnum* Use;
+    CParInt* NrGauss;
+    CProbGaussVar** Mix;
+    CParFloat* Thres;
+    CParFloat* MinTime;
+  };
+  enum { kMaxMixClasses = 3 };  // speech, silence, overlap
+  // The classes in file order into out (speech, silence, then a derived
+  // detector's); their count. Not for constructors and destructors.
+  virtual int mixClasses(SMixClass (&out)[kMaxMixClasses]);
+
   // Best component of a class for x (first maximum, strictly greater, as float).
   static float bestOf(CProbGaussVar* const* mix, int n, const float* x, int& argMax);
   ESpeechFlag useSp() const { return Gen->Flags->FromIndex(UpdateUseSp.Par); }

@@ -1,5 +1,7 @@
 // vocsel_graph.cpp: speech flags, duration-graph states and the two-class
 // minimum-duration graph.
+#include "vocsel_graph.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -9,7 +11,6 @@
 
 #include "dbg_mess.h"
 #include "par_range.h"
-#include "vocsel_graph.h"
 
 static const char* const kModule = "vocsel";
 

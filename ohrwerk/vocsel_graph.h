@@ -135,10 +135,6 @@ class CObjStochasticState : public CObj {
 // 0.2 s at 0.01 s gives 20; 0.03 s gives 2 (the float is slightly below 0.03).
 int durationFrames(float minTime, double framePeriod);
 
-// A posterior as a posterior file may hold it: a probability, 0 .. 1 (NaN and
-// infinities are none). The posterior detectors refuse a row with another value.
-inline bool vocselIsPosterior(float p) { return p >= 0.0f && p <= 1.0f; }
-
 // The four counts and the state count of the two-class graph.
 struct SDurationCounts {
   int SpToSi;  // nSi: frames of the speech-to-silence chain

@@ -1,5 +1,7 @@
 // vocsel_ovl: the speech/silence/overlap mixture detector and its three-class
 // duration graph.
+#include "vocsel_ovl.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "dbg_mess.h"
 #include "par_range.h"
-#include "vocsel_ovl.h"
 
 static const char* const kModule = "vocsel";
 
@@ -292,49 +293,8 @@ int CSpeechNonSpeechOverlap::updateOneMix(const float* x, ESpeechFlag flag, int 
   return 1;
 }
 
-int CSpeechNonSpeechOverlap::writePar(FILE* file) {
-  if (Gen->MixtureKeys) {
-    NrGaussSp.writePar(file);
-    NrGaussSi.writePar(file);
-    NrGaussOv.writePar(file);
-  }
-  for (int i = 0; i < NrGaussSp.Par; ++i)
-    if (PropLogSp[i]->writePar(file) != 0) return -1;
-  for (int i = 0; i < NrGaussSi.Par; ++i)
-    if (PropLogSi[i]->writePar(file) != 0) return -1;
-  for (int i = 0; i < NrGaussOv.Par; ++i)
-    if (PropLogOv[i]->writePar(file) != 0) return -1;
-  return 0;
-}
-
-int CSpeechNonSpeechOverlap::appendFixPar(FILE* file) {
-  int bad = 0;
-  bad |= UpdateFlag.appendPar(file);
-  bad |= UpdateShortTime.appendPar(file);
-  bad |= UpdateWrite.appendPar(file);
-  bad |= UpdateUseSp.appendPar(file);
-  bad |= UpdateUseSi.appendPar(file);
-  bad |= UpdateUseOv.appendPar(file);
-  if (Gen->MixtureKeys) {
-    bad |= NrGaussSp.appendPar(file);
-    bad |= NrGaussSi.appendPar(file);
-    bad |= NrGaussOv.appendPar(file);
-  }
-  bad |= PropLogSp[0]->appendFixPar(file);
-  bad |= PropLogSi[0]->appendFixPar(file);
-  bad |= PropLogOv[0]->appendFixPar(file);
-  bad |= ThresSp.appendPar(file);
-  bad |= ThresSi.appendPar(file);
-  bad |= ThresOv.appendPar(file);
-  bad |= MinTimeSp.appendPar(file);
-  bad |= MinTimeSi.appendPar(file);
-  bad |= MinTimeOv.appendPar(file);
-  return bad ? -1 : 0;
-}
-
-int CSpeechNonSpeechOverlap::appendUpdPar(FILE* file) {
-  if (CSpeechNonSpeech::appendUpdPar(file) != 0) return -1;
-  for (int i = 0; i < NrGaussOv.Par; ++i)
-    if (PropLogOv[i]->appendUpdPar(file) != 0) return -1;
-  return 0;
+int CSpeechNonSpeechOverlap::mixClasses(SMixClass (&out)[kMaxMixClasses]) {
+  const int n = CSpeechNonSpeech::mixClasses(out);
+  out[n] = {&UpdateUseOv, &NrGaussOv, PropLogOv, &ThresOv, &MinTimeOv};
+  return n + 1;
 }

@@ -5,7 +5,9 @@
 // three class scores into S, P, O or U. Everything not named here (speech and
 // silence keys and mixtures, start, the undecided limit, the accessors) is the
 // base's. Owners may hold and destroy it through a CSpeechNonSpeech pointer: the
-// destructor is virtual, and the overlap mixtures are written back too.
+// destructor is virtual, and the overlap mixtures are written back too. The
+// model file forms (writePar, appendFixPar, appendUpdPar, appendPar) are the
+// base's over the three classes: overlap follows speech and silence.
 #ifndef VOCSEL_OVL_H
 #define VOCSEL_OVL_H
 
@@ -73,16 +75,6 @@ class CSpeechNonSpeechOverlap : public CSpeechNonSpeech {
   // (failures reported and ignored). Also when destroyed through the base.
   ~CSpeechNonSpeechOverlap() override;
 
-  // In-place form: the three NrGauss entries (results not checked), then Mean
-  // and Var of every speech, silence, overlap mixture. 0, or -1 at the first
-  // mixture that fails (the rest not written).
-  int writePar(FILE* file) override;
-  // Append form: the 18 settings (base order with the overlap entry after each
-  // pair), all attempted; -1 if any failed, else 0.
-  int appendFixPar(FILE* file) override;
-  // Mean and Var of every speech, silence, then overlap mixture; -1 at the
-  // first failure, else 0. appendPar (inherited) writes both forms.
-  int appendUpdPar(FILE* file) override;
   // One frame of len values: S, P, O or U (or the last decision after 190
   // undecided frames). Sets getProbSp/getProbSi/getProbOv (sum 1).
   ESpeechFlag detect(const float* x) override;
@@ -123,6 +115,8 @@ class CSpeechNonSpeechOverlap : public CSpeechNonSpeech {
   // likelihoods, decision) without the undecided limit.
   ESpeechFlag decideOv(const float* x);
   ESpeechFlag useOv() const { return Gen->Flags->FromIndex(UpdateUseOv.Par); }
+  // Speech, silence, overlap.
+  int mixClasses(SMixClass (&out)[kMaxMixClasses]) override;
 
   CParEnum UpdateUseOv;
   CParFloat ThresOv;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "featcalc.h"
 #include "pfile.h"
 
 long OpenOutFiles(const std::vector<sOutFile*>& wanted) {
@@ -48,8 +49,7 @@ static bool fixRowCount(sOutFile& o) {
 
 int CPfileWriter::feat(sOutFile& o, long f, const sPreFeature* rec, int len) {
   if (!o.Fp || o.Failed) return 0;
-  if (pfileWriteRow(o.Fp, 0, int32_t(f), reinterpret_cast<const float*>(rec), len, nullptr, 0) != 0)
-    return failed(o);
+  if (pfileWriteRow(o.Fp, 0, int32_t(f), CConstPreRecordView(*rec).values(), len, nullptr, 0) != 0) return failed(o);
   o.Rows++;
   return 0;
 }

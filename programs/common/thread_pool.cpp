@@ -13,18 +13,26 @@
 
 static const char* const kModule = "thread_pool";
 
-int ThreadsFromEnv(const char* text, int cores, bool* bad) {
-  if (bad) *bad = false;
+int ThreadsFromEnv(const char* text, int cores, const char** warning) {
+  const char* why = nullptr;
   if (cores < 1) cores = 1;
-  if (!text) return cores;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (*text == '\0' || end == text || *end != '\0' || errno != 0 || v < 1) {
-    if (bad) *bad = true;
-    return cores;
+  int threads = cores;
+  // note: an empty value is what "VAD_THREADS= prog" gives, meant as unset.
+  if (text && *text != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0')
+      why = "VAD_THREADS is not a number, all cores used:";
+    else if (v < 1)  // also a negative beyond the range of a long
+      why = "VAD_THREADS is not a positive number, all cores used:";
+    else if (errno == ERANGE)
+      why = "VAD_THREADS is out of range, all cores used:";
+    else if (v < long(cores))
+      threads = int(v);
   }
-  return v < long(cores) ? int(v) : cores;
+  if (warning) *warning = why;
+  return threads;
 }
 
 static int affinityCores() {
@@ -38,9 +46,9 @@ static int affinityCores() {
 int PoolThreadCount() {
   static const int count = [] {
     const char* text = std::getenv("VAD_THREADS");
-    bool bad = false;
-    const int n = ThreadsFromEnv(text, affinityCores(), &bad);
-    if (bad) DbgWarn(kModule, 10, "VAD_THREADS is not a positive number, all cores used:", text);
+    const char* why = nullptr;
+    const int n = ThreadsFromEnv(text, affinityCores(), &why);
+    if (why) DbgWarn(kModule, 10, why, text);
     return n;
   }();
   return count;

@@ -14,15 +14,19 @@
 
 // Threads the process may use: the cores of its affinity mask (1 when they
 // cannot be read), limited by the environment variable VAD_THREADS when that is
-// a positive number (1 runs every job on the calling thread, in index order). A
-// VAD_THREADS that is not a positive number is ignored with a warning line
-// (module "thread_pool", 10), printed once.
+// a positive number (1 runs every job on the calling thread, in index order). An
+// empty VAD_THREADS counts as unset; any other that is not a positive number is
+// ignored with a warning line (module "thread_pool", 10) saying why, printed once.
 int PoolThreadCount();
 
 // The parsing rule of VAD_THREADS against cores: the value (text may be null),
-// or cores when text is null, empty or not a positive decimal number (*bad set
-// for the last two). The result never exceeds cores when cores >= 1.
-int ThreadsFromEnv(const char* text, int cores, bool* bad);
+// or cores when text is null, empty or not a positive decimal number. *warning
+// (when not null) becomes null when text is taken, null or empty, else the start
+// of the warning line: "VAD_THREADS is not a positive number, all cores used:"
+// for zero and negatives, "VAD_THREADS is out of range, all cores used:" for a
+// positive number beyond a long, "VAD_THREADS is not a number, all cores used:"
+// for any other text. The result never exceeds cores when cores >= 1.
+int ThreadsFromEnv(const char* text, int cores, const char** warning);
 
 class CThreadPool {
  public:

@@ -47,13 +47,14 @@ sLagEstimRun::sLagEstimRun(int W, int M, float min)
 void sLagEstimRun::addWindowPair(const float* x, const float* y) {
   Px.reset(x);
   Py.reset(y);
-  int lag = MaxShift;
+  int lag = 0;
   const float best = BestNormCrossCorrelation(Px, Py, WinLen, MaxShift, Cross, &lag);
+  // No lag improves on -1.0: the pair is recorded at lag 0, and so counted
+  // there only when the minimum lies below -1.
+  if (best < 0.0f) lag = 0;
   Correl.push_back(best);
   CorrelShift.push_back(lag);
-  // A minimum below -1 would otherwise count pairs that have no lag at all.
-  const bool measured = best >= 0.0f;
-  if (measured && best > CrossCorrelMin) ++Hist[size_t(lag + MaxShift)];
+  if (best > CrossCorrelMin) ++Hist[size_t(lag + MaxShift)];
 }
 
 void sLagEstimRun::printHistogram(FILE* out) const {

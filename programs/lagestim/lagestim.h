@@ -43,8 +43,8 @@ struct sLagEstimRun {
 
   sLagEstimRun(int W, int M, float min);
   // Measures one window pair; counts its lag when the best magnitude exceeds the
-  // minimum. A pair without a value (-1.0) is recorded at lag M, the one lag never
-  // examined, and counted in no lag whatever the minimum.
+  // minimum. A pair that no lag improves (best -1.0: silent windows, M = 0) is
+  // recorded at lag 0 and so counted there when the minimum is below -1.
   void addWindowPair(const float* x, const float* y);
   // "%d\t%d\n" for the lags -M .. M.
   void printHistogram(FILE* out) const;

@@ -108,8 +108,9 @@ long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& lab
     return -1;
   }
   const long end = t.Labels->getEndFrameOfLastEntry();
-  // XML labels take their end from the turn; without it no frame would be used
-  if (end < 0) {
+  // XML labels take their end from the turn; without it (-1, not set) no frame
+  // would be used. An end before frame 0 that was given simply uses none.
+  if (end == -1) {
     DbgError(kModule, 181, "no end frame of the labels in label-file:", labelFile.c_str());
     o.clearOhrwerk();
     return -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "featcalc.h"
+
 CLabelNames::CLabelNames(std::vector<std::pair<long, std::string>> labels) : Labels(std::move(labels)) {
   for (size_t k = 0; k < Labels.size(); k++)
     MaxEnd.push_back(k == 0 ? Labels[k].first : std::max(MaxEnd.back(), Labels[k].first));
@@ -17,7 +19,7 @@ const char* CLabelNames::at(long f) const {
 
 namespace {
 
-const float* Vec(const sPreFeature* r) { return reinterpret_cast<const float*>(r); }
+const float* Vec(const sPreFeature* r) { return CConstPreRecordView(*r).values(); }
 
 // Every component k whose name the label name contains adapts (names may share
 // one label, e.g. "speech_noise" holds "speech" and "noise").

@@ -153,12 +153,13 @@ void LimitFrames(sVadFitRun& r, long framesRead) {
   r.nrframe = framesRead;
   for (int i = 0; i < r.nrchanwav; i++) {
     long end = r.LastLabelEnd[size_t(i)];
-    if (end < 0) {
+    if (end == -1) {
       DbgWarn(kModule, 330, "no end frame in label-file, no limit on the frames:",
               r.Args.LabFile[size_t(i)].c_str());
       continue;
     }
-    if (end < r.nrframe) r.nrframe = end;
+    // labels that end before frame 0 leave no frame, not a negative count
+    if (end < r.nrframe) r.nrframe = end < 0 ? 0 : end;
   }
 }
 

@@ -93,7 +93,7 @@ void DefineRuns(sVadFitRun& r);
 // lowered to the end frame of every channel's last label, so training stops
 // before the frame where the shortest label list ends. A channel without an end
 // (-1) sets no limit and gets the !Warn line 330 with its label file on
-// standard error.
+// standard error; one whose labels end before frame 0 leaves nrframe 0.
 void LimitFrames(sVadFitRun& r, long framesRead);
 
 // The header of every open pfile, announcing nrframe rows: channel feature

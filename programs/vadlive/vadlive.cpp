@@ -47,10 +47,7 @@ int RunVadLive(const sVadLiveArgs& a, FILE* cfg, FILE* catalog) {
   sLiveStats stats;
   int status = RunVadLiveCatalog(pre, labels, tool, catalog, a.CatalogFile, stdout, stats);
   PrintLiveReport(stdout, a.CatalogFile, stats);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    DbgErrorSysText(kModule, 78, "can't write results to standard output");
-    status = -1;
-  }
+  if (CloseResult(stdout, "standard output", kModule, 78) != 0) status = -1;
   return status;
 }
 

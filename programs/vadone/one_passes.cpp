@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "featcalc.h"
 #include "gen2001.h"
 #include "one_setup.h"
 #include "thread_pool.h"
@@ -261,8 +262,7 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
     }
     RunJobs(n + 1, inOrder, [&](int s) {
       gen2001::CSpeechNonSpeech* det = s < n ? run.VocSel[size_t(s)] : run.VocSelMixFile;
-      for (int k = 0; k < done; ++k)
-        dec[at(s, k)] = det->detectandupdate(reinterpret_cast<const float*>(&rec[at(s, k)]));
+      for (int k = 0; k < done; ++k) dec[at(s, k)] = det->detectandupdate(CConstPreRecordView(rec[at(s, k)]).values());
     });
     for (int k = 0; k < done; ++k) {
       const int f = b0 + k;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "corcoeff.h"
+#include "featcalc.h"
 #include "older.h"
 
 // Carried by this build for T = float; no stage calls it.
@@ -22,7 +23,7 @@ static const SOlderBuild kBuild = {
 // Every detector scores the frame's record as the detection pass normalised it.
 static DetectorStep MakeStep(sOlderRun& run) {
   return [&run](int which, int signal, sPreFeature* rec) -> int {
-    return StepOlderDetector(run, which, signal, reinterpret_cast<const float*>(rec));
+    return StepOlderDetector(run, which, signal, CConstPreRecordView(*rec).values());
   };
 }
 

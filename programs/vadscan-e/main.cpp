@@ -2,6 +2,7 @@
 // features over five frames; per-speaker activity and overlap transcripts.
 #include <cstdio>
 
+#include "featcalc.h"
 #include "keep_alive.h"
 #include "older.h"
 #include "vecitem.h"
@@ -28,7 +29,7 @@ static DetectorStep MakeStep(sOlderRun& run) {
     // channel's list, the second reuses that record.
     const sPreFeature* d = which == kStepChan2 ? lists->last(signal) : lists->step(signal, rec);
     if (!d) return U;
-    return StepOlderDetector(run, which, signal, reinterpret_cast<const float*>(d));
+    return StepOlderDetector(run, which, signal, CConstPreRecordView(*d).values());
   };
 }
 

@@ -1,6 +1,7 @@
 // vecitem: the delta features of vadscan-e.
 #include "vecitem.h"
 
+#include "featcalc.h"
 #include "older.h"
 
 sPreFeature* CalcDelta(const CListOfObj& items) {
@@ -9,16 +10,17 @@ sPreFeature* CalcDelta(const CListOfObj& items) {
   int k = -2;
   for (SObjEntry* e = items.getHead(); e && k <= 2; e = e->Next, ++k) {
     const CVecItem* item = static_cast<const CVecItem*>(e->ObjPtr);
-    const float* v = reinterpret_cast<const float*>(item->Feat);
+    const float* v = CConstPreRecordView(*item->Feat).values();
     const float w = float(k) * 0.5f;
     for (int i = 0; i < kOlderRecordLen; ++i) D[i] += w * v[i];
     if (k == 0) middle = item->Feat;
   }
   if (!middle) return nullptr;
-  float* r = reinterpret_cast<float*>(middle);
-  // Ascending m: pair m is written to 4+m only after both its bands (4+2m, 5+2m >= 4+m) were read.
-  for (int m = 0; m < 10; ++m) r[kFeatSpec + m] = r[kFeatSpec + 2 * m] + r[kFeatSpec + 2 * m + 1];
-  for (int m = 0; m < 10; ++m) r[kFeatSpec + 10 + m] = D[kFeatSpec + 2 * m] + D[kFeatSpec + 2 * m + 1];
+  float* const b = CPreRecordView(*middle).bands();
+  const float* const db = D + kFeatSpec;
+  // Ascending m: pair m is written to band m only after both its bands (2m, 2m+1 >= m) were read.
+  for (int m = 0; m < 10; ++m) b[m] = b[2 * m] + b[2 * m + 1];
+  for (int m = 0; m < 10; ++m) b[10 + m] = db[2 * m] + db[2 * m + 1];
   return middle;
 }
 

@@ -459,14 +459,16 @@ TEST_F(LabListTest, TimesThatNoFrameCanHoldRefuseTheFile) {
       {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"-inf\"/>\nB\n", "<Sync time=\"-inf\"/>"},
       // 1e9 s is 1e11 frames, far beyond a 32-bit frame number
       {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"1e9\"/>\nB\n", "<Sync time=\"1e9\"/>"},
-      {"XML", "<Sync time=\"0\"/>\nA\n<Sync time=\"-1\"/>\nB\n", "<Sync time=\"-1\"/>"},
+      // -3e7 s is -3e9 frames, beyond a 32-bit frame number below 0
+      {"XML", "<Sync time=\"-3e7\"/>\nA\n<Sync time=\"0\"/>\nB\n", "<Sync time=\"-3e7\"/>"},
       {"XML", "<Turn startTime=\"0\" endTime=\"nan\">\n<Sync time=\"0\"/>\nA\n",
        "<Turn startTime=\"0\" endTime=\"nan\">"},
       // 2147483647 frames: its end plus one would not fit
       {"???", "??? 0 99 sil;\n??? 100 2147483647 speech;\n", "??? 100 2147483647 speech;"},
-      {"???", "??? 0 99 sil;\n??? 100 99999999999999999999999 speech;\n",
-       "??? 100 99999999999999999999999 speech;"},
-      {"???", "??? -2 99 sil;\n", "??? -2 99 sil;"},
+      {"???", "??? 0 99 sil;\n??? 100 99999999999999999999999 speech;\n", "??? 100 99999999999999999999999 speech;"},
+      // -2147483648: the gap closing's start minus one would not fit
+      {"???", "??? -2147483648 99 sil;\n", "??? -2147483648 99 sil;"},
+      {"???", "??? -5 -99999999999999999999999 sil;\n", "??? -5 -99999999999999999999999 sil;"},
       {" ", "0 sil\n99999999999999999999999 speech\n", "99999999999999999999999"},
       {" ", "0 sil\n2147483648 speech\n", "2147483648"},
   };
@@ -480,7 +482,55 @@ TEST_F(LabListTest, TimesThatNoFrameCanHoldRefuseTheFile) {
   // The largest times that still fit are taken as they are.
   CListOfLabel zar("???", open("??? 0 2147483645 sil;\n??? 2147483646 -1 speech;\n"));
   expectLabels(labels(zar), {{0, 2147483645, -1, "sil"}, {2147483646, -1, -1, "speech"}});
+  CListOfLabel low("???", open("??? -2147483647 -2 sil;\n??? -1 5 speech;\n"));
+  expectLabels(labels(low), {{-2147483647, -2, -1, "sil"}, {-1, 5, -1, "speech"}});
   CListOfLabel kiel(" ", open("2147483647 sil\n-2147483648 b\n"));
   // (2147483647 + 32) / 160 = 13421772.99..., truncated; negative frames become 0
   expectLabels(labels(kiel), {{13421772, -1, 2147483647, "sil"}, {0, -1, -2147483648L, "b"}});
+}
+
+// Times before frame 0 are no fault: Zar frames are kept as stored, a Kiel
+// start before 0 becomes frame 0, an XML time is truncated toward zero.
+TEST_F(LabListTest, NegativeTimesAreReadAsEachFormatSays) {
+  std::string err = vadtest::captureStderr([&] {
+    CListOfLabel zar("???", open("??? -5 10 sp;\n??? 11 20 sil;\n"));
+    expectLabels(labels(zar), {{-5, 10, -1, "sp"}, {11, 20, -1, "sil"}});
+    // (-1600 + 32) / 160 = -9.8 and (-100 + 32) / 160 = -0.425 both give 0; the
+    // first label's end is the next start minus one, -1, and so stays unset
+    CListOfLabel kiel(" ", open("-1600 sil\n-100 a\n800 sp\n"));
+    expectLabels(labels(kiel), {{0, -1, -1600, "sil"}, {0, 4, -100, "a"}, {5, -1, 800, "sp"}});
+    // -0.055 s x 100 lies near -5.5, truncated toward zero -5
+    CListOfLabel xml("XML", open("<Turn startTime=\"-0.055\" endTime=\"1.0\">\n<Sync time=\"-0.055\"/>\nA\n"
+                                 "<Sync time=\"0.5\"/>\nB\n"));
+    expectLabels(labels(xml), {{-5, 49, -1, "A"}, {50, 100, -1, "B"}});
+    // The live programs' form subtracts 120: (-1600 - 120) / 160 = -10.75 and
+    // (100 - 120) / 160 = -0.125 both give 0, (1720 - 120) / 160 gives 10.
+    SLabelGeneration live = kLabGenCurrent;
+    live.KielOffset = -120;
+    CListOfLabel kiel120(" ", open("-1600 sil\n100 a\n1720 sp\n"), live);
+    expectLabels(labels(kiel120), {{0, -1, -1600, "sil"}, {0, 9, 100, "a"}, {10, -1, 1720, "sp"}});
+  });
+  EXPECT_EQ(err, "");
+}
+
+// The queries on a list that begins before frame 0.
+TEST_F(LabListTest, QueriesOnLabelsBeforeFrameZero) {
+  CListOfLabel l("???", open("??? -20 -1 pause;\n??? 0 99 sp;\n??? 100 120 pause;\n"));
+  ASSERT_EQ(l.getNrLabels(), 3);
+  EXPECT_STREQ(l.getLabelName(-30), "pause");
+  EXPECT_STREQ(l.getLabelName(0), "sp");
+  long start = 0, stop = 0;
+  // the leading pause ends at -1, so the span starts at 0
+  EXPECT_EQ(l.getStartStop(start, stop, "pause", "pause"), 0);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(stop, 99);
+  const char* names[] = {"pause"};
+  EXPECT_EQ(l.getNextStartStop(0, start, stop, 1, names), 0);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(stop, 101);
+  // a run search from frame 0 passes over a label that begins before it
+  CListOfLabel early("???", open("??? -5 10 sp;\n??? 11 20 pause;\n??? 21 30 sp;\n"));
+  EXPECT_EQ(early.getNextStartStop(0, start, stop, 1, names), 0);
+  EXPECT_EQ(start, 21);
+  EXPECT_EQ(stop, 32);
 }

@@ -295,10 +295,18 @@ void expectViewIsTheRecord(const char* what, unsigned bands) {
   EXPECT_EQ(rec.SumLoud, -3.0f) << what;
   EXPECT_EQ(rec.ModLoud, -4.0f) << what;
   EXPECT_EQ(rec.Spec[bands - 1], -5.0f) << what;
+  // The read-only view of the same record reads the same places.
+  const TRec& ro = rec;
+  const CConstPreRecordView c(ro);
+  EXPECT_EQ(c.values(), &rec.TotalEnergy) << what;
+  EXPECT_EQ(&c.zcRate(), &rec.ZCRate) << what;
+  EXPECT_EQ(&c.modLoud(), &rec.ModLoud) << what;
+  EXPECT_EQ(c.bands() + bands - 1, &rec.Spec[bands - 1]) << what;
 }
 
 TEST(PreRecordView, NamedValuesAreTheFlatRecordsPositions) {
   expectViewIsTheRecord<sPreFeature>("current", 20);
+  expectViewIsTheRecord<sDeltaFeature>("current differences", 20);
   expectViewIsTheRecord<gen2001::sPreFeature>("2001", 20);
   expectViewIsTheRecord<gen1996::sPreFeature>("1996", 25);
   // The current record's two further values follow its 20 bands.

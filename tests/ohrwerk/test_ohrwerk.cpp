@@ -22,6 +22,7 @@
 #include "gen2001.h"
 #include "paramfile.h"
 #include "testsupport.h"
+#include "vocsel_ovl.h"
 
 namespace {
 

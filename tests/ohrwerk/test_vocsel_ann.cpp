@@ -294,31 +294,126 @@ TEST(PosteriorDetector, FrameNumberMismatch) {
   EXPECT_EQ(d->getLogSi(), 0.0f);
 }
 
+// Oracle: the same rows moved into 0 .. 1 by hand, as a stored 0 or 1 is taken:
+// every frame gets the same decision and scores, and nothing is printed.
+TEST(PosteriorDetector, ValuesWithinTheSlackOfTheRangeAreTakenAsTheBound) {
+  TempDir dir;
+  const float above = std::nextafter(1.0f, 2.0f);  // 1.00000012, one ulp above 1
+  struct Pair {
+    float si, sp;          // as a classifier stored them
+    float wantSi, wantSp;  // taken as
+  } pairs[] = {
+      {-1e-7f, above, 0.0f, 1.0f},
+      {0.0f, 1.0f, 0.0f, 1.0f},
+      {1.0f, 0.0f, 1.0f, 0.0f},
+      {0.5f, 0.5f, 0.5f, 0.5f},
+      {above, -1e-7f, 1.0f, 0.0f},
+      {1.0f + kPosteriorSlack, -kPosteriorSlack, 1.0f, 0.0f},  // the ends of the slack
+      {1e-8f, std::nextafter(above, 2.0f), 1e-8f, 1.0f},
+      {-std::nextafter(0.0f, 1.0f), 0.99999994f, 0.0f, 0.99999994f},
+  };
+  // Runs of 30 frames of each pair, in an order that also switches the class.
+  std::vector<Row> stored, clamped;
+  const int order[] = {3, 0, 2, 1, 4, 5, 3, 6, 7, 2, 0, 3, 1};
+  for (int k : order)
+    for (int i = 0; i < 30; ++i) {
+      const int32_t f = int32_t(stored.size());
+      stored.push_back({f, pairs[k].si, pairs[k].sp});
+      clamped.push_back({f, pairs[k].wantSi, pairs[k].wantSp});
+    }
+  const std::string text = pfileHeaderText(long(stored.size()), 2, 0, "2dff");
+  const std::string a = writeRaw(dir, "stored.apost", text, stored);
+  const std::string b = writeRaw(dir, "clamped.apost", text, clamped);
+  Detector d(dir, Settings(), "d.par"), ref(dir, Settings(), "ref.par");
+  ASSERT_EQ(d->start(a.c_str()), 1);
+  ASSERT_EQ(ref->start(b.c_str()), 1);
+  std::string flags;
+  const std::string err = vadtest::captureStderr([&] {
+    for (size_t f = 0; f < stored.size(); ++f) {
+      const ESpeechFlag got = d->detect(), want = ref->detect();
+      EXPECT_EQ(got, want) << f;
+      EXPECT_EQ(d->getApostSi(), clamped[f].si) << f;
+      EXPECT_EQ(d->getApostSp(), clamped[f].sp) << f;
+      EXPECT_EQ(d->getLogSi(), ref->getLogSi()) << f;
+      EXPECT_EQ(d->getLogSp(), ref->getLogSp()) << f;
+      flags += speechFlagName(got);
+    }
+  });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(d->getFrameCount(), long(stored.size()));
+  // A posterior taken as 0 scores minus infinity; the runs decide both classes.
+  EXPECT_NE(flags.find('S'), std::string::npos) << flags;
+  EXPECT_NE(flags.find('P'), std::string::npos) << flags;
+}
+
 TEST(PosteriorDetector, PosteriorsThatAreNoProbabilitiesAreRefused) {
   TempDir dir;
   Detector d(dir, Settings());
-  // Rows 1 to 4 hold NaN, infinity, a negative value and one above 1; each is
+  // Rows 1 on hold NaN, infinities and values outside the slack; each is
   // refused with its line and the frame keeps the posteriors of frame 0. The
-  // frame numbers stay in step: row 5 is taken.
+  // frame numbers stay in step: the last row is taken.
   const float nan = std::nanf("");
-  std::vector<Row> rows = {{0, .9f, .1f}, {1, nan, .5f}, {2, .5f, INFINITY}, {3, -.25f, .5f}, {4, .5f, 1.5f},
-                           {5, .2f, .8f}};
-  std::string path = writeRaw(dir, "p.apost", pfileHeaderText(6, 2, 0, "2dff"), rows);
+  const float below = std::nextafter(-kPosteriorSlack, -1.0f);
+  const float beyond = std::nextafter(1.0f + kPosteriorSlack, 2.0f);
+  std::vector<Row> rows = {{0, .9f, .1f},    {1, nan, .5f},    {2, .5f, INFINITY}, {3, -INFINITY, .5f},
+                           {4, -.5f, .5f},   {5, .5f, 1.5f},   {6, below, 1.0f},   {7, beyond, 0.0f},
+                           {8, 1.0f, below}, {9, -1e-7f, nan}, {10, .2f, .8f}};
+  std::string path = writeRaw(dir, "p.apost", pfileHeaderText(long(rows.size()), 2, 0, "2dff"), rows);
   ASSERT_EQ(d->start(path.c_str()), 1);
   std::string err = vadtest::captureStderr([&] {
-    for (int k = 0; k < 5; ++k) d->detect();
+    for (size_t k = 0; k + 1 < rows.size(); ++k) d->detect();
   });
+  // The values as stored, each in the fewest digits that read back as the same
+  // float: the float below -1e-5f (-1.00000007e-05) and the one above 1 + 1e-5f
+  // (1.00001013) keep enough digits to show they are beyond the slack.
   EXPECT_EQ(err,
             "CSpeechNonSpeechANN::Read: 1-th frame: posteriors nan and 0.5 are no probabilities\n"
             "CSpeechNonSpeechANN::Read: 2-th frame: posteriors 0.5 and inf are no probabilities\n"
-            "CSpeechNonSpeechANN::Read: 3-th frame: posteriors -0.25 and 0.5 are no probabilities\n"
-            "CSpeechNonSpeechANN::Read: 4-th frame: posteriors 0.5 and 1.5 are no probabilities\n");
+            "CSpeechNonSpeechANN::Read: 3-th frame: posteriors -inf and 0.5 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 4-th frame: posteriors -0.5 and 0.5 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 5-th frame: posteriors 0.5 and 1.5 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 6-th frame: posteriors -1.0000001e-05 and 1 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 7-th frame: posteriors 1.0000101 and 0 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 8-th frame: posteriors 1 and -1.0000001e-05 are no probabilities\n"
+            "CSpeechNonSpeechANN::Read: 9-th frame: posteriors -1e-07 and nan are no probabilities\n");
   EXPECT_EQ(d->getApostSi(), .9f);
   EXPECT_EQ(d->getApostSp(), .1f);
   err = vadtest::captureStderr([&] { d->detect(); });
   EXPECT_EQ(err, "");
   EXPECT_EQ(d->getApostSi(), .2f);
-  EXPECT_EQ(d->getFrameCount(), 6);
+  EXPECT_EQ(d->getFrameCount(), long(rows.size()));
+}
+
+// The rule itself at the ends of the slack.
+TEST(PosteriorDetector, TakePosteriorMovesOnlyValuesWithinTheSlack) {
+  const float nan = std::nanf("");
+  struct Case {
+    float in;
+    bool taken;
+    float out;  // *p afterwards
+  } cases[] = {
+      {0.0f, true, 0.0f},
+      {1.0f, true, 1.0f},
+      {0.25f, true, 0.25f},
+      {-1e-7f, true, 0.0f},
+      {-kPosteriorSlack, true, 0.0f},
+      {std::nextafter(1.0f, 2.0f), true, 1.0f},
+      {1.0f + kPosteriorSlack, true, 1.0f},
+      {std::nextafter(-kPosteriorSlack, -1.0f), false, std::nextafter(-kPosteriorSlack, -1.0f)},
+      {std::nextafter(1.0f + kPosteriorSlack, 2.0f), false, std::nextafter(1.0f + kPosteriorSlack, 2.0f)},
+      {-0.5f, false, -0.5f},
+      {1.5f, false, 1.5f},
+      {INFINITY, false, INFINITY},
+      {-INFINITY, false, -INFINITY},
+  };
+  for (const Case& c : cases) {
+    float p = c.in;
+    EXPECT_EQ(takePosterior(&p), c.taken) << c.in;
+    EXPECT_EQ(p, c.out) << c.in;
+  }
+  float p = nan;
+  EXPECT_FALSE(takePosterior(&p));
+  EXPECT_TRUE(std::isnan(p));
 }
 
 TEST(PosteriorDetector, MessageStreamTakesEveryLineOfTheSteps) {

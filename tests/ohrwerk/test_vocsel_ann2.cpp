@@ -333,23 +333,90 @@ TEST(TwoFilePosteriorDetector, ResynchronisationAfterAMismatch) {
   }
 }
 
+// Oracle: both files with their rows moved into 0 .. 1 by hand. Rows within the
+// slack in either file are taken as their bounds: the same scores and decisions,
+// nothing printed.
+TEST(TwoFilePosteriorDetector, ValuesWithinTheSlackOfTheRangeAreTakenAsTheBound) {
+  TempDir dir;
+  const float above = std::nextafter(1.0f, 2.0f);  // one ulp above 1
+  auto clamp = [](float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+  const float near[][2] = {{-1e-7f, above}, {0.0f, 1.0f},    {1.0f, 0.0f},
+                           {0.5f, 0.5f},    {above, -1e-7f}, {1.0f + kPosteriorSlack, -kPosteriorSlack}};
+  std::vector<Row> a, b, aClamped, bClamped;
+  for (int k = 0; k < 12; ++k)
+    for (int i = 0; i < 25; ++i) {
+      const int32_t f = int32_t(a.size());
+      const float* x = near[k % 6];
+      const float* y = near[(k * 5 + 1) % 6];
+      a.push_back({f, x[0], x[1]});
+      b.push_back({f, y[0], y[1]});
+      aClamped.push_back({f, clamp(x[0]), clamp(x[1])});
+      bClamped.push_back({f, clamp(y[0]), clamp(y[1])});
+    }
+  const std::string text = pfileHeaderText(long(a.size()), 2, 0, "2dff");
+  Two d(dir, Settings(), "d.par"), ref(dir, Settings(), "ref.par");
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "two files" : "one file");
+    const std::string fa = writeRaw(dir, "a.apost", text, a), fb = writeRaw(dir, "b.apost", text, b);
+    const std::string ca = writeRaw(dir, "ca.apost", text, aClamped), cb = writeRaw(dir, "cb.apost", text, bClamped);
+    ASSERT_EQ(d->start(fa.c_str(), second ? fb.c_str() : nullptr), 1);
+    ASSERT_EQ(ref->start(ca.c_str(), second ? cb.c_str() : nullptr), 1);
+    const std::string err = vadtest::captureStderr([&] {
+      for (size_t f = 0; f < a.size(); ++f) {
+        EXPECT_EQ(d->detect(1), ref->detect(1)) << f;
+        EXPECT_EQ(d->getApostSi(), aClamped[f].si) << f;
+        EXPECT_EQ(d->getApostSp(), aClamped[f].sp) << f;
+        if (second) {
+          EXPECT_EQ(d->getApostSi2(), bClamped[f].si) << f;
+          EXPECT_EQ(d->getApostSp2(), bClamped[f].sp) << f;
+        }
+        EXPECT_EQ(d->getLogSi(), ref->getLogSi()) << f;
+        EXPECT_EQ(d->getLogSp(), ref->getLogSp()) << f;
+      }
+    });
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(d->getFrameCount(), long(a.size()));
+  }
+}
+
 TEST(TwoFilePosteriorDetector, PosteriorsThatAreNoProbabilitiesAreRefused) {
   TempDir dir;
   Two d(dir, Settings(), "d.par");
-  const std::string text = pfileHeaderText(3, 2, 0, "2dff");
-  const std::string a = writeRaw(dir, "a.apost", text, {{0, .9f, .1f}, {1, .8f, .2f}, {2, .7f, .3f}});
-  // *BAD* row 1 of the second file holds NaN: nothing of the row is taken.
-  const std::string b = writeRaw(dir, "b.apost", text, {{0, .1f, .9f}, {1, std::nanf(""), .8f}, {2, .3f, .7f}});
+  const std::string text = pfileHeaderText(4, 2, 0, "2dff");
+  const float beyond = std::nextafter(1.0f + kPosteriorSlack, 2.0f);
+  const std::string a = writeRaw(dir, "a.apost", text, {{0, .9f, .1f}, {1, .8f, .2f}, {2, -.5f, 1.5f}, {3, .7f, .3f}});
+  // *BAD* row 1 of the second file holds NaN, row 2 a value just beyond the
+  // slack: nothing of either row is taken.
+  const std::string b =
+      writeRaw(dir, "b.apost", text, {{0, .1f, .9f}, {1, std::nanf(""), .8f}, {2, 0.0f, beyond}, {3, .3f, .7f}});
   ASSERT_EQ(d->start(a.c_str(), b.c_str()), 1);
   EXPECT_EQ(d->Read(1), 1);
-  std::string err = vadtest::captureStderr([&] { EXPECT_EQ(d->Read(1), -1); });
-  EXPECT_EQ(err, "CSpeechNonSpeechANN::Read: 1-th frame: posteriors that are no probabilities\n");
+  // A refused row keeps the expected frame number, so the next rows are read
+  // with the check off.
+  std::string err = vadtest::captureStderr([&] {
+    EXPECT_EQ(d->Read(1), -1);
+    EXPECT_EQ(d->Read(0), -1);
+  });
+  // Both files' values as stored, the first file's first.
+  EXPECT_EQ(
+      err,
+      "CSpeechNonSpeechANN::Read: 1-th frame: posteriors 0.8 and 0.2, nan and 0.8 that are no probabilities\n"
+      "CSpeechNonSpeechANN::Read: 2-th frame: posteriors -0.5 and 1.5, 0 and 1.0000101 that are no probabilities\n");
   EXPECT_EQ(d->getApostSi(), .9f);
   EXPECT_EQ(d->getApostSi2(), .1f);
-  // also with the frame-number check off; the rows stay in step
+  // the files stay in step with each other
   EXPECT_EQ(d->Read(0), 1);
   EXPECT_EQ(d->getApostSi(), .7f);
   EXPECT_EQ(d->getApostSi2(), .3f);
+
+  // One file: its two values only.
+  ASSERT_EQ(d->start(a.c_str(), nullptr), 1);
+  err = vadtest::captureStderr([&] {
+    EXPECT_EQ(d->Read(1), 1);
+    EXPECT_EQ(d->Read(1), 1);
+    EXPECT_EQ(d->Read(1), -1);
+  });
+  EXPECT_EQ(err, "CSpeechNonSpeechANN::Read: 2-th frame: posteriors -0.5 and 1.5 that are no probabilities\n");
 }
 
 // Oracle for a restart at row r: a fresh start on a file that holds rows r.. of

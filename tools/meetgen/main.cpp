@@ -1,6 +1,7 @@
 // meetgen: writes a synthetic meeting for trying out and benchmarking vadscan.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,20 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  // An option where the folder should be would otherwise become a folder of
+  // that name holding a whole meeting.
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "meetgen: unknown option '%s'\n%s", argv[i], kUsage);
+      return 2;
+    }
   }
   meetgen::sMeetingPlan plan;
   for (int i = 2; i < argc; i++) {
@@ -34,7 +49,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (plan.NrChannels < 1 || plan.NrChannels > 16 || plan.NrPZM < 1 || plan.NrPZM > 6 || plan.Seconds <= 0) {
+  if (plan.NrChannels < 1 || plan.NrChannels > 16 || plan.NrPZM < 1 || plan.NrPZM > 6 || !std::isfinite(plan.Seconds) ||
+      plan.Seconds <= 0) {
     std::fprintf(stderr, "meetgen: need 1..16 channels, 1..6 table microphones and a positive length\n");
     return 2;
   }

@@ -9,22 +9,47 @@
 
 namespace {
 
-TEST(ThreadsFromEnv, PositiveNumbersUpToTheCoresOthersIgnored) {
+TEST(ThreadsFromEnv, PositiveNumbersUpToTheCoresOthersIgnoredWithTheirReason) {
+  const char* const notPositive = "VAD_THREADS is not a positive number, all cores used:";
+  const char* const outOfRange = "VAD_THREADS is out of range, all cores used:";
+  const char* const notNumber = "VAD_THREADS is not a number, all cores used:";
   struct Case {
     const char* text;  // null: not set
     int cores, threads;
-    bool bad;
+    const char* warning;
   } cases[] = {
-      {nullptr, 8, 8, false}, {"1", 8, 1, false},    {"2", 8, 2, false},     {"8", 8, 8, false},
-      {"64", 8, 8, false},    {"3", 2, 2, false},    {"", 8, 8, true},       {"0", 8, 8, true},
-      {"-2", 8, 8, true},     {"two", 8, 8, true},   {"4x", 8, 8, true},     {" 4", 8, 4, false},
-      {"99999999999999999999", 8, 8, true},          {nullptr, 0, 1, false}, {"3", 0, 1, false},
+      {nullptr, 8, 8, nullptr},
+      {"", 8, 8, nullptr},  // set but empty: as unset
+      {"1", 8, 1, nullptr},
+      {"2", 8, 2, nullptr},
+      {"8", 8, 8, nullptr},
+      {"64", 8, 8, nullptr},
+      {"3", 2, 2, nullptr},
+      {" 4", 8, 4, nullptr},
+      {"+3", 8, 3, nullptr},
+      {"9999999999", 8, 8, nullptr},  // fits a long: just more than the cores
+      {"0", 8, 8, notPositive},
+      {"-0", 8, 8, notPositive},
+      {"-2", 8, 8, notPositive},
+      {"-99999999999999999999", 8, 8, notPositive},
+      {"99999999999999999999", 8, 8, outOfRange},
+      {"abc", 8, 8, notNumber},
+      {"two", 8, 8, notNumber},
+      {"4x", 8, 8, notNumber},
+      {"4 ", 8, 8, notNumber},
+      {" ", 8, 8, notNumber},
+      {"-", 8, 8, notNumber},
+      {"0x10", 8, 8, notNumber},
+      {nullptr, 0, 1, nullptr},
+      {"3", 0, 1, nullptr},
+      {"abc", 0, 1, notNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? std::string("'") + c.text + "'" : std::string("unset"));
-    bool bad = !c.bad;
-    EXPECT_EQ(ThreadsFromEnv(c.text, c.cores, &bad), c.threads);
-    EXPECT_EQ(bad, c.bad);
+    const char* warning = "not written";
+    EXPECT_EQ(ThreadsFromEnv(c.text, c.cores, &warning), c.threads);
+    EXPECT_EQ(warning ? std::string(warning) : "(none)", c.warning ? std::string(c.warning) : "(none)");
+    EXPECT_EQ(ThreadsFromEnv(c.text, c.cores, nullptr), c.threads);
   }
 }
 

@@ -380,4 +380,52 @@ TEST_F(FrameDumpCli, LabelTimesThatDoNotRunForwardOrAreNoNumbers) {
   }
 }
 
+// Labels that begin before frame 0, in the Zar and the XML form, are read as
+// they stand. The run search starts at frame 0 and walks to the first label
+// that begins there or later: channel 0's speech from 0 to 499 is a run (stop
+// two past it, 501), the next search from 501 finds the speech from 1000;
+// channel 1's speech from -20 to 99 begins before the search and starts no
+// run, so its frames 0 to 99 are 0.
+TEST_F(FrameDumpCli, LabelsBeforeFrameZero) {
+  WriteRecording();
+  const std::vector<sLab> lab0{{-30, -1, "sil"}, {0, 499, "speech"}, {500, 999, "sil"}, {1000, 2999, "speech"}};
+  const std::vector<sLab> lab1{{-20, 99, "speech"}, {100, 1199, "sil"}, {1200, 1599, "speech"}, {1600, 2999, "sil"}};
+  for (bool xml : {false, true}) {
+    SCOPED_TRACE(xml);
+    vadtest::RunResult r;
+    std::string out;
+    if (xml) {
+      // "-0.30" s and "-0.20" s give the frames -30 and -20; the turn ends at 3000
+      vadtest::writeFile(dir.file("rec/spk0.trs"), e2e::XmlText(lab0, 30.0, true));
+      vadtest::writeFile(dir.file("rec/spkA.trs"), e2e::XmlText(lab1, 30.0, true));
+      r = RunXmlNoPzm("Tools.ChanLabFileOut = Yes\nTools.Ctrl.Output = Yes\n");
+      out = "o/";
+    } else {
+      vadtest::writeFile(dir.file("rec/spk0.lab"), e2e::ZarText("LAB", lab0));
+      vadtest::writeFile(dir.file("rec/spkA.lab"), e2e::ZarText("LAB", lab1));
+      vadtest::writeFile(dir.file("p.cfg"), Cfg("Tools.ChanLabFileOut = Yes\nTools.Ctrl.Output = Yes\n"));
+      ::mkdir(dir.file("out").c_str(), 0755);
+      ::mkdir(dir.file("out/rec").c_str(), 0755);
+      r = vadtest::runProgram(bin, Args4(), dir.path());
+      out = "out/";
+    }
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("lab_list")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("can't read label-file")) << r.err;
+    const std::string lastStop = xml ? "3002" : "3001";
+    EXPECT_NE(std::string::npos, r.out.find("chan 0: 0: start: 0 stop: 501\nchan 0: 1: start: 1000 stop: " + lastStop +
+                                            "\nchan 1: 0: start: 1200 stop: 1601\n"))
+        << r.out;
+    e2e::sPfile l0 = e2e::ReadPfile(dir.file(out + "rec/spk0.wav.pflab"), 3);
+    e2e::sPfile l1 = e2e::ReadPfile(dir.file(out + "rec/spkA.wav.pflab"), 3);
+    ASSERT_TRUE(l0.Ok && l1.Ok);
+    ASSERT_EQ(size_t(kNrFrame), l0.Rows.size());
+    ASSERT_EQ(size_t(kNrFrame), l1.Rows.size());
+    for (long f = 0; f < kNrFrame; f++) {
+      ASSERT_EQ(f <= 501 || f >= 1000 ? 1 : 0, l0.i(size_t(f), 2)) << f;
+      ASSERT_EQ(f >= 1200 && f <= 1601 ? 1 : 0, l1.i(size_t(f), 2)) << f;
+    }
+  }
+}
+
 }  // namespace

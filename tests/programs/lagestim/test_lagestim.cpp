@@ -66,12 +66,12 @@ TEST(LagEstimRun, CountsOnlyAboveTheMinimum) {
   sLagEstimRun run(W, M, 0.0f);
   run.addWindowPair(x.data(), x.data());  // lag 0, 1.0
   run.addWindowPair(x.data(), y.data());  // lag -3
-  run.addWindowPair(x.data(), zero.data());  // no value: -1.0, not counted
+  run.addWindowPair(x.data(), zero.data());  // no lag improves: -1.0 at lag 0, not counted
   ASSERT_EQ(run.Correl.size(), 3u);
   EXPECT_NEAR(run.Correl[0], 1.0f, 1e-6f);
   EXPECT_EQ(run.CorrelShift[1], -3);
   EXPECT_EQ(run.Correl[2], -1.0f);
-  EXPECT_EQ(run.CorrelShift[2], M);
+  EXPECT_EQ(run.CorrelShift[2], 0);
   std::vector<long> want(2 * M + 1, 0);
   want[M] = 1;
   want[M - 3] = 1;
@@ -84,21 +84,57 @@ TEST(LagEstimRun, CountsOnlyAboveTheMinimum) {
   EXPECT_EQ(strict.Hist[M], 1);
   EXPECT_EQ(strict.Hist[M - 3], 0);
 
-  // Below -1 every measured pair counts, but a pair without a value counts in no
-  // lag: the lag-M entry stays 0.
+  // Below -1 every pair counts, those that no lag improves at lag 0; the
+  // lag-M entry stays 0.
   sLagEstimRun all(W, M, -2.0f);
   all.addWindowPair(zero.data(), zero.data());
   all.addWindowPair(x.data(), zero.data());
   all.addWindowPair(x.data(), y.data());
-  std::vector<long> onlyMeasured(2 * M + 1, 0);
-  onlyMeasured[M - 3] = 1;
-  EXPECT_EQ(all.Hist, onlyMeasured);
-  EXPECT_EQ(all.CorrelShift[0], M);
+  std::vector<long> every(2 * M + 1, 0);
+  every[M] = 2;
+  every[M - 3] = 1;
+  EXPECT_EQ(all.Hist, every);
+  EXPECT_EQ(all.CorrelShift[0], 0);
+  EXPECT_EQ(all.CorrelShift[1], 0);
+  // Exactly -1 is no value below -1.
+  sLagEstimRun minusOne(W, M, -1.0f);
+  minusOne.addWindowPair(x.data(), zero.data());
+  EXPECT_EQ(minusOne.Hist, std::vector<long>(2 * M + 1, 0));
+  // M = 0 examines no lag: lag 0 is the histogram's one entry.
+  sLagEstimRun none(W, 0, -2.0f);
+  none.addWindowPair(x.data(), x.data());
+  EXPECT_EQ(none.Hist, std::vector<long>{1});
 
   std::string out = vadtest::captureStdout([&] { run.printHistogram(stdout); std::fflush(stdout); });
   std::string text;
   for (int L = -M; L <= M; ++L) text += std::to_string(L) + "\t" + std::to_string(want[size_t(L + M)]) + "\n";
   EXPECT_EQ(out, text);
+}
+
+// A signal of period 5 within the lag range correlates equally (exactly 1: the
+// small integers sum without rounding) at every lag that is a multiple of 5:
+// of -10, -5, 0, 5 and 10 the earliest, -10, is kept. A copy scaled by 2 and
+// ahead by 2 samples ties at -8, -3, 2 and 7: -8.
+TEST(LagEstimation, TiesKeepTheEarlierLag) {
+  const int W = 200, M = 12;
+  const float period[5] = {3, 1, -4, 1, -1};
+  std::vector<float> x(W), ahead(W);
+  for (int i = 0; i < W; ++i) {
+    x[size_t(i)] = period[i % 5];
+    ahead[size_t(i)] = 2 * period[(i + 2) % 5];
+  }
+  int lag = 99;
+  EXPECT_EQ(LagEstimation(x.data(), x.data(), W, M, lag), 1.0f);
+  EXPECT_EQ(lag, -10);
+  EXPECT_EQ(LagEstimation(x.data(), ahead.data(), W, M, lag), 1.0f);
+  EXPECT_EQ(lag, -8);
+  sLagEstimRun run(W, M, 0.0f);
+  run.addWindowPair(x.data(), x.data());
+  run.addWindowPair(x.data(), ahead.data());
+  std::vector<long> want(2 * M + 1, 0);
+  want[M - 10] = 1;
+  want[M - 8] = 1;
+  EXPECT_EQ(run.Hist, want);
 }
 
 TEST(LagEstimArgs, CountsAndNumbers) {

@@ -70,14 +70,29 @@ TEST(LagEstimCli, IdenticalAndDelayedFiles) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "0\t0\n");
 
-  // Silent files: no pair has a value, so none counts, even with a minimum below -1.
+  // Silent files: no lag improves on -1.0, so every pair is recorded at lag 0;
+  // it counts there only with a minimum below -1.
   const std::string z = dir.file("z.sph");
   vadtest::writeAudioFile(z, vadtest::AudioFormat::NIST, std::vector<int16_t>(8000, 0));
-  const RunResult silent = lagestim({z, z, "400", "160", "8", "-2"});
+  const RunResult silent = lagestim({z, z, "400", "160", "8"});
   EXPECT_EQ(silent.status, 1);
   std::string zeros;
   for (int lag = -8; lag <= 8; ++lag) zeros += std::to_string(lag) + "\t0\n";
   EXPECT_EQ(silent.out, zeros);
+  const RunResult below = lagestim({z, z, "400", "160", "8", "-2"});
+  EXPECT_EQ(below.status, 1);
+  const std::vector<std::pair<int, long>> hb = parse(below.out);
+  ASSERT_EQ(hb.size(), 17u);
+  long pairs = 0;
+  for (const auto& e : hb) pairs += e.second;
+  EXPECT_EQ(hb[8].first, 0);
+  EXPECT_EQ(hb[8].second, pairs);
+  EXPECT_LE(pairs, windows(8000, 400));
+  EXPECT_GE(pairs, windows(8000, 400) - 3);
+  // No lag examined at all: the same pairs, at lag 0.
+  const RunResult noLag = lagestim({z, z, "400", "160", "0", "-2"});
+  EXPECT_EQ(noLag.status, 1);
+  EXPECT_EQ(noLag.out, "0\t" + std::to_string(pairs) + "\n");
 
   // Only pairs above the minimum count: against an unrelated file nothing passes 0.9.
   const std::string u = dir.file("u.sph");
@@ -92,6 +107,27 @@ TEST(LagEstimCli, IdenticalAndDelayedFiles) {
   const RunResult strict = lagestim({a, u, "400", "160", "20", "0.9"});
   EXPECT_EQ(strict.status, 1);
   for (const auto& e : parse(strict.out)) EXPECT_EQ(e.second, 0) << "lag " << e.first;
+}
+
+// A signal of period 5 (mean 0 over every window of 400 samples, so the mean
+// removal changes nothing) correlates with itself equally at the lags -10, -5,
+// 0, 5 and 10 within the range of 12: every pair counts at the earliest, -10.
+TEST(LagEstimCli, PeriodicSignalCountsAtTheEarliestTiedLag) {
+  TempDir dir;
+  const int16_t period[5] = {3, 1, -4, 1, -1};
+  std::vector<int16_t> sig(8000);
+  for (size_t i = 0; i < sig.size(); ++i) sig[i] = period[i % 5];
+  const std::string a = dir.file("p.sph");
+  vadtest::writeAudioFile(a, vadtest::AudioFormat::NIST, sig);
+  const RunResult r = lagestim({a, a, "400", "160", "12"});
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::pair<int, long>> h = parse(r.out);
+  ASSERT_EQ(h.size(), 25u);
+  long total = 0;
+  for (const auto& e : h) total += e.second;
+  EXPECT_GE(total, windows(8000, 400) - 3);
+  EXPECT_EQ(h[2].first, -10);
+  EXPECT_EQ(h[2].second, total);
 }
 
 TEST(LagEstimCli, Failures) {

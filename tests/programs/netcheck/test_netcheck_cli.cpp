@@ -1,6 +1,7 @@
 // End-to-end runs of the built netcheck on posterior files the tests write.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -152,6 +153,46 @@ TEST(NetCheckCli, FullStandardOutputIsAnError) {
       "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", vadtest::binPath("netcheck"), par, apost});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "ERROR netcheck      45, can't write result file; standard output: No space left on device\n");
+}
+
+// Oracle: the same file with its values moved into 0 .. 1 by hand. Guard: the
+// same rows well outside are refused (with their lines) and decide otherwise.
+TEST(NetCheckCli, RoundingJustOutsideTheRangeDecidesAsTheBound) {
+  TempDir dir;
+  const std::string par = dir.file("vad.cfg");
+  vadtest::writeFile(par, kSettings);
+  std::vector<float> si, sp;
+  makePosteriors(400, &si, &sp);
+  std::vector<float> siNear = si, spNear = sp, siBound = si, spBound = sp, siFar = si, spFar = sp;
+  const float above = std::nextafter(1.0f, 2.0f);  // 1.0000001
+  std::string refused;
+  for (size_t f = 3; f < si.size(); f += 13) {
+    const bool speech = sp[f] > 0.5f;
+    (speech ? spNear : siNear)[f] = above;
+    (speech ? siNear : spNear)[f] = -1e-7f;
+    (speech ? spBound : siBound)[f] = 1.0f;
+    (speech ? siBound : spBound)[f] = 0.0f;
+    (speech ? spFar : siFar)[f] = 1.5f;
+    (speech ? siFar : spFar)[f] = -0.5f;
+    refused += "CSpeechNonSpeechANN::Read: " + std::to_string(f) + "-th frame: posteriors " +
+               (speech ? "-0.5 and 1.5" : "1.5 and -0.5") + " are no probabilities\n";
+  }
+  auto run = [&](const char* name, const std::vector<float>& a, const std::vector<float>& b) {
+    const std::string apost = dir.file(name);
+    EXPECT_EQ(pfileWritePosteriors(apost.c_str(), a.data(), b.data(), long(a.size())), 0);
+    return netcheck({par, apost});
+  };
+  const RunResult near = run("near.apost", siNear, spNear);
+  const RunResult bound = run("bound.apost", siBound, spBound);
+  const RunResult far = run("far.apost", siFar, spFar);
+  EXPECT_EQ(bound.status, 1);
+  EXPECT_EQ(bound.err, "");
+  EXPECT_EQ(near.status, 1);
+  EXPECT_EQ(near.err, "");
+  EXPECT_EQ(near.out, bound.out);
+  EXPECT_EQ(far.status, 1);
+  EXPECT_EQ(far.err, refused);
+  EXPECT_NE(far.out, bound.out);
 }
 
 TEST(NetCheckCli, DirectoryAsSettingsIsRefused) {

@@ -537,3 +537,56 @@ TEST_F(OvlFitCli, NewFileOnAFullDisk) {
             std::string::npos)
       << r.err;
 }
+
+namespace {
+
+// A label file whose first label begins before frame 0, in the Zar and the XML
+// form: -5 .. 9 spk0, 10 .. 29 sil0, 30 .. 40 spk0 (0.1 s x 100 and 0.3 s x
+// 100 are 10 and 30 exactly; -0.05 s x 100 is -5). The loop uses frames 0 to
+// 39 (the last label's end, 40, is not used): 0 .. 9 and 30 .. 39 as speech,
+// 10 .. 29 as silence.
+TEST_F(OvlFitCli, LabelsBeforeFrameZeroTrainFromFrameZero) {
+  struct {
+    const char* Mode;
+    std::string Text;
+  } cases[] = {
+      {"FrameWise", "??? -5 9 spk0;\n??? 10 29 sil0;\n??? 30 40 spk0;\n"},
+      {"XML",
+       "<Turn startTime=\"-0.05\" endTime=\"0.4\">\n<Sync time=\"-0.05\"/>\nspk0\n<Sync time=\"0.1\"/>\nsil0\n"
+       "<Sync time=\"0.3\"/>\nspk0\n</Turn>\n"},
+  };
+  const std::string sig = writeSignal(Dir, "n.nist", 200, 61);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    CCfg cfg(1, 1, 0);
+    cfg.set("Tools.Label.InputMode", c.Mode).set("Tools.Ctrl.Output", "Yes");
+    const std::string lab = file("n.lab", c.Text);
+    vadtest::RunResult r = run({file("c.cfg", cfg.str()), file("l", sig + " " + lab + "\n"), Dir.file("new.cfg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    EXPECT_EQ(Count(r.err, ": SPEECH (Label 0: spk0)\n"), 20u);
+    EXPECT_EQ(Count(r.err, ": NONSPEECH (Label 0: sil0)\n"), 20u);
+    EXPECT_NE(r.err.find("\n0.000: SPEECH (Label 0: spk0)\n"), std::string::npos);
+    EXPECT_NE(r.err.find("\n0.390: SPEECH (Label 0: spk0)\n"), std::string::npos);
+    EXPECT_EQ(r.err.find("0.400: "), std::string::npos);
+    const tRecords recs = rawRecords(Dir, cfg.str(), sig);
+    std::vector<const std::vector<float>*> sp, si;
+    for (size_t n = 0; n < 40; n++) (n >= 10 && n < 30 ? si : sp).push_back(&recs[n]);
+    CReadBack det(Dir.file("new.cfg"));
+    ASSERT_TRUE(det);
+    expectMixture(det->getMixSp(0), moments(sp), "speech");
+    expectMixture(det->getMixSi(0), moments(si), "silence");
+  }
+  // Labels that end before frame 0 leave no frame to train; the file is read.
+  CCfg cfg(1, 1, 0);
+  const std::string lab = file("early.lab", "??? -20 -6 sil0;\n??? -5 -2 spk0;\n");
+  vadtest::RunResult r = run({file("c.cfg", cfg.str()), file("l", sig + " " + lab + "\n"), Dir.file("new.cfg")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+  CReadBack det(Dir.file("new.cfg"));
+  ASSERT_TRUE(det);
+  expectVector(det->getMixSp(0), 1.0f, 100.0f, "speech untouched");
+  expectVector(det->getMixSi(0), 2.0f, 100.0f, "silence untouched");
+}
+
+}  // namespace

@@ -98,6 +98,49 @@ TEST(RefAlignTables, BestMicrophoneAndItsLagChange) {
   EXPECT_EQ(t.MaxCorrel[1], ApproxBestCorrelation(x1.data(), delayed.data(), W, M, &lag));
 }
 
+// DeltaShift follows the best microphone's own lag from the window before, not
+// the best lag of that window nor the change of the microphone that was best
+// then. Window 0: microphone 0 holds the channel delayed by 6 under noise,
+// microphone 1 delayed by 2 exactly (best, lag -2). Window 1: microphone 0
+// delayed by 10 exactly (best, lag -10), microphone 1 delayed by 4 under noise.
+// DeltaShift[1] = -10 - (-6) = -4 (the other readings give -8 and -2).
+TEST(RefAlignTables, DeltaShiftIsTheSameMicrophonesLagChange) {
+  const int W = 240, M = 20;
+  auto delayed = [&](const std::vector<float>& x, int d, float gain, uint32_t seed) {
+    std::vector<float> y = noise(W, seed);
+    for (int k = 0; k < W; ++k) y[size_t(k)] = (k >= d ? gain * x[size_t(k - d)] : 0.0f) + (1.0f - gain) * y[size_t(k)];
+    return y;
+  };
+  const std::vector<float> x0 = noise(W, 31), x1 = noise(W, 32);
+  const std::vector<float> m00 = delayed(x0, 6, 0.5f, 33), m10 = delayed(x0, 2, 1.0f, 34);
+  const std::vector<float> m01 = delayed(x1, 10, 1.0f, 35), m11 = delayed(x1, 4, 0.5f, 36);
+  sRefAlignTables t(2);
+  RefAlignAddWindow(t, x0.data(), {m00.data(), m10.data()}, W, M);
+  RefAlignAddWindow(t, x1.data(), {m01.data(), m11.data()}, W, M);
+  ASSERT_EQ(t.size(), 2);
+  EXPECT_EQ(t.Shift[0][0], -6);
+  EXPECT_EQ(t.Shift[1][0], -2);
+  EXPECT_EQ(t.Shift[0][1], -10);
+  EXPECT_EQ(t.Shift[1][1], -4);
+  EXPECT_EQ(t.PzmNr[0], 1);
+  EXPECT_EQ(t.PzmNr[1], 0);
+  EXPECT_EQ(t.DeltaShift[0], 0);
+  EXPECT_EQ(t.DeltaShift[1], -4);
+
+  // NrPad 2 and no skew: one leading row, the two window rows, no trailing row.
+  // |DeltaShift| is 0, 4; windows past the last take 4, before the first 0:
+  // leading row over windows 0 .. 5: (0 + 5 x 4) / 6; window 0 over -5 .. 5:
+  // (6 x 0 + 5 x 4) / 11; window 1 over -4 .. 6: (5 x 0 + 6 x 4) / 11.
+  const std::vector<sCorrelRow> rows = RefAlignRows(t, 2, 0);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].MeanLagChange, 20.0f / 6.0f);
+  EXPECT_EQ(rows[1].MeanLagChange, 20.0f / 11.0f);
+  EXPECT_EQ(rows[2].MeanLagChange, 24.0f / 11.0f);
+  EXPECT_EQ(rows[0].Correl, t.MaxCorrel[0]);
+  EXPECT_EQ(rows[1].Correl, t.MaxCorrel[0]);
+  EXPECT_EQ(rows[2].Correl, t.MaxCorrel[1]);
+}
+
 TEST(RefAlignRows, PaddingRowsAndMeanLagChanges) {
   struct Case {
     int NrPad, MaxSkew;

@@ -69,6 +69,17 @@ TEST_F(SegConvCli, SegmentBeforeTheRangeAndEmptyRange) {
   EXPECT_EQ(oracle::LabelHeaderText(0), vadtest::readFile(dir.file("e0.lab")));
 }
 
+// A segment that begins before frame 0: -0.05 s gives -5 + 0.5 = -4.5, truncated
+// toward zero -4; it covers the frames -4 .. 9, of which the range 0 .. 19
+// holds 0 .. 9.
+TEST_F(SegConvCli, SegmentBeforeFrameZero) {
+  vadtest::writeFile(dir.file("m.stm"), "rec 0 s -0.05 0.10 t word\nrec 0 s 0.15 0.17 t more\n");
+  vadtest::RunResult r = Run({"m.stm", "n", "1", "0", "19"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(StartLine(0, 19), r.err);
+  EXPECT_EQ(oracle::LabelFileBytes(Labels(0, 19, {{0, 10}, {15, 17}})), vadtest::readFile(dir.file("n0.lab")));
+}
+
 // Out-of-order and overlapping segments still give one row per frame, in order,
 // each labelled 1 when any segment with words covers it.
 TEST_F(SegConvCli, UnorderedSegmentsKeepTheHeaderCount) {

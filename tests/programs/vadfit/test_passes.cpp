@@ -25,6 +25,9 @@ const LimitCase kLimits[] = {
     {"a list without an end sets no limit", 6000, {-1, 5200}, 5200},
     {"no channel sets a limit", 6000, {-1, -1}, 6000},
     {"a list ending at frame 0 trains nothing", 6000, {0, 5000}, 0},
+    // labels that all lie before frame 0: no frame, not a negative count
+    {"a list ending before frame 0 trains nothing", 6000, {-5, 5000}, 0},
+    {"an end of -2 is an end", 6000, {5000, -2, -1}, 0},
 };
 
 std::string WarnLine(const std::string& labFile) {
@@ -43,7 +46,7 @@ TEST(vadfit_Passes, TrainingStopsWhereTheShortestLabelListEnds) {
     std::string want;
     for (size_t i = 0; i < c.LastLabelEnd.size(); i++) {
       r.Args.LabFile.push_back("rec/chan" + std::to_string(i) + ".lab");
-      if (c.LastLabelEnd[i] < 0) want += WarnLine(r.Args.LabFile.back());
+      if (c.LastLabelEnd[i] == -1) want += WarnLine(r.Args.LabFile.back());
     }
     std::string err = vadtest::captureStderr([&] { LimitFrames(r, c.FramesRead); });
     EXPECT_EQ(c.NrFrame, r.nrframe) << c.What;

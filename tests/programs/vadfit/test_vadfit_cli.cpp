@@ -343,4 +343,56 @@ TEST_F(VadFitCli, ShortTablePzmEndsTrainingAndModelsAreWritten) {
   EXPECT_TRUE(vadtest::fileExists(dir.file("vocsel-mix.cfg")));
 }
 
+// Labels that begin before frame 0, in the Zar and the XML form. The run
+// search starts at frame 0 with the first label that begins there or later:
+// channel 0's runs are 0 .. 1001 and 4000 .. 4501, channel 1's (its first
+// silence begins at -40) 2500 .. 3501 and 4300 .. 4801. The frames end at
+// channel 0's last label end, 6499 (XML: its turn end, 6500).
+TEST_F(VadFitCli, LabelsBeforeFrameZero) {
+  const std::vector<sLab> lab0{
+      {-50, -1, "sil"}, {0, 999, "speech"}, {1000, 3999, "sil"}, {4000, 4499, "speech"}, {4500, 6499, "sil"}};
+  const std::vector<sLab> lab1{
+      {-40, 2499, "sil"}, {2500, 3499, "speech"}, {3500, 4299, "sil"}, {4300, 4799, "speech"}, {4800, 6799, "sil"}};
+  for (bool xml : {false, true}) {
+    SCOPED_TRACE(xml);
+    vadtest::writeFile(dir.file("rec/c0.x"), xml ? e2e::XmlText(lab0, 65.0, true) : e2e::ZarText("LAB", lab0));
+    vadtest::writeFile(dir.file("rec/c1.x"), xml ? e2e::XmlText(lab1, 68.0, true) : e2e::ZarText("LAB", lab1));
+    vadtest::writeFile(dir.file("ohr.cfg"), Cfg(xml ? "XML" : "ZAR",
+                                                "Tools.VadUseCommonForAllChan = No\n"
+                                                "Tools.Ctrl.Output = Yes\n"));
+    vadtest::RunResult r = vadtest::runProgram(bin, Args("rec/c0.x", "rec/c1.x"), dir.path());
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("lab_list")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("can't read label-file")) << r.err;
+    EXPECT_EQ(
+        "chan 0: 0: start: 0 stop: 1001\nchan 0: 1: start: 4000 stop: 4501\n"
+        "chan 1: 0: start: 2500 stop: 3501\nchan 1: 1: start: 4300 stop: 4801\n",
+        r.out);
+    const size_t n = xml ? 6500 : 6499;
+    e2e::sPfile f1 = e2e::ReadPfile(dir.file("rec/c1.pfile"), 28);
+    e2e::sPfile l0 = e2e::ReadPfile(dir.file("rec/c0.pflab"), 3), l1 = e2e::ReadPfile(dir.file("rec/c1.pflab"), 3);
+    ASSERT_TRUE(f1.Ok && l0.Ok && l1.Ok);
+    ASSERT_EQ(n, l0.Rows.size());
+    for (size_t f = 0; f < n; f++) {
+      long g = long(f);
+      ASSERT_EQ(g <= 1001 || (g >= 4000 && g <= 4501) ? 1 : 0, l0.i(f, 2)) << f;
+      ASSERT_EQ((g >= 2500 && g <= 3501) || (g >= 4300 && g <= 4801) ? 1 : 0, l1.i(f, 2)) << f;
+    }
+    sModel m1(dir.file("vocsel-chan1.cfg"), 26);
+    ASSERT_TRUE(m1.M);
+    ExpectComponent(m1.M->getMixSp(0), Moments({&f1}, {Labels(l1, 1)}, 26), "chan 1 speech");
+    ExpectComponent(m1.M->getMixSi(0), Moments({&f1}, {Labels(l1, 0)}, 26), "chan 1 silence");
+  }
+  // a channel whose labels all end before frame 0 leaves no frame to train
+  vadtest::writeFile(dir.file("rec/c1.x"), e2e::ZarText("LAB", {{-40, -6, "sil"}, {-5, -2, "speech"}}));
+  vadtest::writeFile(dir.file("rec/c0.x"), e2e::ZarText("LAB", lab0));
+  vadtest::writeFile(dir.file("ohr.cfg"), Cfg("ZAR", ""));
+  vadtest::RunResult r = vadtest::runProgram(bin, Args("rec/c0.x", "rec/c1.x"), dir.path());
+  ASSERT_EQ(0, r.status) << r.err;
+  e2e::sPfile l1 = e2e::ReadPfile(dir.file("rec/c1.pflab"), 3);
+  ASSERT_TRUE(l1.Ok);
+  EXPECT_EQ("-num_frames 0", l1.Header[2]);
+  EXPECT_EQ(0u, l1.Rows.size());
+}
+
 }  // namespace

@@ -202,7 +202,20 @@ TEST_F(VadLiveCli, ResultsThatCannotBeWrittenFailTheRun) {
       "/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", vadtest::binPath("vadlive"), F("chan.cfg"), F("cat")},
       Dir.path());
   EXPECT_EQ(255, r.status);
-  EXPECT_EQ(0u, r.err.find("ERROR vadscan       78, can't write results to standard output; ")) << r.err;
+  EXPECT_EQ("ERROR vadscan       78, can't write result file; standard output: No space left on device\n", r.err);
+}
+
+// A leading pause that begins before frame 0 is read as it stands: the
+// labelled span starts after its end (99 + 1) and stops before the trailing
+// pause (250 - 1).
+TEST_F(VadLiveCli, APauseBeforeFrameZeroGivesTheSpanAfterIt) {
+  std::string cfg = livetest::ChannelCfg(Model);
+  vadtest::writeFile(F("early.lab"), "??? -30 99 sw_/;\n??? 100 249 speech;\n??? 250 399 sw_\\;\n");
+  vadtest::RunResult r = Run(cfg, Sig(kA) + " " + F("early.lab") + "\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  sVadSpan a = Detected(cfg, Sig(kA));
+  EXPECT_EQ(0u, r.out.find(SignalLine(Sig(kA), 100, 249, a))) << r.out;
 }
 
 // Ohrwerk.Device = recpump: the samples come from the stand-in recorder (here

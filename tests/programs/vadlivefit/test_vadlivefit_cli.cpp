@@ -197,4 +197,39 @@ TEST_F(VadLiveFitCli, LabelFilesThatAreNoFiles) {
   EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));
 }
 
+// A leading pause that begins before frame 0 is read as it stands: the span
+// starts after its end (99 + 1), so the run trains frames 100 to 249 as speech,
+// as the labels of the same span from frame 0 do, byte for byte.
+TEST_F(VadLiveFitCli, APauseBeforeFrameZeroGivesTheSameSpan) {
+  const std::string cfg = livetest::ChannelCfg(sModel{}, "Yes", "Yes");
+  vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Lab(kA) + "\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string trained = vadtest::readFile(F("chan.cfg"));
+  ASSERT_NE(cfg, trained);
+  vadtest::writeFile(F("early.lab"), "??? -30 99 sw_/;\n??? 100 249 speech;\n??? 250 399 sw_\\;\n");
+  r = Run(cfg, Sig(kA) + " " + F("early.lab") + "\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(trained, vadtest::readFile(F("chan.cfg")));
+}
+
+// The run writes nothing to standard output (its result is the channel file),
+// so standard output on a full disk loses nothing: the run trains as it does
+// with standard output anywhere else and ends with 0.
+TEST_F(VadLiveFitCli, StandardOutputOnAFullDiskLosesNothing) {
+  const std::string cfg = livetest::ChannelCfg(sModel{}, "Yes", "Yes");
+  vadtest::RunResult plain = Run(cfg, Sig(kA) + " " + Lab(kA) + "\n");
+  ASSERT_EQ(0, plain.status) << plain.err;
+  EXPECT_EQ("", plain.out);
+  const std::string trained = vadtest::readFile(F("chan.cfg"));
+  vadtest::writeFile(F("chan.cfg"), cfg);
+  vadtest::RunResult r = vadtest::runProgram(
+      "/bin/sh",
+      {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", vadtest::binPath("vadlivefit"), F("chan.cfg"), F("cat")},
+      Dir.path());
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(trained, vadtest::readFile(F("chan.cfg")));
+}
+
 }  // namespace

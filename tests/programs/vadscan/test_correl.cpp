@@ -121,6 +121,36 @@ TEST(BestNormCrossCorrelation, NoValueGivesMinusOne) {
   EXPECT_NEAR(BestNormCrossCorrelation(x.data(), x.data(), 64, 31), 1.0f, 1e-6f) << "one sample left";
 }
 
+// A window of period 5 within the lag range correlates equally (exactly 1: the
+// small integers sum without rounding) at every multiple of 5 among the lags
+// -12 .. 11; the earliest, -10, is kept, in both forms of the kernel. A copy
+// scaled by 3 and ahead by 2 samples ties at -8, -3, 2 and 7: -8.
+TEST(BestNormCrossCorrelation, TiesKeepTheEarlierLag) {
+  const int W = 200, S = 12;
+  const float period[5] = {3, 1, -4, 1, -1};
+  std::vector<float> x(W), ahead(W);
+  for (int i = 0; i < W; ++i) {
+    x[size_t(i)] = period[i % 5];
+    ahead[size_t(i)] = 3 * period[(i + 2) % 5];
+  }
+  struct Case {
+    const std::vector<float>* y;
+    int lag;
+  } cases[] = {{&x, -10}, {&ahead, -8}};
+  for (const Case& c : cases) {
+    int lag = 99;
+    EXPECT_EQ(BestNormCrossCorrelation(x.data(), c.y->data(), W, S, &lag), 1.0f);
+    EXPECT_EQ(lag, c.lag);
+    sPreparedWin px, py;
+    px.reset(x.data());
+    py.reset(c.y->data());
+    std::vector<float> cross;
+    lag = 99;
+    EXPECT_EQ(BestNormCrossCorrelation(px, py, W, S, cross, &lag), 1.0f);
+    EXPECT_EQ(lag, c.lag);
+  }
+}
+
 TEST(CorrelationLeadingRows, TruncatedHalfWindow) {
   // (WinLen/2 - 80) / 160 + 0.5, truncated: 768 -> 1.7+0.5 -> 2; 256 -> 0.3+0.5 -> 0;
   // 512 -> 1.1+0.5 -> 1; 1024 -> 2.7+0.5 -> 3; 1278 -> 3.49+0.5 -> 3; 1280 -> 3.5+0.5 -> 4;
