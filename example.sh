@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian), builds vadscan, writes a 10-minute example
 # meeting (three channels, a mix, one table microphone) and runs vadscan on it.
+# It needs only CMake, make and g++ (tools/ensure-deps.sh installs what is missing):
+# the tests and benchmarks are not configured.
 set -euo pipefail
 cd "$(dirname "$0")"
-. tools/ensure-deps.sh
+VAD_DEPS="cmake g++ make" . tools/ensure-deps.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAD_TESTS=OFF -DVAD_BENCH=OFF ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vadscan meetgen
 dir=${EXAMPLE_DIR:-example}
 "$build/bin/meetgen" "$dir"

@@ -13,11 +13,14 @@ endfunction()
 # and talk to it by signals, and a lost signal must fail the test, not hang the suite.
 set(VAD_TEST_TIMEOUT 300 CACHE STRING "ctest timeout of every test, in seconds")
 
-# vad_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>])
+# vad_add_test(NAME <name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>]
+#              [PROPERTIES <property> <value>...])
 # One GoogleTest executable, registered in ctest test by test; TIMEOUT gives
-# each of its tests a shorter ctest timeout than VAD_TEST_TIMEOUT.
+# each of its tests a shorter ctest timeout than VAD_TEST_TIMEOUT; PROPERTIES
+# are more ctest properties of each of its tests (not ENVIRONMENT: that one
+# is set here, ENVIRONMENT_MODIFICATION adds to it).
 function(vad_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vad_testsupport GTest::gtest_main vad_warnings)
   set(timeout ${VAD_TEST_TIMEOUT})
@@ -26,16 +29,18 @@ function(vad_add_test)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}." DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VAD_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
-                                  TIMEOUT ${timeout})
+                                  TIMEOUT ${timeout} ${T_PROPERTIES})
 endfunction()
 
 # vad_add_tests_in_dir(<prefix> [LIBS <libs...>] [INCLUDES <dirs...>]
-#                      [TIMEOUT <seconds> TIMEOUT_TESTS <stems...>])
+#                      [TIMEOUT <seconds> TIMEOUT_TESTS <stems...>]
+#                      [PROPERTIES <property> <value>...])
 # One test executable <prefix>_<stem> per test_*.cpp file of the current
 # directory, each linking LIBS and seeing the headers of INCLUDES; the files
-# named in TIMEOUT_TESTS (stems) get the ctest timeout TIMEOUT.
+# named in TIMEOUT_TESTS (stems) get the ctest timeout TIMEOUT; PROPERTIES go
+# to every test (vad_add_test).
 function(vad_add_tests_in_dir prefix)
-  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;INCLUDES;TIMEOUT_TESTS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;INCLUDES;TIMEOUT_TESTS;PROPERTIES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(t IN LISTS tests)
     get_filename_component(stem "${t}" NAME_WE)
@@ -43,7 +48,11 @@ function(vad_add_tests_in_dir prefix)
     if(stem IN_LIST T_TIMEOUT_TESTS)
       set(timeout TIMEOUT ${T_TIMEOUT})
     endif()
-    vad_add_test(NAME ${prefix}_${stem} SOURCES "${t}" LIBS ${T_LIBS} ${timeout})
+    set(properties "")
+    if(T_PROPERTIES)
+      set(properties PROPERTIES ${T_PROPERTIES})
+    endif()
+    vad_add_test(NAME ${prefix}_${stem} SOURCES "${t}" LIBS ${T_LIBS} ${timeout} ${properties})
     if(T_INCLUDES)
       target_include_directories(${prefix}_${stem} PRIVATE ${T_INCLUDES})
     endif()

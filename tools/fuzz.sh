@@ -6,7 +6,7 @@
 # Usage: tools/fuzz.sh [target...]   (default: every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-VAD_EXTRA_DEPS="clang libclang-rt-14-dev" . tools/ensure-deps.sh
+VAD_WANT_CLANG=1 . tools/ensure-deps.sh
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-25}
 jobs=${FUZZ_JOBS:-$(nproc)}

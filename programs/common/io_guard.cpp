@@ -105,7 +105,14 @@ long FindOutputCollision(const std::vector<std::string>& outputs, const std::vec
     const bool exists = ::stat(name.c_str(), &st) == 0;
     if (isOutput && exists && !S_ISREG(st.st_mode)) return nullptr;
     std::vector<std::string> keys{ResolvePath(name)};
-    if (exists) keys.push_back("#" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+    if (exists) {
+      // appended piece by piece: "#" + std::to_string(...) trips GCC 12's -Wrestrict at -O3
+      std::string id = "#";
+      id += std::to_string(st.st_dev);
+      id += ':';
+      id += std::to_string(st.st_ino);
+      keys.push_back(id);
+    }
     for (const std::string& k : keys) {
       auto at = seen.find(k);
       if (at != seen.end()) return &at->second;

@@ -2,6 +2,7 @@
 // builds of vadscan.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "chanid.h"
 #include "framer.h"
@@ -35,8 +36,10 @@ int ReadOlderSettings(sOlderRun& run, const SOlderBuild& build) {
   sVadScanSettings& s = run.Set;
   // Keys these builds do not have keep the values that make vadscan's stages
   // behave as the older ones.
-  s = sVadScanSettings();
-  s.SilentLabel = "-";
+  // Set up apart and moved in: GCC 12 at -O3 warns falsely on a label assigned over a temporary's.
+  sVadScanSettings fresh;
+  fresh.SilentLabel = "-";
+  s = std::move(fresh);
   ReadOutputKeys(f, s);
   ReadNormChanKeys(f, s);
   // No per-channel keys: every channel takes the one percentile.

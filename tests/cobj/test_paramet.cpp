@@ -262,7 +262,11 @@ TEST(ParRead, EnumByName) {
 
 TEST(ParRead, EnumValueListLimits) {
   std::string list;
-  for (int i = 0; i < 33; ++i) list += "N" + std::to_string(i) + (i % 2 ? "," : " \t\n");
+  for (int i = 0; i < 33; ++i) {
+    list += 'N';
+    list += std::to_string(i);
+    list += i % 2 ? "," : " \t\n";
+  }
   CParEnum* e = nullptr;
   std::string err = captureStderr([&] { e = new CParEnum("K", list.c_str(), 0); });
   EXPECT_EQ(err, "ERROR paramet      653, 'CParEnum' setValues: max. nr. of values\n");

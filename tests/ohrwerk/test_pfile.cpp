@@ -49,7 +49,7 @@ TEST(PfileWrite, PosteriorFilesByteForByte) {
   const float sp[3] = {0.0f, 0.75f, 1.0e-3f};
   for (long nrow : {0L, 1L, 3L}) {
     SCOPED_TRACE(nrow);
-    std::string path = dir.file("p" + std::to_string(nrow) + ".apost");
+    std::string path = dir.file(std::string("p").append(std::to_string(nrow)).append(".apost"));
     ASSERT_EQ(pfileWritePosteriors(path.c_str(), si, sp, nrow), 0);
     std::string n = std::to_string(nrow);
     std::string text = header(n, "2", "4", "0", "2dff", std::to_string(4 * nrow), "4");

@@ -321,9 +321,9 @@ TEST_F(VocSelGmmTest, UpdateOneMix) {
     EXPECT_EQ(d.updateOneMix(&x, c.flag, c.mix), c.ret) << speechFlagName(c.flag) << " " << c.mix;
     std::string got;
     for (int i = 0; i < 2; ++i)
-      if (d.getMixSp(i)->getMean()[0] == x) got += "s" + std::to_string(i);
+      if (d.getMixSp(i)->getMean()[0] == x) got.append(1, 's').append(std::to_string(i));
     for (int i = 0; i < 3; ++i)
-      if (d.getMixSi(i)->getMean()[0] == x) got += "i" + std::to_string(i);
+      if (d.getMixSi(i)->getMean()[0] == x) got.append(1, 'i').append(std::to_string(i));
     EXPECT_EQ(got, c.want) << c.settings << speechFlagName(c.flag) << " " << c.mix;
   }
 }

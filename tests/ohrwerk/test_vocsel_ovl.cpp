@@ -422,10 +422,10 @@ TEST_F(VocSelOvlTest, UpdateOneMix) {
     EXPECT_EQ(d.updateOneMix(&x, c.flag, c.mix, 4, 2), c.ret) << speechFlagName(c.flag) << " " << c.mix;
     std::string got;
     for (int i = 0; i < 2; ++i)
-      if (d.getMixSp(i)->getMean()[0] == x) got += "s" + std::to_string(i);
+      if (d.getMixSp(i)->getMean()[0] == x) got.append(1, 's').append(std::to_string(i));
     if (d.getMixSi(0)->getMean()[0] == x) got += "i0";
     for (int i = 0; i < 2; ++i)
-      if (d.getMixOv(i)->getMean()[0] == x) got += "o" + std::to_string(i);
+      if (d.getMixOv(i)->getMean()[0] == x) got.append(1, 'o').append(std::to_string(i));
     EXPECT_EQ(got, c.want) << c.settings << speechFlagName(c.flag) << " " << c.mix;
   }
 }

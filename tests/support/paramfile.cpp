@@ -130,7 +130,9 @@ void addMixtureClass(ParamText& cfg, const std::string& cls, const std::vector<C
 }
 
 FILE* ParamFileTest::open(const std::string& text, const std::string& name, const char* mode) {
-  const std::string path = Dir.file(name.empty() ? "p" + std::to_string(Count++) : name);
+  std::string base = name;
+  if (base.empty()) base.append("p").append(std::to_string(Count++));
+  const std::string path = Dir.file(base);
   writeFile(path, text);
   FILE* f = std::fopen(path.c_str(), mode);
   EXPECT_NE(f, nullptr) << path;

@@ -93,10 +93,22 @@ void logRun(const std::string& program, const std::vector<std::string>& args, co
   if (slash != std::string::npos && slash > 0) names.insert(program.substr(0, slash));
   std::string bin = binPath("");
   names.insert(bin.substr(0, bin.size() - 1));
-  std::string rec = "run " + replaceAll(program, names);
-  for (const auto& a : args) rec += " " + replaceAll(a, names);
-  rec += "\ncwd " + replaceAll(cwd, names) + "\nstatus " + std::to_string(r.status) + "\nstdout " +
-         hashOf(replaceAll(r.out, names)) + "\nstderr " + hashOf(replaceAll(r.err, names)) + "\n";
+  // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict at -O3.
+  std::string rec = "run ";
+  rec += replaceAll(program, names);
+  for (const auto& a : args) {
+    rec += ' ';
+    rec += replaceAll(a, names);
+  }
+  rec += "\ncwd ";
+  rec += replaceAll(cwd, names);
+  rec += "\nstatus ";
+  rec += std::to_string(r.status);
+  rec += "\nstdout ";
+  rec += hashOf(replaceAll(r.out, names));
+  rec += "\nstderr ";
+  rec += hashOf(replaceAll(r.err, names));
+  rec += '\n';
   for (const auto& d : dirs) {
     std::vector<std::string> files;
     listFiles(d, "", files);

@@ -15,6 +15,8 @@
 #include "byteorder.h"
 #include "run_log.h"
 
+extern char** environ;
+
 namespace vadtest {
 
 TempDir::TempDir() {
@@ -89,6 +91,18 @@ std::string binPath(const std::string& name) {
 
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& inPath, const std::string& outPath, const std::string& errPath) {
+  // Every program otherwise starts one worker per core, and ctest runs several
+  // tests at once: a test that wants another count sets VAD_THREADS itself.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  if (!std::getenv("VAD_THREADS")) env.push_back(std::string("VAD_THREADS=") + kTestThreads);
+  // Both lists are made before the fork: the child of a threaded test may not allocate.
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -100,11 +114,7 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   return pid;

@@ -63,10 +63,13 @@ struct RunResult {
 // Path of a built program: $VAD_BIN_DIR/<name> (ctest sets VAD_BIN_DIR), else
 // <name> in the bin directory of the build that made the test executable.
 std::string binPath(const std::string& name);
+// VAD_THREADS of every program a test runs while the test's environment has none.
+inline constexpr const char* kTestThreads = "2";
 // Starts program with args in directory cwd (empty: the current one), its
-// standard input, output and error from and to the files at the three paths;
-// does not wait for it. The process id (exit status 127 in the child when the
-// program cannot be run).
+// standard input, output and error from and to the files at the three paths,
+// the test's environment plus VAD_THREADS=kTestThreads unless the test set
+// VAD_THREADS itself; does not wait for it. The process id (exit status 127 in
+// the child when the program cannot be run).
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& inPath, const std::string& outPath, const std::string& errPath);
 // Runs program with args in directory cwd (empty: the current one), standard

@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "chain_data.h"
 #include "meetgen.h"
 #include "testsupport.h"
 #include "vocsel.h"
@@ -20,16 +22,6 @@ namespace {
 
 using vadtest::readFile;
 using vadtest::RunResult;
-
-// vadfit's keys: Zar labels, both extra values off (24-value channel records,
-// the length vadone and vadscan-c read), the mix normalised like the channels.
-const char kFitCfg[] =
-    "Ohrwerk.Device = FileNIST\nOhrwerk.SampleShift = 0\nOhrwerk.Preemphase = 0.0\n"
-    "Tools.Label.InputMode = ZAR\nTools.Label.Keyword = LAB\n"
-    "Tools.Label.SilentName.0 = sil\nTools.Label.SpeechName.0 = speech\n"
-    "Tools.UsePZMEnergy = No\nTools.UseModLoudTimesZCRate = No\nTools.NormSpecialFeatMix = Yes\n";
-// The initial model files hold no vectors: the first update sets the statistics.
-const char kInitialModel[] = "VadDet.Update.MeansAndVars = Yes\n";
 
 const char kOneCfg[] =
     "Ohrwerk.Device = FileNIST\nOhrwerk.SampleShift = 0\nOhrwerk.Preemphase = 0.0\n"
@@ -79,64 +71,58 @@ long Count(const std::vector<int>& v) {
   return n;
 }
 
-// One meeting and its trained models for the whole suite: training takes a few seconds.
+// One meeting and its trained models for the whole suite run (chain_data.h):
+// training takes a few seconds. Each test writes into its own directory.
 class MixtureChain : public ::testing::Test {
  protected:
-  static vadtest::TempDir* Dir;
-  static meetgen::sMeeting* M;
-  static RunResult* Fit;
+  static chains::sChainData* Data;
+  static vadtest::TempDir* OwnData;  // when no setup test made the data
 
   static void SetUpTestSuite() {
-    Dir = new vadtest::TempDir;
-    M = new meetgen::sMeeting;
-    meetgen::sMeetingPlan plan;  // 620 s, three channels (the last a crosstalk seat), one PZM
-    ASSERT_EQ(meetgen::WriteMeeting(Dir->path(), plan, *M), 0);
-    ASSERT_EQ(meetgen::WriteLabels(*M, "LAB"), 0);
-    vadtest::writeFile(Dir->file("fit.cfg"), kFitCfg);
-    vadtest::writeFile(Dir->file("chan-init.cfg"), kInitialModel);
-    vadtest::writeFile(Dir->file("mix-init.cfg"), kInitialModel);
-    Fit = new RunResult(RunVadfit(Dir->file("fit.cfg"), Dir->path()));
-  }
-  // vadfit on the meeting from the initial model files, writing its models into cwd.
-  static RunResult RunVadfit(const std::string& cfg, const std::string& cwd) {
-    std::vector<std::string> a = {cfg, Dir->file("chan-init.cfg"), Dir->file("mix-init.cfg")};
-    a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-    a.insert(a.end(), M->ChanLabFiles.begin(), M->ChanLabFiles.end());
-    a.push_back(M->MixFile);
-    a.insert(a.end(), M->PZMFiles.begin(), M->PZMFiles.end());
-    a.push_back(std::to_string(M->PZMFiles.size()));
-    return vadtest::runProgram(vadtest::binPath("vadfit"), a, cwd);
-  }
-  static std::vector<std::string> OneArgs(const std::string& chan, const std::string& out) {
-    std::vector<std::string> a = {Dir->file("one.cfg"), chan, Dir->file("vocsel-mix.cfg")};
-    a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-    a.push_back(M->MixFile);
-    a.push_back(out);
-    return a;
-  }
-  static std::vector<std::string> OlderArgs(const std::string& cfg, const std::string& chan, const std::string& out) {
-    std::vector<std::string> a = {cfg, chan, Dir->file("vocsel-chan0.cfg"), Dir->file("vocsel-mix.cfg")};
-    a.insert(a.end(), M->ChanFiles.begin(), M->ChanFiles.end());
-    a.push_back(M->MixFile);
-    a.push_back(out);
-    a.insert(a.end(), M->PZMFiles.begin(), M->PZMFiles.end());
-    a.push_back(std::to_string(M->PZMFiles.size()));
-    return a;
+    Data = new chains::sChainData;
+    std::string err;
+    const char* shared = std::getenv("VAD_CHAIN_DATA");
+    if (shared && *shared) {
+      ASSERT_EQ(chains::Load(shared, *Data, err), 0) << err;
+    } else {
+      OwnData = new vadtest::TempDir;
+      ASSERT_EQ(chains::Make(OwnData->path(), *Data, err), 0) << err;
+    }
   }
   static void TearDownTestSuite() {
-    delete Fit;
-    delete M;
-    delete Dir;
+    delete Data;
+    delete OwnData;
+    Data = nullptr;
+    OwnData = nullptr;
   }
-  std::string chanModel() const { return Dir->file("vocsel-chan0.cfg"); }
-  std::string mixModel() const { return Dir->file("vocsel-mix.cfg"); }
+  std::vector<std::string> OneArgs(const std::string& chan, const std::string& out) const {
+    std::vector<std::string> a = {Out.file("one.cfg"), chan, mixModel()};
+    a.insert(a.end(), M().ChanFiles.begin(), M().ChanFiles.end());
+    a.push_back(M().MixFile);
+    a.push_back(out);
+    return a;
+  }
+  std::vector<std::string> OlderArgs(const std::string& cfg, const std::string& chan, const std::string& out) const {
+    std::vector<std::string> a = {cfg, chan, chanModel(), mixModel()};
+    a.insert(a.end(), M().ChanFiles.begin(), M().ChanFiles.end());
+    a.push_back(M().MixFile);
+    a.push_back(out);
+    a.insert(a.end(), M().PZMFiles.begin(), M().PZMFiles.end());
+    a.push_back(std::to_string(M().PZMFiles.size()));
+    return a;
+  }
+  static const meetgen::sMeeting& M() { return Data->M; }
+  static const vadtest::RunResult& Fit() { return Data->Fit; }
+  std::string chanModel() const { return Data->chanModel(); }
+  std::string mixModel() const { return Data->mixModel(); }
+
+  vadtest::TempDir Out;
 };
-vadtest::TempDir* MixtureChain::Dir = nullptr;
-meetgen::sMeeting* MixtureChain::M = nullptr;
-RunResult* MixtureChain::Fit = nullptr;
+chains::sChainData* MixtureChain::Data = nullptr;
+vadtest::TempDir* MixtureChain::OwnData = nullptr;
 
 TEST_F(MixtureChain, VadfitWritesAdaptingModelsOf24ValuesFromVectorlessFiles) {
-  ASSERT_EQ(Fit->status, 0) << Fit->err;
+  ASSERT_EQ(Fit().status, 0) << Fit().err;
   for (const std::string& file : {chanModel(), mixModel()}) {
     const std::string text = readFile(file);
     // The files as the issue found them: adaptation on, running mean.
@@ -155,14 +141,14 @@ TEST_F(MixtureChain, VadfitWritesAdaptingModelsOf24ValuesFromVectorlessFiles) {
 }
 
 TEST_F(MixtureChain, VadoneFindsBothSpeakersWithTheModelsAsWritten) {
-  ASSERT_EQ(Fit->status, 0) << Fit->err;
-  vadtest::writeFile(Dir->file("one.cfg"), kOneCfg);
-  const std::string out = Dir->file("one");
+  ASSERT_EQ(Fit().status, 0) << Fit().err;
+  vadtest::writeFile(Out.file("one.cfg"), kOneCfg);
+  const std::string out = Out.file("one");
   RunResult r = vadtest::runProgram(vadtest::binPath("vadone"), OneArgs(chanModel(), out));
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   for (int c = 0; c < 2; c++) {
-    sScore s = Score(FrameWiseSpeech(readFile(out + "." + std::to_string(c) + ".fwise"), M->NrFrames),
-                     meetgen::ChannelSpeechFrames(*M, c));
+    sScore s = Score(FrameWiseSpeech(readFile(out + "." + std::to_string(c) + ".fwise"), M().NrFrames),
+                     meetgen::ChannelSpeechFrames(M(), c));
     ASSERT_GT(s.Truth, 10000) << c;
     EXPECT_GE(s.recall(), 0.9) << "channel " << c;
     EXPECT_GE(s.precision(), 0.85) << "channel " << c;
@@ -175,26 +161,27 @@ TEST_F(MixtureChain, VadoneFindsBothSpeakersWithTheModelsAsWritten) {
     lines++;
     seat += glob.compare(pos + 3, 3, "2: ") == 0;
   }
-  EXPECT_EQ(lines, M->NrFrames);
+  EXPECT_EQ(lines, M().NrFrames);
   EXPECT_EQ(seat, 0);
 }
 
 TEST_F(MixtureChain, VadscanCFindsBothSpeakersAndClearsTheSeat) {
-  ASSERT_EQ(Fit->status, 0) << Fit->err;
+  ASSERT_EQ(Fit().status, 0) << Fit().err;
   // The older builds divide loudness by each channel's own maximum, so the
   // seat's scaled copy of its neighbour looks as loud as the neighbour and the
   // crosstalk rejection may clear the speaker instead; without that
   // normalisation the seat is the quieter one.
-  vadtest::writeFile(Dir->file("older.cfg"), "Tools.NormSpecialFeatChan = No\n" + readFile(M->OhrwerkCfg));
-  const std::string out = Dir->file("older");
-  RunResult r = vadtest::runProgram(vadtest::binPath("vadscan-c"), OlderArgs(Dir->file("older.cfg"), chanModel(), out));
+  vadtest::writeFile(Out.file("older.cfg"), "Tools.NormSpecialFeatChan = No\n" + readFile(M().OhrwerkCfg));
+  const std::string out = Out.file("older");
+  RunResult r = vadtest::runProgram(vadtest::binPath("vadscan-c"), OlderArgs(Out.file("older.cfg"), chanModel(), out));
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   std::vector<long> found;
   for (int c = 0; c < 3; c++) {
-    std::vector<int> flags = vadtest::TranscriptSpeechFrames(readFile(out + "." + std::to_string(c) + ".trs"), M->NrFrames);
+    std::vector<int> flags =
+        vadtest::TranscriptSpeechFrames(readFile(out + "." + std::to_string(c) + ".trs"), M().NrFrames);
     found.push_back(Count(flags));
     if (c == 2) break;
-    sScore s = Score(flags, meetgen::ChannelSpeechFrames(*M, c));
+    sScore s = Score(flags, meetgen::ChannelSpeechFrames(M(), c));
     ASSERT_GT(s.Truth, 10000) << c;
     EXPECT_GE(s.recall(), 0.9) << "channel " << c;
     EXPECT_GE(s.precision(), 0.85) << "channel " << c;
@@ -206,30 +193,38 @@ TEST_F(MixtureChain, VadscanCFindsBothSpeakersAndClearsTheSeat) {
 // Detectors that score before they adapt refuse a model whose vectors do not
 // fit their records; vadfit's default 26-value model is such a model for all of them.
 TEST_F(MixtureChain, DetectorsRefuseAModelOfAnotherLength) {
-  vadtest::writeFile(Dir->file("fit26.cfg"), std::string(kFitCfg).substr(0, std::string(kFitCfg).find("Tools.UsePZM")));
-  const std::string wide = Dir->file("wide");
+  vadtest::writeFile(Out.file("fit26.cfg"),
+                     std::string(chains::kFitCfg).substr(0, std::string(chains::kFitCfg).find("Tools.UsePZM")));
+  const std::string wide = Out.file("wide");
   ASSERT_EQ(0, system(("mkdir -p " + wide).c_str()));
-  ASSERT_EQ(RunVadfit(Dir->file("fit26.cfg"), wide).status, 0);
+  ASSERT_EQ(chains::RunVadfit(*Data, Out.file("fit26.cfg"), wide).status, 0);
   const std::string chan26 = wide + "/vocsel-chan0.cfg";
   ASSERT_NE(readFile(chan26).find("VadDet.Speech.0.Mean [26]"), std::string::npos);
 
-  vadtest::writeFile(Dir->file("one.cfg"), kOneCfg);
-  const std::vector<std::string> one = OneArgs(chan26, Dir->file("refused"));
-  const std::vector<std::string> older = OlderArgs(M->OhrwerkCfg, chan26, Dir->file("refused"));
+  vadtest::writeFile(Out.file("one.cfg"), kOneCfg);
+  const std::vector<std::string> one = OneArgs(chan26, Out.file("refused"));
+  const std::vector<std::string> older = OlderArgs(M().OhrwerkCfg, chan26, Out.file("refused"));
   // vadlive's model has keys without index: the mixture model's are not its own.
-  vadtest::writeFile(Dir->file("live.cfg"), "Ohrwerk.Device = FileILS\n" + readFile(chanModel()));
-  vadtest::writeFile(Dir->file("live.lst"), "");
+  vadtest::writeFile(Out.file("live.cfg"), "Ohrwerk.Device = FileILS\n" + readFile(chanModel()));
+  vadtest::writeFile(Out.file("live.lst"), "");
   const std::string key = " (key VadDet.Speech.0.Mean, 24 values)\n";
   const struct {
     const char* prog;
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {"vadone", one, "ERROR vadscan-multiwav-withmix-withnorm-simple 1280, can't read model vector from vocsel-cfg-file: " + chan26 + key},
-      {"vadscan-c", older, "ERROR vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple 2220, can't read model vector from vocsel-cfg-file: " + chan26 + key},
-      {"vadscan-e", older, "ERROR vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple-withdelta 2165, can't read model vector from vocsel-cfg-file: " + chan26 + key},
-      {"vadlive", {Dir->file("live.cfg"), Dir->file("live.lst")},
-       "ERROR vadscan       90, can't read model vector from vocsel-cfg-file: " + Dir->file("live.cfg") +
+      {"vadone", one,
+       "ERROR vadscan-multiwav-withmix-withnorm-simple 1280, can't read model vector from vocsel-cfg-file: " + chan26 +
+           key},
+      {"vadscan-c", older,
+       "ERROR vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple 2220, can't read model vector from vocsel-cfg-file: " +
+           chan26 + key},
+      {"vadscan-e", older,
+       "ERROR vadscan-multiwav-withmix-withnorm-withpzm-withcorrel-simple-withdelta 2165, can't read model vector from vocsel-cfg-file: " +
+           chan26 + key},
+      {"vadlive",
+       {Out.file("live.cfg"), Out.file("live.lst")},
+       "ERROR vadscan       90, can't read model vector from vocsel-cfg-file: " + Out.file("live.cfg") +
            " (key VadDet.Speech.Mean, 29 values)\n"},
   };
   for (const auto& c : cases) {
@@ -239,7 +234,7 @@ TEST_F(MixtureChain, DetectorsRefuseAModelOfAnotherLength) {
     // Before the first pass: no statistics were gathered.
     EXPECT_EQ(r.err.find("Determine minima"), std::string::npos) << c.prog;
   }
-  EXPECT_FALSE(vadtest::fileExists(Dir->file("refused")));
+  EXPECT_FALSE(vadtest::fileExists(Out.file("refused")));
 }
 
 }  // namespace
