@@ -23,22 +23,29 @@ struct sRunImage {
   std::map<std::string, std::string> Files;  // name in the output directory -> bytes
 };
 
-// Runs program with args under VAD_THREADS=threads; the output directory is
+// Runs program with args in the environment as it is; the output directory is
 // emptied first, so every run writes the same paths.
-inline sRunImage runWithThreads(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& outDir, int threads) {
+inline sRunImage runImage(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outDir) {
   namespace fs = std::filesystem;
   fs::remove_all(outDir);
   fs::create_directories(outDir);
-  ::setenv("VAD_THREADS", std::to_string(threads).c_str(), 1);
   vadtest::RunResult r = vadtest::runProgram(program, args);
-  ::unsetenv("VAD_THREADS");
   sRunImage img;
   img.Status = r.status;
   img.Out = r.out;
   img.Err = r.err;
   for (const fs::directory_entry& e : fs::directory_iterator(outDir))
     img.Files[e.path().filename().string()] = vadtest::readFile(e.path().string());
+  return img;
+}
+
+// runImage under VAD_THREADS=threads.
+inline sRunImage runWithThreads(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& outDir, int threads) {
+  ::setenv("VAD_THREADS", std::to_string(threads).c_str(), 1);
+  sRunImage img = runImage(program, args, outDir);
+  ::unsetenv("VAD_THREADS");
   return img;
 }
 

@@ -12,6 +12,7 @@
 
 #include "pfile.h"
 #include "testsupport.h"
+#include "../common/threads_fixture.h"
 #include "vadscan_fixture.h"
 
 namespace {
@@ -69,25 +70,10 @@ Posteriors classifierPosteriors(int chan, int nChan, int rows, uint32_t seed) {
   return p;
 }
 
-// What one run leaves: status, streams and every file of the output directory.
-struct Image {
-  int Status = -1;
-  std::string Out, Err;
-  std::map<std::string, std::string> Files;
-};
+using Image = threadfix::sRunImage;
 
 Image runVadscan(const vadfix::Meeting& m, const std::string& outDir) {
-  namespace fs = std::filesystem;
-  fs::remove_all(outDir);
-  fs::create_directories(outDir);
-  const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
-  Image img;
-  img.Status = r.status;
-  img.Out = r.out;
-  img.Err = r.err;
-  for (const fs::directory_entry& e : fs::directory_iterator(outDir))
-    img.Files[e.path().filename().string()] = vadtest::readFile(e.path().string());
-  return img;
+  return threadfix::runImage(vadtest::binPath("vadscan"), m.args(), outDir);
 }
 
 // Oracle: the same meeting with its posterior files rounded into the range, as
