@@ -18,7 +18,7 @@ struct sRound {
 
 }  // namespace
 
-int RunRowPipeline(CThreadPool& pool, const sRowRounds& rounds, int first, int end, const RoundRead& read,
+int RunRowPipeline(CThreadPool& pool, const sRowRounds& rounds, int first, int end, const RowRoundRead& read,
                    const RowCost& cost, const RowWork& measure) {
   if (first >= end) return 0;
   const int block = std::max(rounds.Rows, 1);

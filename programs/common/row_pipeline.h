@@ -24,7 +24,7 @@ struct sRowRounds {
 // into slot (0 or 1). Returns the rows it completed from first on: count, or
 // fewer when its data ended. The jobs of one round run at the same time, beside
 // the measures of the other slot.
-using RoundRead = std::function<int(int slot, int job, int first, int count)>;
+using RowRoundRead = std::function<int(int slot, int job, int first, int count)>;
 
 // The cost of row g (0 .. rows-1) of the round in slot, after its read: the
 // dearest rows are measured first, rows of equal cost in row order.
@@ -40,7 +40,7 @@ using RowWork = std::function<void(int slot, int g, int r)>;
 // one in which a read job completed fewer rows than asked (the rows that every
 // job completed are still measured). Returns the rows measured (0 when first >=
 // end), always rows first .. first+n-1.
-int RunRowPipeline(CThreadPool& pool, const sRowRounds& rounds, int first, int end, const RoundRead& read,
+int RunRowPipeline(CThreadPool& pool, const sRowRounds& rounds, int first, int end, const RowRoundRead& read,
                    const RowCost& cost, const RowWork& measure);
 
 #endif  // ROW_PIPELINE_H
