@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian: tools/ensure-deps.sh), builds everything
-# with warnings as errors and runs the whole test suite.
+# with warnings as errors in build (or BUILD_DIR) and runs the whole test
+# suite. example.sh builds apart, in build-example.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/ensure-deps.sh

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Writes training data for an outside classifier: normalised feature rows and
 # 0/1 label rows per frame of each channel and of the mix (pfile layout).
-#   examples/framedump.sh [bindir=build/bin] [workdir=framedump]
+#   examples/framedump.sh [bindir=build/bin] [workdir=examples-out/framedump]
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-framedump}
+WORK=${2:-examples-out/framedump}
 mkdir -p "$WORK" && cd "$WORK"
 
 # A one-minute meeting with Zar label files chan<id>.lab beside the signals.

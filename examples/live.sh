@@ -1,13 +1,13 @@
 #!/bin/sh
 # Trains and evaluates the look-ahead preprocessor's detector of the live
 # programs, taking the samples from a recording program: vadlivefit, vadlive.
-#   examples/live.sh [bindir=build/bin] [workdir=live]
+#   examples/live.sh [bindir=build/bin] [workdir=examples-out/live]
 # The recorder is tools/recpump, a stand-in that plays files through the
 # recorder's pipe and signal protocol; the real one must be called recpump
 # and be found on the PATH, so the build's bin directory goes first.
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-live}
+WORK=${2:-examples-out/live}
 mkdir -p "$WORK" && cd "$WORK"
 export PATH="$BIN:$PATH"
 

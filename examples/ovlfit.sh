@@ -2,10 +2,10 @@
 # Trains the speech and silence mixtures of the look-ahead preprocessor's
 # detector over a list of labelled signals and writes a complete new
 # parameter file: ovlfit.
-#   examples/ovlfit.sh [bindir=build/bin] [workdir=ovlfit]
+#   examples/ovlfit.sh [bindir=build/bin] [workdir=examples-out/ovlfit]
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-ovlfit}
+WORK=${2:-examples-out/ovlfit}
 mkdir -p "$WORK" && cd "$WORK"
 
 # A 30-second meeting; its two speaking channels and their Zar label files.

@@ -1,13 +1,15 @@
 #!/bin/sh
 # Trains the mixture models on a generated meeting and runs two detectors
 # with them: meetgen -> vadfit -> vadone and vadscan-c.
-#   examples/train-and-detect.sh [bindir=build/bin] [workdir=train-and-detect]
+#   examples/train-and-detect.sh [bindir=build/bin] [workdir=examples-out/train-and-detect]
 # Everything is written into the work directory (about 120 MB); standard
 # error of every program goes to a .log file there (vadone writes some 18 MB
-# of per-frame tables to it).
+# of per-frame tables to it). The README's "Training models for each detector"
+# shows the commands from the mkdir of the work directory on, line for line
+# (ctest holds the two equal): change both together.
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-train-and-detect}
+WORK=${2:-examples-out/train-and-detect}
 mkdir -p "$WORK" && cd "$WORK"
 
 # 1. A 620-second meeting: chan0 and chan1 have a speaker each, chan2 is an

@@ -1,10 +1,10 @@
 #!/bin/sh
 # The small utilities on a generated meeting: netcheck, lagestim, refalign,
 # segconv, scorecmp, tagfill and hdrfix.
-#   examples/utilities.sh [bindir=build/bin] [workdir=utilities]
+#   examples/utilities.sh [bindir=build/bin] [workdir=examples-out/utilities]
 set -eu
 BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-utilities}
+WORK=${2:-examples-out/utilities}
 mkdir -p "$WORK" && cd "$WORK"
 # netcheck, lagestim, refalign and tagfill end with status 1 after a complete run.
 done1() { "$@" || [ $? -eq 1 ]; }

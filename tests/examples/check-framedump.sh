@@ -1,12 +1,12 @@
 #!/bin/sh
-# check-framedump.sh <example> <bindir> <workdir>: runs the example and checks
+# check-framedump.sh <example> <bindir> <dir>: runs the example and checks
 # the frame files against the meeting's label files: every label row, the row
 # counts and sizes, and that the energy column separates speech from silence.
 set -eu
 here=$(dirname "$0")
-rm -rf "$3"
-sh "$1" "$2" "$3"
-cd "$3/feats/meeting"
+. "$here/run-example.sh"
+run_example "$1" "$2" "$3"
+cd ./feats/meeting
 frames=5998  # 60 s = 3000 reads of 320 samples, 2 x 3000 - 2 frames
 for f in chan0 chan1 chan2 mix; do
   grep -a -q "^-num_frames $frames\$" $f.sph.pflab
@@ -49,4 +49,4 @@ for c in 0 1; do
     END { printf "chan%d: mean energy %.2f in %d speech frames, %.2f in %d others\n", c, sp / nsp, nsp, si / nsi, nsi
           exit !(nsp > 1000 && nsi > 1000 && sp / nsp > si / nsi + 6) }' c=$c
 done
-cd ../../.. && rm -rf "$3"
+cd / && rm -rf "$3"

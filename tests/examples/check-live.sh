@@ -1,5 +1,5 @@
 #!/bin/sh
-# check-live.sh <example> <bindir> <workdir>: runs the example and checks the
+# check-live.sh <example> <bindir> <dir>: runs the example and checks the
 # spans vadlive found against each test recording's script, and the model
 # vadlivefit trained.
 #
@@ -10,9 +10,9 @@
 # detector that misses the first or last turn (they last 1.5 s or more) or
 # starts on the noise before it.
 set -eu
-rm -rf "$3"
-sh "$1" "$2" "$3"
-cd "$3"
+here=$(dirname "$0")
+. "$here/run-example.sh"
+run_example "$1" "$2" "$3"
 for m in m3 m4; do
   awk -v m=$m 'NR == FNR { if (FNR > 1) { if (!b) b = $2; e = $3 } next }
     $4 == m "/mix.sph," {
@@ -30,4 +30,4 @@ awk '/^VadDet.Speech.Mean/ { v = "sp" } /^VadDet.Silent.Mean/ { v = "si" } /^Vad
      v && $1 == "0:" { e[v] = $2 } v && $1 == "1:" { z[v] = $2 }
      END { printf "energy %g / %g, zero crossings %g / %g (speech / silence)\n", e["sp"], e["si"], z["sp"], z["si"]
            exit !(e["sp"] > e["si"] + 10 && z["sp"] < z["si"]) }' chan.cfg
-cd .. && rm -rf "$3"
+cd / && rm -rf "$3"

@@ -1,7 +1,7 @@
 #!/bin/sh
-# check-train-and-detect.sh <example> <bindir> <workdir>: checks that the README
-# shows the example's commands, runs it and scores the detectors' per-channel
-# transcripts against the meeting's script.
+# check-train-and-detect.sh <example> <bindir> <dir>: runs the example and
+# scores the detectors' per-channel transcripts against the meeting's script.
+# (check-readme.sh checks that the README shows the example's commands.)
 #
 # Bounds: a detector that follows the script errs only at the edges of the
 # turns. Each speaker has about 60 turns; the 20 ms ramps of the generated
@@ -16,23 +16,8 @@
 # seat is not scored.
 set -eu
 here=$(dirname "$0")
-# The README shows the example's commands: each must be a command of the
-# script as it stands (continuation lines joined, blanks collapsed, without
-# the "$BIN/" before program names and the redirections into logs).
-join='{ sub(/^ +/, ""); line = line $0; if (line ~ /\\$/) { sub(/\\$/, "", line); next } gsub(/ +/, " ", line); print line; line = "" }'
-awk 'index($0, "examples/train-and-detect.sh` takes it") { on = 1; next }
-     on && /^    / { sub(/^    /, ""); if ($0 !~ /^#/) print; next } on && seen && !/^$/ { exit } on && /^$/ { seen = 1 }' \
-    "$(dirname "$1")/../README.md" | awk "$join" > "$3.readme"
-sed -e 's/"\$BIN\/\([a-z-]*\)"/\1/g' -e 's/ 2>>* [a-z-]*\.log//' "$1" | awk "$join" > "$3.script"
-[ -s "$3.readme" ]
-while IFS= read -r cmd; do
-  grep -q -x -F -e "$cmd" "$3.script" || { echo "README command not in $1: $cmd" >&2; exit 1; }
-done < "$3.readme"
-rm -f "$3.readme" "$3.script"
-
-rm -rf "$3"
-sh "$1" "$2" "$3"
-cd "$3"
+. "$here/run-example.sh"
+run_example "$1" "$2" "$3"
 score() { sh "$here/speech-score.sh" meeting/script.txt "$@"; }
 for d in one older; do
   # neither program skips the start skew: chan0 starts 15 x 64 samples late, chan1 14 x 64
@@ -40,4 +25,4 @@ for d in one older; do
   score $d/meeting.1.trs 1 896 0.9 0.85
 done
 score older/meeting.2.trs -1 832 0.02 0
-cd .. && rm -rf "$3"
+cd / && rm -rf "$3"

@@ -1,12 +1,11 @@
 #!/bin/sh
-# check-utilities.sh <example> <bindir> <workdir>: runs the example and checks
+# check-utilities.sh <example> <bindir> <dir>: runs the example and checks
 # each utility's result against the meeting's script, the layout of its
 # inputs, or a direct count over its inputs.
 set -eu
 here=$(dirname "$0")
-rm -rf "$3"
-sh "$1" "$2" "$3"
-cd "$3"
+. "$here/run-example.sh"
+run_example "$1" "$2" "$3"
 frames=1998
 
 # Rows of a frame file as numbers: "<row number> <values...>"; kinds d or f per value.
@@ -80,4 +79,4 @@ tail -c +513 chan0.raw16 | cmp - chan0.raw
 [ "$(od -A n -t x1 -j 244 -N 12 chan0.raw16 | tr -d ' ')" = 803e00000083ffff957d0000 ]
 [ "$(od -A n -t x1 -j 20 -N 8 chan0.raw16 | tr -d ' ')" = 0000000001000000 ]
 [ "$(od -A n -t x1 -j 293 -N 5 chan0.raw16 | tr -d ' ')" = 0004000000 ]
-cd .. && rm -rf "$3"
+cd / && rm -rf "$3"

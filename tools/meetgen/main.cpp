@@ -1,6 +1,7 @@
 // meetgen: writes a synthetic meeting for trying out and benchmarking vadscan.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "meetgen: need 1..16 channels, 1..6 table microphones and a positive length\n");
     return 2;
   }
-  if (plan.CrosstalkSeats < 1 || (plan.NrChannels > 1 && plan.CrosstalkSeats >= plan.NrChannels)) {
-    std::fprintf(stderr, "meetgen: need 1 .. channels-1 crosstalk seats\n");
+  // Seat c hears speaker c - seats, so there must be as many speakers as seats.
+  const int maxSeats = std::max(1, plan.NrChannels / 2);
+  if (plan.CrosstalkSeats < 1 || (plan.NrChannels > 1 && plan.CrosstalkSeats > maxSeats)) {
+    std::fprintf(stderr,
+                 "meetgen: need 1 .. channels/2 crosstalk seats, each beside a speaker of its own "
+                 "(1 .. %d for %d channels)\n",
+                 maxSeats, plan.NrChannels);
     return 2;
   }
   std::string dir = argv[1];

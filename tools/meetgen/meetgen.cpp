@@ -243,7 +243,8 @@ int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out
   const int N = plan.NrChannels, M = plan.NrPZM;
   if (N < 1 || M < 0 || plan.Seconds <= 0.0) return -1;
   const bool seat = plan.CrosstalkSeat && N >= 2;
-  const int seats = seat ? std::max(1, std::min(plan.CrosstalkSeats, N - 1)) : 0;
+  if (seat && (plan.CrosstalkSeats < 1 || plan.CrosstalkSeats > N / 2)) return -1;  // a seat without its speaker
+  const int seats = seat ? plan.CrosstalkSeats : 0;
   const int nrSpeakers = N - seats;
   out = sMeeting();
   out.Script = MakeScript(plan, nrSpeakers);

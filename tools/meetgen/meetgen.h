@@ -24,7 +24,7 @@ struct sMeetingPlan {
   int NrPZM = 1;                // table microphones
   bool CrosstalkSeat = true;    // the last channel has no speaker, only its neighbour's crosstalk
   int CrosstalkSeats = 1;       // with CrosstalkSeat: the last this many channels are seats, seat c beside
-                                // speaker c - CrosstalkSeats (at most channels - 1)
+                                // speaker c - CrosstalkSeats (1 .. channels / 2)
   uint32_t Seed = 1;
   bool Correlation = true;      // parameter files switch the correlation stages on
   bool ShortTurns = false;      // turns of 0.3 to 1.5 s, short gaps, frequent cut-ins: many short spurts
@@ -65,7 +65,9 @@ char PZMId(int p);
 // Writes a posterior file: one row (silence, speech) per frame; 0 or -1.
 int WritePosteriors(const std::string& path, const std::vector<float>& speechProb);
 
-// Writes the whole meeting into dir (which must exist); fills out. 0 or -1.
+// Writes the whole meeting into dir (which must exist); fills out. 0 or -1;
+// -1 before any file is written when the plan asks for seats outside
+// 1 .. channels / 2 (with CrosstalkSeat and two channels or more).
 int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out);
 
 // The vadscan command-line arguments for a meeting (without the program name).

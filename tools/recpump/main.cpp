@@ -15,13 +15,21 @@
 // first when several are pending (INT, USR1, USR2), each only after the
 // request being written is complete.
 //
+// It records nothing: without RECPUMP_SOURCE or RECPUMP_GENERATE=yes it ends
+// with status 1 before it signals readiness, saying so, so that a program
+// that finds it on the PATH in place of the real recorder fails instead of
+// reporting on samples nobody recorded.
+//
 // Environment:
 //   RECPUMP_SOURCE      samples to deliver: one file, or several separated by
 //                       ':' played one per recording (start after an end or a
-//                       clear), round and round; unset: a generated signal
+//                       clear), round and round
 //   RECPUMP_DEVICE      how to read the sources: FileILS (default), FileNIST,
 //                       AudioFile (the window buffer's readers), or raw
 //                       (16-bit samples in host order, no header)
+//   RECPUMP_GENERATE    yes: instead of a source, a generated signal (low
+//                       noise, a 1 kHz tone in its middle third); no or unset:
+//                       none
 //   RECPUMP_SAMPLES     length of the generated signal (default 48000)
 //   RECPUMP_READY_MS    delay of the ready signal in ms (default 0; <0: never)
 //   RECPUMP_PIECES      e.g. "100,300": each request is written in pieces of
@@ -55,6 +63,10 @@
 #include "siginput.h"
 
 static const char kUsage[] = "usage: recpump <samples-per-request> <rate>\n";
+static const char kNoSource[] =
+    "recpump: a stand-in for the outside recording program, it records nothing: give it samples with "
+    "RECPUMP_SOURCE=<file>[:<file>...] (RECPUMP_DEVICE=FileILS|FileNIST|AudioFile|raw) "
+    "or ask for its generated signal with RECPUMP_GENERATE=yes\n";
 
 namespace {
 
@@ -171,6 +183,23 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 1;
   }
+  // Where the samples come from, decided before anything else happens.
+  const char* src = std::getenv("RECPUMP_SOURCE");
+  const std::vector<std::string> paths = src ? splitAt(src, ':') : std::vector<std::string>();
+  const char* gen = std::getenv("RECPUMP_GENERATE");
+  const std::string generate = gen ? gen : "";
+  if (!generate.empty() && generate != "yes" && generate != "no") {
+    std::fprintf(stderr, "recpump: RECPUMP_GENERATE must be yes or no, not '%s'\n", generate.c_str());
+    return 1;
+  }
+  if (generate == "yes" && !paths.empty()) {
+    std::fputs("recpump: RECPUMP_SOURCE and RECPUMP_GENERATE=yes given together: choose one\n", stderr);
+    return 1;
+  }
+  if (generate != "yes" && paths.empty()) {
+    std::fputs(kNoSource, stderr);
+    return 1;
+  }
   if (const char* logPath = std::getenv("RECPUMP_LOG")) gLog = std::fopen(logPath, "a");
 
   // The signals are taken synchronously: blocked here, fetched with sigtimedwait.
@@ -183,15 +212,12 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   std::vector<std::vector<short>> sources;
-  const char* src = std::getenv("RECPUMP_SOURCE");
-  if (src && *src) {
-    const char* device = std::getenv("RECPUMP_DEVICE");
-    for (const std::string& path : splitAt(src, ':')) {
-      sources.emplace_back();
-      if (!loadSource(path.c_str(), device && *device ? device : "FileILS", unsigned(perRequest), sources.back())) {
-        std::fprintf(stderr, "recpump: can't read source %s\n", path.c_str());
-        return 1;
-      }
+  const char* device = std::getenv("RECPUMP_DEVICE");
+  for (const std::string& path : paths) {
+    sources.emplace_back();
+    if (!loadSource(path.c_str(), device && *device ? device : "FileILS", unsigned(perRequest), sources.back())) {
+      std::fprintf(stderr, "recpump: can't read source %s\n", path.c_str());
+      return 1;
     }
   }
   if (sources.empty()) sources.push_back(generated(envLong("RECPUMP_SAMPLES", 48000), rate));

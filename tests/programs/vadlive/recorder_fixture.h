@@ -105,8 +105,8 @@ class CSubreaper {
   CSubreaper& operator=(const CSubreaper&) = delete;
 };
 
-// Runs program on the channel file and catalogue with a recorder that pauses
-// before its third request, sends sig once the pause has begun and waits for
+// Runs program on the channel file and catalogue with a recorder that plays
+// its generated signal and pauses before its third request, sends sig once the pause has begun and waits for
 // the program. Its wait status and the recorder's process id.
 inline std::pair<int, pid_t> SignalDuringPause(const std::string& program, const std::string& dir,
                                                const std::string& cfg, const std::string& catalog, int sig) {
@@ -114,6 +114,7 @@ inline std::pair<int, pid_t> SignalDuringPause(const std::string& program, const
   std::string log = dir + "/recpump.log";
   vadtest::writeFile(log, "");
   env.set("RECPUMP_LOG", log);
+  env.set("RECPUMP_GENERATE", "yes");  // any samples: the run is cut short in the pause
   env.set("RECPUMP_PAUSE_AT", "3");
   env.set("RECPUMP_PAUSE_MS", "60000");
   pid_t pid = vadtest::spawnProgram(program, {cfg, catalog}, dir, "/dev/null", dir + "/sig.out", dir + "/sig.err");

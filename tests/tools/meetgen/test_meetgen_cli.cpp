@@ -3,7 +3,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,11 @@ const std::string kUsage =
     "USAGE: meetgen <outdir> [seconds=620] [channels=3] [pzm=1] [seed=1] [correlation=yes|no]\n"
     "       [crosstalkseat=yes|no] [seats=1] [shortturns=yes|no]\n";
 const std::string kRange = "meetgen: need 1..16 channels, 1..6 table microphones and a positive length\n";
+// The refusal of a seat count for a meeting of channels channels, most seats allowed.
+std::string Seats(int most, int channels) {
+  return "meetgen: need 1 .. channels/2 crosstalk seats, each beside a speaker of its own (1 .. " +
+         std::to_string(most) + " for " + std::to_string(channels) + " channels)\n";
+}
 
 // Names in dir, sorted.
 std::vector<std::string> Entries(const std::string& dir) {
@@ -70,9 +78,18 @@ TEST(MeetgenCli, RefusedAndHelpArgumentsWriteNothing) {
       {{"m", "pzm=7"}, 2, "", kRange},
       {{"m", "shortturns=1"}, 2, "", "meetgen: bad argument 'shortturns=1'\n" + kUsage},
       {{"m", "seats=two"}, 2, "", "meetgen: bad argument 'seats=two'\n" + kUsage},
-      // seats are channels without a speaker: at least one speaker stays
-      {{"m", "seats=0"}, 2, "", "meetgen: need 1 .. channels-1 crosstalk seats\n"},
-      {{"m", "channels=3", "seats=3"}, 2, "", "meetgen: need 1 .. channels-1 crosstalk seats\n"},
+      // seats are channels without a speaker, each beside a speaker of its
+      // own: at most half the channels (rounded down)
+      {{"m", "seats=0"}, 2, "", Seats(1, 3)},
+      {{"m", "channels=1", "seats=0"}, 2, "", Seats(1, 1)},
+      {{"m", "seats=2"}, 2, "", Seats(1, 3)},
+      {{"m", "channels=3", "seats=3"}, 2, "", Seats(1, 3)},
+      {{"m", "seconds=20", "channels=4", "seats=3"}, 2, "", Seats(2, 4)},
+      {{"m", "channels=5", "seats=3"}, 2, "", Seats(2, 5)},
+      {{"m", "channels=5", "seats=4"}, 2, "", Seats(2, 5)},
+      {{"m", "channels=16", "seats=9"}, 2, "", Seats(8, 16)},
+      {{"m", "channels=16", "seats=15"}, 2, "", Seats(8, 16)},
+      {{"m", "channels=16", "seats=16"}, 2, "", Seats(8, 16)},
   };
   for (const auto& c : cases) {
     vadtest::TempDir cwd;
@@ -139,6 +156,79 @@ TEST(MeetgenCli, EveryKeyShapesTheMeeting) {
   EXPECT_EQ(seatScript.find("\n2 "), std::string::npos) << "channel 2 is the seat without a speaker";
   EXPECT_NE(vadtest::readFile(seat.file("m/ohrwerk.cfg")).find("Tools.CorrelationThres = 0.5\n"), std::string::npos);
   EXPECT_EQ(Entries(seat.file("m")).size(), want.size() + 3 - 1);  // chan2: .sph, .apost, .lab; one PZM
+}
+
+// Mean square of the samples of a NIST file (1024-byte header, big-endian
+// 16-bit samples) in the 10 ms frames that keep says yes to; frame f covers
+// the samples 160 f .. 160 f + 159 after skip leading ones; -1 when none.
+template <typename Keep>
+double MeanSquare(const std::string& file, long skip, long frames, Keep keep) {
+  const std::string b = vadtest::readFile(file);
+  double sum = 0.0;
+  long n = 0;
+  for (long f = 0; f < frames; f++) {
+    if (!keep(f)) continue;
+    for (long i = skip + 160 * f; i < skip + 160 * f + 160; i++) {
+      const size_t at = 1024 + 2 * size_t(i);
+      if (at + 1 >= b.size()) break;
+      const double v = double(int16_t(uint16_t((uint8_t(b[at]) << 8) | uint8_t(b[at + 1]))));
+      sum += v * v;
+      n++;
+    }
+  }
+  return n ? sum / double(n) : -1.0;
+}
+
+// The most seats there may be, half the channels: seat c (from channels -
+// seats on) hears speaker c - seats, loud while that speaker talks alone and
+// quiet while another one does; only the speakers are in the script.
+TEST(MeetgenCli, AsManySeatsAsSpeakers) {
+  const struct { int channels, seats, seconds; } cases[] = {{4, 2, 30}, {16, 8, 40}};
+  for (const auto& c : cases) {
+    const std::string shown = std::to_string(c.channels) + " channels, " + std::to_string(c.seats) + " seats";
+    vadtest::TempDir cwd;
+    vadtest::RunResult r =
+        RunMeetgen(cwd, {"m", "seconds=" + std::to_string(c.seconds), "channels=" + std::to_string(c.channels),
+                         "seats=" + std::to_string(c.seats)});
+    ASSERT_EQ(r.status, 0) << shown << r.err;
+    // Turns "<speaker> <begin> <end>" in seconds, after one comment line.
+    std::vector<std::vector<std::pair<double, double>>> turns(size_t(c.channels));
+    const std::string script = vadtest::readFile(cwd.file("m/script.txt"));
+    size_t pos = script.find('\n') + 1;
+    while (pos < script.size()) {
+      int who = -1;
+      double beg = 0, end = 0;
+      ASSERT_EQ(std::sscanf(script.c_str() + pos, "%d %lf %lf", &who, &beg, &end), 3) << shown;
+      ASSERT_TRUE(who >= 0 && who < c.channels - c.seats) << shown << ": speaker " << who;
+      turns[size_t(who)].push_back({beg, end});
+      pos = script.find('\n', pos) + 1;
+    }
+    // Who talks in frame f, 50 ms clear of every turn's edge; -2: nobody or unclear, -1: several.
+    auto soloIn = [&](long f) {
+      const double a = f * 0.01 - 0.05, b = f * 0.01 + 0.06;
+      int who = -2;
+      for (size_t s = 0; s < turns.size(); s++)
+        for (const auto& t : turns[s]) {
+          if (a < t.second && b > t.first && (a < t.first || b > t.second)) return -2;  // an edge
+          if (a >= t.first && b <= t.second) who = who == -2 ? int(s) : -1;
+        }
+      return who;
+    };
+    const long frames = 100L * c.seconds - 1;
+    int checked = 0;
+    for (int seat = c.channels - c.seats; seat < c.channels; seat++) {
+      const int speaker = seat - c.seats;
+      const std::string file = cwd.file(std::string("m/chan") + "0123456789ABCDEF"[seat] + ".sph");
+      const long skip = (15 - seat) * 64;  // start skew of channel id seat, in samples
+      const double own = MeanSquare(file, skip, frames, [&](long f) { return soloIn(f) == speaker; });
+      const double other =
+          MeanSquare(file, skip, frames, [&](long f) { return soloIn(f) >= 0 && soloIn(f) != speaker; });
+      if (own < 0 || other < 0) continue;  // the speaker (or every other one) never talks alone
+      EXPECT_GT(own, 10.0 * other) << shown << ": seat " << seat << " beside speaker " << speaker;
+      checked++;
+    }
+    EXPECT_GE(checked, c.seats / 2) << shown;
+  }
 }
 
 }  // namespace
