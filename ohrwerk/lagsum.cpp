@@ -43,7 +43,7 @@ template <class V, int NB, bool Squared>
   for (int b = 0; b < NB; ++b) acc[b] = V{};
   for (int k = kBeg; k < kEnd; ++k) {
     const float* yp = base + j0 - k;
-    V xv;
+    V xv{};  // whole first: GCC at -Os takes a lane write for a read of the rest
     if (!Squared)
       for (int l = 0; l < kLanes; ++l) xv[l] = x[k];  // a broadcast
 #pragma GCC unroll 16

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "detect.h"
@@ -394,6 +395,193 @@ TEST(VadScanDetectPass, StepsMadeAheadGiveTheTablesAndLinesOfStepsMadeInThePass)
     EXPECT_EQ(ahead.Run.nrframe, inPass.Run.nrframe);
     EXPECT_EQ(ahead.Run.SpeechFlag.cells(), inPass.Run.SpeechFlag.cells());
     EXPECT_EQ(ahead.Run.SpeechFlag2.cells(), inPass.Run.SpeechFlag2.cells());
+  }
+}
+
+
+// Column col of t as runs of (value, frames), first frame first.
+using Runs = std::vector<std::pair<int, int>>;
+Runs runsIn(const CFrameTable<int>& t, int col) {
+  Runs out;
+  for (int f = 0; f < t.rows(); ++f) {
+    if (out.empty() || out.back().first != t(f, col)) out.push_back({t(f, col), 0});
+    ++out.back().second;
+  }
+  return out;
+}
+
+// The frame one signal lacks in the test below, the first undecided frame
+// before it, and the frames of the others.
+constexpr int kEnd = 390, kUndecidedFrom = 386, kRows = 400;
+
+TEST(VadScanDetectPass, ATableMicrophoneThatEndsLetsItsFrameDecideAChannelOrTheMixDoesNot) {
+  // One signal lacks frame 390 of 400. Every detector leaves frames 386 to 389
+  // undecided and decides frame 390; only a table microphone's end lets that
+  // frame be stepped, stored and close the undecided run (its row lies beyond
+  // F = 390). A channel or the mix ends the pass before the frame: the run is
+  // closed by the end fill with the decision before it, row 390 stays unwritten.
+  struct Script {
+    int before, atEnd;  // the decision of frames 0 .. 385 and of frame 390
+  };
+  // Slots: first and second detector of channel 0, of channel 1, the mix.
+  const Script script[5] = {{P, S}, {S, P}, {P, S}, {P, S}, {P, S}};
+  struct Case {
+    const char* what;
+    std::function<void(vadfix::MeetingPlan&)> plan;
+    std::function<std::string(const vadfix::Meeting&)> line;
+    bool frameDone;  // frame 390 stepped and stored
+  } cases[] = {
+      {"table microphone", [](vadfix::MeetingPlan& p) { p.PZMFrames = {{0, kEnd}}; },
+       [](const vadfix::Meeting& m) { return "Unexpected EOF reached for file '" + m.PZMs[0] + "'\n"; }, true},
+      {"channel", [](vadfix::MeetingPlan& p) { p.ChanFrames = {{1, kEnd}}; },
+       [](const vadfix::Meeting& m) {
+         return "Unexpected EOF reached for file '" + m.Chans[1] + "' after 390 frames\n";
+       },
+       false},
+      {"mix", [](vadfix::MeetingPlan& p) { p.MixFrames = kEnd; },
+       [](const vadfix::Meeting& m) { return "Unexpected EOF reached for file '" + m.Mix + "'\n"; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vadfix::MeetingPlan plan;
+    c.plan(plan);
+    vadfix::StartedRun s(plan);
+    ASSERT_TRUE(s.Ok) << s.Err;
+    sVadScanRun& run = s.Run;
+    setStats(run);
+    run.nrframe = kRows;  // as if the mix had 400 frames
+    // Each slot is stepped by one job, frame after frame: its count is its frame.
+    std::vector<int> steps(5, 0);
+    const DetectorStep step = [&](int which, int signal, sPreFeature*) -> int {
+      const size_t slot = which == kStepMix ? 4 : size_t(2 * signal + which);
+      const int f = steps[slot]++;
+      const Script& sc = script[slot];
+      return f < kUndecidedFrom ? sc.before : f < kEnd ? int(U) : f == kEnd ? sc.atEnd : int(P);
+    };
+    int ret = -1;
+    const std::string err =
+        vadtest::captureStderr([&] { ret = GetVocSelAndEnergy(run, true, false, 0.0f, true, step); });
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(err,
+              "Normalize features and collect S/NS-info...\n"
+              "Get VocSel-Info and Energy of all channels and mixfile ...\n" +
+                  c.line(s.M) + "... DONE\n\n");
+    EXPECT_EQ(run.nrframe, kEnd);
+    EXPECT_EQ(steps, std::vector<int>(5, c.frameDone ? kEnd + 1 : kEnd));
+    // P, then undecided, then S at frame 390: speech from frame 386 on, or the
+    // end fill's P. S, undecided, P: speech up to frame 389 either way.
+    const int unwritten = INVALID;  // what the tables hold before the pass writes them
+    const Runs pThenS = c.frameDone
+                            ? Runs{{P, kUndecidedFrom}, {S, kEnd + 1 - kUndecidedFrom}, {unwritten, kRows - kEnd - 1}}
+                            : Runs{{P, kEnd}, {unwritten, kRows - kEnd}};
+    const Runs sThenP = c.frameDone ? Runs{{S, kEnd}, {P, 1}, {unwritten, kRows - kEnd - 1}}
+                                    : Runs{{S, kEnd}, {unwritten, kRows - kEnd}};
+    EXPECT_EQ(runsIn(run.SpeechFlag, 0), pThenS);
+    EXPECT_EQ(runsIn(run.SpeechFlag2, 0), sThenP);
+    EXPECT_EQ(runsIn(run.SpeechFlag, 1), pThenS);
+    EXPECT_EQ(runsIn(run.SpeechFlag2, 1), pThenS);
+    EXPECT_EQ(runsIn(run.SpeechFlag, 2), pThenS);
+    // The values of frame 389 are stored in every case, those of frame 390 only
+    // when the frame is completed.
+    const std::vector<std::vector<sPreFeature>> recs = {vadfix::readAll(s.M.Cfg, s.M.Chans[0], 1792),
+                                                        vadfix::readAll(s.M.Cfg, s.M.Chans[1], 1664),
+                                                        vadfix::readAll(s.M.Cfg, s.M.Mix, 0)};
+    for (const auto& r : recs) ASSERT_GE(r.size(), size_t(kEnd));
+    for (int f : {kEnd - 1, kEnd}) {
+      const bool stored = f < kEnd || c.frameDone;
+      const Expected x = stored ? expectFrame(recs, run, f, {true, false, 0.0f, true}) : Expected();
+      for (int col = 0; col < 3; ++col) {
+        SCOPED_TRACE("frame " + std::to_string(f) + " column " + std::to_string(col));
+        EXPECT_FLOAT_EQ(run.Energy(f, col), stored ? x.e[size_t(col)] : 0.0f);
+        EXPECT_FLOAT_EQ(run.ModLoud(f, col), stored ? x.m[size_t(col)] : 0.0f);
+        EXPECT_FLOAT_EQ(run.SumLoud(f, col), stored ? x.s[size_t(col)] : 0.0f);
+        if (stored) {
+          EXPECT_NE(run.SumLoud(f, col), 0.0f);
+        }
+      }
+    }
+  }
+}
+
+// The statistics pass (the detectors stepped ahead on the pool when ahead) and
+// the frame count, quietly; then the detection pass, whose lines are returned.
+std::string detectionLines(vadfix::StartedRun& s, bool ahead) {
+  sVadScanRun& run = s.Run;
+  vadtest::captureStderr([&] {
+    if (ahead) StartStepsAhead(run);
+    GetMinAndMax(run, 0.0f, 0.0f, 0.0f, std::vector<float>(size_t(run.nrchanwav), 0.1f));
+    run.nrframe = CountFrames(run);
+  });
+  int ret = -1;
+  std::string err = vadtest::captureStderr([&] { ret = GetVocSelAndEnergy(run, true, false, 0.0f, true); });
+  EXPECT_EQ(ret, 0);
+  return err;
+}
+
+TEST(VadScanDetectPass, DetectorNotesArePrintedInTheFrameOfTheirRow) {
+  // Posterior rows that are no probabilities, each file told apart by its speech
+  // posterior (channel 0: 0.25, channel 1: 0.5, the mix: 0.75). A single-threaded
+  // pass prints a detector's note while it steps the row's frame: after the end
+  // line of a table microphone that ends there, both detectors of a channel in
+  // turn, the mix last; notes of frames past the last one are never printed.
+  auto note = [](int f, const char* sp) {
+    return "CSpeechNonSpeechANN::Read: " + std::to_string(f) + "-th frame: posteriors 2 and " + sp +
+           " are no probabilities\n";
+  };
+  auto twice = [](const std::string& line) { return line + line; };  // both detectors of a channel
+  struct Refused {
+    int file;  // 0, 1: channel; 2: the mix
+    int row;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(vadfix::MeetingPlan&)> plan;
+    std::vector<Refused> rows;
+    std::function<void(const vadfix::Meeting&)> after;  // after the start (may be empty)
+    std::function<std::string(const vadfix::Meeting&)> lines;
+  } cases[] = {
+      {"a refused row in the last frame", nullptr, {{2, 0}, {1, 399}}, nullptr,
+       [&](const vadfix::Meeting&) { return note(0, "0.75") + twice(note(399, "0.5")); }},
+      {"a table microphone that ends at frame 390",
+       [](vadfix::MeetingPlan& p) { p.PZMFrames = {{0, 390}}; },
+       {{0, 5}, {0, 389}, {0, 390}, {1, 200}, {1, 391}, {2, 390}, {2, 395}},
+       nullptr,
+       [&](const vadfix::Meeting& m) {
+         return twice(note(5, "0.25")) + twice(note(200, "0.5")) + twice(note(389, "0.25")) +
+                "Unexpected EOF reached for file '" + m.PZMs[0] + "'\n" + twice(note(390, "0.25")) +
+                note(390, "0.75");
+       }},
+      {"a posterior file that ends after 300 of its 400 rows", nullptr, {{0, 299}, {2, 300}, {2, 301}},
+       [](const vadfix::Meeting& m) {
+         ASSERT_EQ(::truncate((m.Chans[1] + ".apost").c_str(), 32768 + 16 * 300), 0);
+       },
+       [&](const vadfix::Meeting& m) {
+         return twice(note(299, "0.25")) +
+                twice("CSpeechNonSpeechANN::Read: file '" + m.Chans[1] +
+                      ".apost' ends after 300 of 400 announced frames\n") +
+                note(300, "0.75");
+       }},
+  };
+  const char* speech[3] = {"0.25", "0.5", "0.75"};
+  for (const Case& c : cases) {
+    for (bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (ahead ? ", stepped ahead" : ", stepped in the pass"));
+      vadfix::MeetingPlan plan;
+      if (c.plan) c.plan(plan);
+      plan.Edit = [&](const vadfix::Meeting& m) {
+        for (const Refused& r : c.rows) {
+          const std::string file = (r.file < 2 ? m.Chans[size_t(r.file)] : m.Mix) + ".apost";
+          ASSERT_TRUE(vadfix::setPosteriorRow(file, r.row, 2.0f, std::stof(speech[r.file]))) << file;
+        }
+      };
+      vadfix::StartedRun s(plan);
+      ASSERT_TRUE(s.Ok) << s.Err;
+      if (c.after) c.after(s.M);
+      EXPECT_EQ(detectionLines(s, ahead),
+                "Normalize features and collect S/NS-info...\n"
+                "Get VocSel-Info and Energy of all channels and mixfile ...\n" +
+                    c.lines(s.M) + "... DONE\n\n");
+    }
   }
 }
 

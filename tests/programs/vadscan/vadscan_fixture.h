@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -49,6 +50,8 @@ inline std::vector<int16_t> channelSamples(int chan, int nChan, size_t n, uint32
   return s;
 }
 
+struct Meeting;
+
 // The small meeting writeMeeting lays out: file names, frame counts (each
 // signal and posterior file may differ to test the checks) and key overrides.
 struct MeetingPlan {
@@ -64,6 +67,8 @@ struct MeetingPlan {
   std::vector<int> NoPosterior;           // channels without a posterior file
   // Tools. keys: value override, or "" to leave the key out. Ohrwerk. keys likewise.
   std::map<std::string, std::string> Tools;
+  // Changes the written files before anything reads them (may be empty).
+  std::function<void(const Meeting&)> Edit;
 };
 
 struct Meeting {
@@ -168,6 +173,18 @@ inline void writePosteriors(const std::string& path, int chan, int nChan, int ro
   pfileWritePosteriors(path.c_str(), si.data(), sp.data(), rows);
 }
 
+// Row row of a posterior file gets the posteriors si and sp (not checked), its
+// frame number kept: rows of 16 bytes from byte 32768, most significant byte
+// first (sentence, frame, silence, speech). false when the file has no such row.
+inline bool setPosteriorRow(const std::string& path, int row, float si, float sp) {
+  std::string text = vadtest::readFile(path);
+  const size_t at = 32768 + 16 * size_t(row) + 8;
+  if (at + 8 > text.size()) return false;
+  text.replace(at, 8, vadtest::Bytes().beFloat(si).beFloat(sp).data());
+  vadtest::writeFile(path, text);
+  return true;
+}
+
 inline int skewSamples(const std::string& name) {
   std::string id = idOf(name);
   if (id.size() != 1) return 0;
@@ -229,6 +246,7 @@ inline Meeting writeMeeting(const vadtest::TempDir& dir, const MeetingPlan& plan
     m.PZMs.push_back(path);
   }
   m.Out = dir.file("out");
+  if (plan.Edit) plan.Edit(m);
   return m;
 }
 
