@@ -46,7 +46,8 @@ int CLeanFrontCore::startOhrwerk(const char* name, int offset) {
     return -1;
   }
   if (Chain.getAnalysis().getFrqSamp() != Chain.getFrqSamp()) {
-    DbgError(kModule, 98, "'COhrwerk' startOhrwerk: sampling frq. of", name ? name : "");
+    DbgErrorF(kModule, 98, "'COhrwerk' startOhrwerk: sampling frq. of", "%s is %u Hz, wanted %u Hz\n", name ? name : "",
+              Chain.getAnalysis().getFrqSamp(), Chain.getFrqSamp());
     return -1;
   }
   return 0;

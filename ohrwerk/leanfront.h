@@ -96,8 +96,9 @@ class CLeanFrontCore {
 
   // Starts on file name, skipping offset bytes after the header (the start skew;
   // 0 for none). 0; -1 when the file cannot be started (ERROR 96, below the
-  // reader's own report) or is not sampled at 16000 Hz (ERROR 98 with the name;
-  // the file then stays open until the next start, stop or clear).
+  // reader's own report) or is not sampled at 16000 Hz (ERROR 98 with the name,
+  // the rate found and the one wanted; the file then stays open until the next
+  // start, stop or clear).
   int startOhrwerk(const char* name, int offset);
   // Computes and discards n frames (the record holds the last). 0; -1 when the
   // data end first. n < 1 returns 0 without reading.

@@ -109,8 +109,8 @@ class COhrwerkBase {
 
   // Opens signalFile (from its first sample) and primes the ring with five
   // frames. 0; -1 when it cannot be started (ERROR 148), is not sampled at
-  // 16000 Hz (ERROR 150 with the name) or holds no frame (ERROR 161 with the
-  // name). A failed start is cleared (clearOhrwerk): the input is closed again
+  // 16000 Hz (ERROR 150 with the name, the rate found and the one wanted) or
+  // holds no frame (ERROR 161 with the name). A failed start is cleared (clearOhrwerk): the input is closed again
   // (a live recorder idle again), so the object can be started on the next file.
   int startOhrwerk(const char* signalFile);
   // Closes the input (warns when it is already closed).

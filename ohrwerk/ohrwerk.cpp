@@ -149,7 +149,8 @@ int COhrwerkBase<TEntry>::startOhrwerk(const char* signalFile) {
     return failStart();
   }
   if (anl.getFrqSamp() != Chain->getFrqSamp()) {
-    DbgError(kModule, 150, "'COhrwerk' startOhrwerk: sampling frq. of", signalFile ? signalFile : "");
+    DbgErrorF(kModule, 150, "'COhrwerk' startOhrwerk: sampling frq. of", "%s is %u Hz, wanted %u Hz\n",
+              signalFile ? signalFile : "", anl.getFrqSamp(), Chain->getFrqSamp());
     return failStart();
   }
   VocSel->start();

@@ -122,13 +122,18 @@ class CSigInputFileILS : public CSigInput {
 };
 
 // NIST SPHERE reader: text header; samples 16-bit big-endian, or little-endian
-// when "sample_byte_format" is "01". No other header value is applied.
+// when "sample_byte_format" is "01". Only 16-bit linear mono files are read: a
+// header that names a format key with another value is refused; a key left out
+// counts as the wanted value.
 class CSigInputFileNIST : public CSigInput {
  public:
   explicit CSigInputFileNIST(unsigned blockSize);  // 2 blocks per request
   ~CSigInputFileNIST() override;
   // name must be a file (no standard input). Samples begin at HeaderSize + offset,
-  // which must lie within the file and after the header text.
+  // which must lie within the file and after the header text. A parsed header is
+  // refused, in this order, for a "sample_coding" other than "pcm" (ERROR 371), a
+  // "sample_n_bytes" other than 2 (ERROR 372) or a "channel_count" other than 1
+  // (ERROR 373); each line names the key, the value found, the one wanted and the file.
   int startRead(const char* name, int offset) override;
   int stopRead(EStopMode mode) override;
   int sigReadBlock(short* buf) override;
@@ -150,11 +155,18 @@ class CSigInputFileNIST : public CSigInput {
 
   // Longest text value kept; longer values are cut.
   static const int kMaxTextLen = 63;
+  // The one sample format read: 16-bit linear PCM, one channel.
+  static constexpr const char* kWantedCoding = "pcm";
+  static const int kWantedNBytes = 2;
+  static const int kWantedChannels = 1;
 
  private:
   // Parses the header of the open text stream into the members; 0 or -1.
   // *textEnd: bytes consumed up to and including the "end_head" line.
   int readHeader(void* stream, long* textEnd);
+  // 0 when the header names no format other than the one read; else -1 after
+  // the report naming the first key that differs and the file name.
+  int checkFormat(const char* name) const;
 
   int HeaderSize;
   int SampleNBytes;
@@ -164,6 +176,7 @@ class CSigInputFileNIST : public CSigInput {
   char SampleCoding[kMaxTextLen + 1];
   char SampleByteFormat[kMaxTextLen + 1];
   int SampleRate;
+  unsigned FormatKeys;  // format keys the last header named, as bits (siginput_nist.cpp)
 };
 
 // Sun audio file header: six unsigned big-endian 32-bit numbers.

@@ -18,6 +18,9 @@ namespace {
 
 const int kLineLen = 255;  // a header line holds up to 254 characters
 
+// Bits of FormatKeys: the format keys a header named.
+const unsigned kKeyCoding = 1u, kKeyNBytes = 2u, kKeyChannels = 4u;
+
 // Copies the third blank-separated token of line (key, type, value) into out,
 // cut to outLen - 1 characters; "" when the line has no value.
 void headerValue(const char* line, char* out, int outLen) {
@@ -49,7 +52,8 @@ CSigInputFileNIST::CSigInputFileNIST(unsigned blockSize)
       ChannelCount(0),
       SampleCount(0),
       SampleSigBits(0),
-      SampleRate(0) {
+      SampleRate(0),
+      FormatKeys(0) {
   SampleCoding[0] = '\0';
   SampleByteFormat[0] = '\0';
 }
@@ -64,6 +68,7 @@ int CSigInputFileNIST::readHeader(void* stream, long* textEnd) {
   HeaderSize = -1;  // stays -1 when line 2 holds no number
   SampleNBytes = ChannelCount = SampleCount = SampleSigBits = SampleRate = 0;
   SampleCoding[0] = SampleByteFormat[0] = '\0';
+  FormatKeys = 0;
   if (!std::fgets(line, kLineLen, f)) {
     std::fprintf(stderr, "'CSigInputFileNIST::readHeader: can't read first line of file\n");
     return -1;
@@ -85,16 +90,48 @@ int CSigInputFileNIST::readHeader(void* stream, long* textEnd) {
       while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
       if (std::strcmp(line, "end_head") == 0) break;
       // The first key found anywhere in the line decides, in this order.
-      if (std::strstr(line, "channel_count")) ChannelCount = headerInt(line);
-      else if (std::strstr(line, "sample_coding")) headerValue(line, SampleCoding, kMaxTextLen + 1);
-      else if (std::strstr(line, "sample_count")) SampleCount = headerInt(line);
-      else if (std::strstr(line, "sample_rate")) SampleRate = headerInt(line);
-      else if (std::strstr(line, "sample_n_bytes")) SampleNBytes = headerInt(line);
-      else if (std::strstr(line, "sample_sig_bits")) SampleSigBits = headerInt(line);
-      else if (std::strstr(line, "sample_byte_format")) headerValue(line, SampleByteFormat, kMaxTextLen + 1);
+      if (std::strstr(line, "channel_count")) {
+        ChannelCount = headerInt(line);
+        FormatKeys |= kKeyChannels;
+      } else if (std::strstr(line, "sample_coding")) {
+        headerValue(line, SampleCoding, kMaxTextLen + 1);
+        FormatKeys |= kKeyCoding;
+      } else if (std::strstr(line, "sample_count")) {
+        SampleCount = headerInt(line);
+      } else if (std::strstr(line, "sample_rate")) {
+        SampleRate = headerInt(line);
+      } else if (std::strstr(line, "sample_n_bytes")) {
+        SampleNBytes = headerInt(line);
+        FormatKeys |= kKeyNBytes;
+      } else if (std::strstr(line, "sample_sig_bits")) {
+        SampleSigBits = headerInt(line);
+      } else if (std::strstr(line, "sample_byte_format")) {
+        headerValue(line, SampleByteFormat, kMaxTextLen + 1);
+      }
     }
   }
   *textEnd = std::ftell(f);
+  return 0;
+}
+
+int CSigInputFileNIST::checkFormat(const char* name) const {
+  // Samples of another coding, width or channel count would be read as 16-bit
+  // mono all the same, giving a wrong result instead of a refusal.
+  if ((FormatKeys & kKeyCoding) && std::strcmp(SampleCoding, kWantedCoding) != 0) {
+    DbgErrorF(kModule, 371, "'CSigInputFileNIST' startRead: sample_coding", "%s, wanted %s, in: %s\n", SampleCoding,
+              kWantedCoding, name);
+    return -1;
+  }
+  if ((FormatKeys & kKeyNBytes) && SampleNBytes != kWantedNBytes) {
+    DbgErrorF(kModule, 372, "'CSigInputFileNIST' startRead: sample_n_bytes", "%d, wanted %d, in: %s\n", SampleNBytes,
+              kWantedNBytes, name);
+    return -1;
+  }
+  if ((FormatKeys & kKeyChannels) && ChannelCount != kWantedChannels) {
+    DbgErrorF(kModule, 373, "'CSigInputFileNIST' startRead: channel_count", "%d, wanted %d, in: %s\n", ChannelCount,
+              kWantedChannels, name);
+    return -1;
+  }
   return 0;
 }
 
@@ -109,7 +146,7 @@ int CSigInputFileNIST::startRead(const char* name, int offset) {
   long textEnd = 0;
   int rc = readHeader(f, &textEnd);
   std::fclose(f);
-  if (rc != 0) return -1;
+  if (rc != 0 || checkFormat(name) != 0) return -1;
   FileDes = openRead(name, false);
   if (FileDes < 0) {
     DbgErrorSys(kModule, 356, "'CSigInputFileNIST' startRead: can't open file", name);

@@ -65,7 +65,8 @@ TEST_F(Gen2001Test, StartFailsAsTheCurrentOne) {
   vadtest::writeAudioFile(rate8k, AudioFormat::NIST, vadtest::makeTestSignal(3200, 1), 8000);
   gen2001::CLeanFront fe(open("Ohrwerk.Device = FileNIST\nOhrwerk.SampleShift = 0\nOhrwerk.Preemphase = 0.0\n"));
   std::string err = vadtest::captureStderr([&] { EXPECT_EQ(fe.startOhrwerk(rate8k.c_str()), -1); });
-  EXPECT_NE(err.find("ERROR leanfront     98, 'COhrwerk' startOhrwerk: sampling frq. of " + rate8k + "\n"),
+  EXPECT_NE(err.find("ERROR leanfront     98, 'COhrwerk' startOhrwerk: sampling frq. of " + rate8k +
+                     " is 8000 Hz, wanted 16000 Hz\n"),
             std::string::npos)
       << err;
   fe.clearOhrwerk();

@@ -160,7 +160,8 @@ TEST_F(LeanFrontTest, StartFailures) {
   CLeanFront lf(config("FileILS"));
   std::string rate8k = audio(vadtest::makeTestSignal(3200, 1), AudioFormat::ILS, 8000);
   std::string err = vadtest::captureStderr([&] { EXPECT_EQ(lf.startOhrwerk(rate8k.c_str(), 0), -1); });
-  EXPECT_EQ(err, "ERROR leanfront     98, 'COhrwerk' startOhrwerk: sampling frq. of " + rate8k + "\n");
+  EXPECT_EQ(err, "ERROR leanfront     98, 'COhrwerk' startOhrwerk: sampling frq. of " + rate8k +
+                     " is 8000 Hz, wanted 16000 Hz\n");
 
   std::string missing = Dir.file("nothing-here");
   err = vadtest::captureStderr([&] { EXPECT_EQ(lf.startOhrwerk(missing.c_str(), 0), -1); });

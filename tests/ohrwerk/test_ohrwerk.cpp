@@ -610,7 +610,8 @@ TEST_F(OhrwerkTest, WrongOrdersAndBadFilesAreReported) {
   // A file at 8000 Hz is refused; the next file starts.
   std::string slow = signal(20, 3, 8000);
   std::string err = vadtest::captureStderr([&] { EXPECT_EQ(o->startOhrwerk(slow.c_str()), -1); });
-  EXPECT_EQ(err, "ERROR ohrwerk      150, 'COhrwerk' startOhrwerk: sampling frq. of " + slow + "\n");
+  EXPECT_EQ(err, "ERROR ohrwerk      150, 'COhrwerk' startOhrwerk: sampling frq. of " + slow +
+                     " is 8000 Hz, wanted 16000 Hz\n");
   EXPECT_EQ(o->testRdIsRun(), 0);
   ASSERT_EQ(o->startOhrwerk(good.c_str()), 0);
   EXPECT_EQ(readAll(*o).size(), 20u);

@@ -16,6 +16,7 @@
 
 #include "audiofiles.h"
 #include "siginput.h"
+#include "sox_headers.h"
 #include "testsupport.h"
 
 using vadtest::Bytes;
@@ -187,6 +188,78 @@ TEST(SigInputSox, FixturesReadAsTheRawSamples) {
     EXPECT_EQ(readAll(*r, &full), ref);
     EXPECT_EQ(full, 5);
     EXPECT_EQ(r->getSampleAnz(), 40u);
+  }
+}
+
+TEST(SigInputSox, OtherFormatsAreRefusedWhenOpened) {
+  TempDir dir;
+  const std::string body(640, '\x11');  // samples of no format: the header alone decides
+  const std::string pre = "ERROR siginput     ";
+  struct Case {
+    const char* kind;
+    const char* sox;  // the file sox wrote (sox_headers.h)
+    std::string header;
+    std::string err;  // the file name and a line end follow
+  } cases[] = {
+      {"NIST", soxhdr::kSphereStereo.Name, soxhdr::sphereHeader(soxhdr::kSphereStereo),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: "},
+      {"NIST", soxhdr::kSphere24.Name, soxhdr::sphereHeader(soxhdr::kSphere24),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 3, wanted 2, in: "},
+      {"NIST", soxhdr::kSphere8.Name, soxhdr::sphereHeader(soxhdr::kSphere8),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 1, wanted 2, in: "},
+      // the coding is checked before the width
+      {"NIST", soxhdr::kSphereULaw.Name, soxhdr::sphereHeader(soxhdr::kSphereULaw),
+       pre + "371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},
+      {"Sun", soxhdr::kSunStereo.Name, soxhdr::sunHeader(soxhdr::kSunStereo),
+       pre + "807, 'CSigInputAudioFile' startRead: this audio-file is not one audio-channel; "},
+      {"Sun", soxhdr::kSun24.Name, soxhdr::sunHeader(soxhdr::kSun24),
+       pre + "806, 'CSigInputAudioFile' startRead: this audio-file is not 16-bit linear encoded; "},
+      {"Sun", soxhdr::kSun8.Name, soxhdr::sunHeader(soxhdr::kSun8),
+       pre + "806, 'CSigInputAudioFile' startRead: this audio-file is not 16-bit linear encoded; "},
+      {"Sun", soxhdr::kSunULaw.Name, soxhdr::sunHeader(soxhdr::kSunULaw),
+       pre + "806, 'CSigInputAudioFile' startRead: this audio-file is not 16-bit linear encoded; "},
+      {"Sun", soxhdr::kSunALaw.Name, soxhdr::sunHeader(soxhdr::kSunALaw),
+       pre + "806, 'CSigInputAudioFile' startRead: this audio-file is not 16-bit linear encoded; "},
+  };
+  const std::string good = dir.file("good");
+  vadtest::writeAudioFile(good, vadtest::AudioFormat::NIST, ramp(640));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sox);
+    const std::string path = dir.file(c.sox);
+    writeFile(path, c.header + body);
+    auto r = makeReader(c.kind, 160);
+    if (std::string(c.kind) == "NIST") {
+      ASSERT_EQ(r->startRead(good.c_str(), 0), 0);  // open before: closed after
+    }
+    int rc = 0;
+    std::string err = captureStderr([&] { rc = r->startRead(path.c_str(), 0); });
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(err, c.err + path + "\n");
+    EXPECT_EQ(r->getFrqSamp(), 0u);
+    std::vector<short> buf(320);
+    EXPECT_EQ(r->sigReadBlock(buf.data()), -1);
+  }
+}
+
+TEST(SigInputSox, SixteenBitPcmOfEitherByteOrderIsRead) {
+  // sox's little-endian mono header in front of samples stored little-endian,
+  // and the 8 kHz one (its rate is for the front-ends to refuse).
+  TempDir dir;
+  const std::vector<int16_t> s = ramp(700, -2000, 13);
+  struct Case {
+    soxhdr::SSphere hdr;
+    unsigned rate;
+  } cases[] = {{soxhdr::kSphereLE, 16000}, {soxhdr::kSphere8k, 8000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hdr.Name);
+    const std::string path = dir.file(c.hdr.Name);
+    writeFile(path, soxhdr::sphereHeader(c.hdr, long(s.size())) + vadtest::sampleBytes(s, ByteOrder::Little));
+    CSigInputFileNIST r(160);
+    std::string err = captureStderr([&] { ASSERT_EQ(r.startRead(path.c_str(), 0), 0); });
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(r.getFrqSamp(), c.rate);
+    EXPECT_EQ(r.getSampleCount(), 700);
+    EXPECT_EQ(readAll(r), std::vector<int16_t>(s.begin(), s.begin() + 640));
   }
 }
 
@@ -376,18 +449,103 @@ TEST(SigInputNIST, HeaderValuesAndByteFormat) {
 TEST(SigInputNIST, FirstMatchingKeyWinsAndLongValuesAreCut) {
   TempDir dir;
   const std::string longValue(80, 'x');
-  // "sample_coding" is tested before "sample_rate", so a line holding both is a coding line.
-  std::string keys = "sample_rate -i 16000\nsample_rate_and_sample_coding -s3 abc\nsample_byte_format -s80 " +
-                     longValue + "\nchannel_count -i 2\n";
+  // "sample_coding" is tested before "sample_rate", so a line holding both is a
+  // coding line: the rate stays, and the coding is the line's value.
+  std::string keys = "sample_rate -i 16000\nsample_rate_and_sample_coding -s3 pcm\nsample_byte_format -s80 " +
+                     longValue + "\nchannel_count -i 1\n";
   std::string path = dir.file("k.sph");
   writeFile(path, nistHeader("512", keys, 512) + vadtest::sampleBytes(ramp(320), ByteOrder::Big));
   CSigInputFileNIST r(160);
   ASSERT_EQ(r.startRead(path.c_str(), 0), 0);
   EXPECT_EQ(r.getSampleRate(), 16000);
-  EXPECT_STREQ(r.getSampleCoding(), "abc");
+  EXPECT_STREQ(r.getSampleCoding(), "pcm");
   EXPECT_EQ(std::string(r.getSampleByteFormat()), longValue.substr(0, 63));
-  EXPECT_EQ(r.getChannelCount(), 2);  // read, but not applied
+  EXPECT_EQ(r.getChannelCount(), 1);
   EXPECT_EQ(readAll(r), ramp(320));
+  // The same line with another value is a coding that is refused.
+  keys.replace(keys.find("-s3 pcm"), 7, "-s3 abc");
+  writeFile(path, nistHeader("512", keys, 512) + vadtest::sampleBytes(ramp(320), ByteOrder::Big));
+  std::string err = captureStderr([&] { EXPECT_EQ(r.startRead(path.c_str(), 0), -1); });
+  EXPECT_EQ(err,
+            "ERROR siginput     371, 'CSigInputFileNIST' startRead: sample_coding abc, wanted pcm, in: " + path + "\n");
+}
+
+TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
+  TempDir dir;
+  const std::string path = dir.file("f.sph");
+  const std::vector<int16_t> s = ramp(640, 300, -5);
+  const std::string pre = "ERROR siginput     ";
+  // kNistKeysBE with line `from` replaced by `to` ("" drops it); then again for a second pair.
+  auto with = [](std::initializer_list<std::pair<const char*, const char*>> changes) {
+    std::string keys = kNistKeysBE;
+    for (const auto& ch : changes) {
+      std::string from = std::string(ch.first) + "\n";
+      size_t at = keys.find(from);
+      EXPECT_NE(at, std::string::npos) << ch.first;
+      keys.replace(at, from.size(), *ch.second ? std::string(ch.second) + "\n" : std::string());
+    }
+    return keys;
+  };
+  const std::string coding = "sample_coding -s3 pcm", width = "sample_n_bytes -i 2", chans = "channel_count -i 1";
+  const std::string longCoding = "pcm" + std::string(77, 'x');
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string err;  // "": read as 16-bit mono; else the line before the file name
+  } cases[] = {
+      {"valid", kNistKeysBE, ""},
+      {"no coding", with({{coding.c_str(), ""}}), ""},
+      {"no width", with({{width.c_str(), ""}}), ""},
+      {"no channel count", with({{chans.c_str(), ""}}), ""},
+      {"none of the three", with({{coding.c_str(), ""}, {width.c_str(), ""}, {chans.c_str(), ""}}), ""},
+      // *BAD* sample_coding
+      {"ulaw", with({{coding.c_str(), "sample_coding -s4 ulaw"}}),
+       pre + "371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},
+      {"shorten", with({{coding.c_str(), "sample_coding -s26 pcm,embedded-shorten-v2.00"}}),
+       pre + "371, 'CSigInputFileNIST' startRead: sample_coding pcm,embedded-shorten-v2.00, wanted pcm, in: "},
+      {"upper case", with({{coding.c_str(), "sample_coding -s3 PCM"}}),
+       pre + "371, 'CSigInputFileNIST' startRead: sample_coding PCM, wanted pcm, in: "},
+      {"no value", with({{coding.c_str(), "sample_coding -s0"}}),
+       pre + "371, 'CSigInputFileNIST' startRead: sample_coding , wanted pcm, in: "},
+      {"long value, cut", with({{coding.c_str(), ("sample_coding -s80 " + longCoding).c_str()}}),
+       pre + "371, 'CSigInputFileNIST' startRead: sample_coding " + longCoding.substr(0, 63) + ", wanted pcm, in: "},
+      // *BAD* sample_n_bytes
+      {"width 1", with({{width.c_str(), "sample_n_bytes -i 1"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 1, wanted 2, in: "},
+      {"width 4", with({{width.c_str(), "sample_n_bytes -i 4"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 4, wanted 2, in: "},
+      {"width 0", with({{width.c_str(), "sample_n_bytes -i 0"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 0, wanted 2, in: "},
+      // *BAD* channel_count
+      {"two channels", with({{chans.c_str(), "channel_count -i 2"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: "},
+      {"no channel", with({{chans.c_str(), "channel_count -i 0"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count 0, wanted 1, in: "},
+      // two keys broken: the first in the order coding, width, channels is named
+      {"ulaw of one byte", with({{coding.c_str(), "sample_coding -s4 ulaw"}, {width.c_str(), "sample_n_bytes -i 1"}}),
+       pre + "371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},
+      {"stereo 24 bit", with({{chans.c_str(), "channel_count -i 2"}, {width.c_str(), "sample_n_bytes -i 3"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 3, wanted 2, in: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path, nistHeader("1024", c.keys) + vadtest::sampleBytes(s, ByteOrder::Big));
+    CSigInputFileNIST r(160);
+    int rc = 0;
+    std::string err = captureStderr([&] { rc = r.startRead(path.c_str(), 0); });
+    if (c.err.empty()) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(r.getFrqSamp(), 8000u);
+      EXPECT_EQ(readAll(r), s);
+    } else {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(err, c.err + path + "\n");
+      EXPECT_EQ(r.getFrqSamp(), 0u);
+      std::vector<short> buf(320);
+      EXPECT_EQ(r.sigReadBlock(buf.data()), -1);
+    }
+  }
 }
 
 TEST(SigInputNIST, StartOffsetFromHeaderSize) {
