@@ -61,9 +61,10 @@ static bool readWord(FILE* f, char* buf) {
 
 // Numbers. A number is a whole word: it ends at white space, the end of the
 // file or the one character its format puts after it (stop: "]" after a
-// vector's count, ":" after an element's index; 0 for none). Anything else
-// glued to it ("0,5", "3P.enum") makes it no number, so a decimal comma is
-// refused instead of being read as the digits before it.
+// vector's count, ":" after an element's index; EOF for none, so that a NUL
+// byte ends nothing). Anything else glued to it ("0,5", "3P.enum") makes it
+// no number, so a decimal comma is refused instead of being read as the
+// digits before it.
 
 // Reads the word at the current position (white space before it skipped) up
 // to that end; the character that ended it stays unread. false: no word.
@@ -95,7 +96,7 @@ static bool scanLong(FILE* f, int stop, long lo, long hi, long* v) {
 
 static bool scanInt(FILE* f, int* v) {
   long x = 0;
-  if (!scanLong(f, 0, INT_MIN, INT_MAX, &x)) return false;
+  if (!scanLong(f, EOF, INT_MIN, INT_MAX, &x)) return false;
   *v = static_cast<int>(x);
   return true;
 }
@@ -104,7 +105,7 @@ static bool scanInt(FILE* f, int* v) {
 // model value.
 static bool scanFinite(FILE* f, float* v) {
   std::string w;
-  if (!readNumberWord(f, 0, &w)) return false;
+  if (!readNumberWord(f, EOF, &w)) return false;
   const char* b = w.c_str();
   char* end = nullptr;
   float x = std::strtof(b, &end);

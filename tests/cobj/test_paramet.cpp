@@ -362,6 +362,7 @@ TEST(ParRead, NumbersEndAtWhiteSpace) {
       {"glued letters", "K = 5x\n", iErr, 9},
       {"glued key", "K = 5Next = 3\n", iErr, 9},
       {"glued equals", "K = 5=\n", iErr, 9},
+      {"glued NUL byte", std::string("K = 5\0x\n", 8), iErr, 9},
       {"exponent is no integer", "K = 1e3\n", iErr, 9},
       {"hex is no decimal", "K = 0x10\n", iErr, 9},
       {"decimal point is no integer", "K = 5.0\n", iErr, 9},
@@ -437,6 +438,7 @@ TEST(ParRead, NumbersEndAtWhiteSpace) {
       // The shape a fuzzer found: the last value glued to the next key.
       {"last value glued to the next key", "K [2]\n0: 1.5\n   1: 3P.enum x\n", val1, 9, 9},
       {"value glued to the next index", "K [2]\n0: 1.51: 2\n", val0, 9, 9},
+      {"last value glued to a NUL byte", std::string("K [2]\n0: 1.5\n1: 2\0\n", 19), val1, 9, 9},
       {"blank then the next key", "K [2]\n0: 1.5\n1: 3 P.enum x\n", "", 1.5f, 3},
       {"last value at the end of the file", "K [2]\n0: 1.5\n1: 2", "", 1.5f, 2},
   };
@@ -747,6 +749,8 @@ TEST(ParUpdate, EntryAfterAGluedValueReadsAsBefore) {
       {"vector, last value glued to the next key", "V [3]\n   0: 1\n   1: 2\n   2: 3P.enum Beta\n", vec3, -1,
        val2, ""},
       {"vector, glued key at the end of the file", "V [3]\n0: 1\n1: 2\n2: 3P.enum", vec3, -1, val2, ""},
+      {"vector, NUL bytes after the last value", std::string("V [3]\n0: 1\n1: 2\n2: 3\0\0P.enum Beta\n", 34), vec3,
+       -1, val2, ""},
       {"vector, decimal comma", "V [3]\n0: 1\n1: 2,5\n2: 3\nP.enum = Beta\n", vec3, -1, val1, ""},
       {"vector, glued count", "V [3x]\n0: 1\n1: 2\n2: 3\nP.enum = Beta\n", vec3, -1,
        errLine(345, "'CParFloatVec' can't read length of vector:", "V"), ""},
