@@ -302,7 +302,6 @@ CParInt::CParInt(const char* key, FILE* f, int def) : CPar(key), Par(def) {
   if (readPar(f) != 0) Par = def;
 }
 
-
 int CParInt::readPar(FILE* f) {
   int v;
   if (!f || (std::rewind(f), findNextKey(f) != 0) || !scanInt(f, &v)) {
