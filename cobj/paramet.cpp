@@ -59,6 +59,72 @@ static bool readWord(FILE* f, char* buf) {
   return std::fscanf(f, "%8191s", buf) == 1;
 }
 
+// Numbers. A number is a whole word: it ends at white space, the end of the
+// file or the one character its format puts after it (stop: "]" after a
+// vector's count, ":" after an element's index; EOF for none, so that a NUL
+// byte ends nothing). Anything else glued to it ("0,5", "3P.enum") makes it
+// no number, so a decimal comma is refused instead of being read as the
+// digits before it.
+
+// Reads the word at the current position (white space before it skipped) up
+// to that end; the character that ended it stays unread. false: no word.
+static bool readNumberWord(FILE* f, int stop, std::string* word) {
+  word->clear();
+  int c;
+  do c = std::getc(f);
+  while (isWhite(c));
+  while (c != EOF && !isWhite(c) && c != stop) {
+    word->push_back(static_cast<char>(c));
+    c = std::getc(f);
+  }
+  if (c != EOF) std::ungetc(c, f);
+  return !word->empty();
+}
+
+// A decimal integer within [lo, hi] that is the whole word.
+static bool scanLong(FILE* f, int stop, long lo, long hi, long* v) {
+  std::string w;
+  if (!readNumberWord(f, stop, &w)) return false;
+  const char* b = w.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long x = std::strtol(b, &end, 10);
+  if (end != b + w.size() || errno == ERANGE || x < lo || x > hi) return false;
+  *v = x;
+  return true;
+}
+
+static bool scanInt(FILE* f, int* v) {
+  long x = 0;
+  if (!scanLong(f, EOF, INT_MIN, INT_MAX, &x)) return false;
+  *v = static_cast<int>(x);
+  return true;
+}
+
+// A float that is the whole word and finite: "nan" and "inf" mean no setting or
+// model value.
+static bool scanFinite(FILE* f, float* v) {
+  std::string w;
+  if (!readNumberWord(f, EOF, &w)) return false;
+  const char* b = w.c_str();
+  char* end = nullptr;
+  float x = std::strtof(b, &end);
+  if (end != b + w.size() || !std::isfinite(x)) return false;
+  *v = x;
+  return true;
+}
+
+// A vector's count, ended by white space, the end of the file or "]".
+static bool scanCount(FILE* f, long lo, long hi, long* n) { return scanLong(f, ']', lo, hi, n); }
+
+// Skips white space and, when it follows, one character c.
+static void skipOptional(FILE* f, int c) {
+  int d;
+  do d = std::getc(f);
+  while (isWhite(d));
+  if (d != c && d != EOF) std::ungetc(d, f);
+}
+
 // ---------------------------------------------------------------------------
 // CPar
 
@@ -235,18 +301,6 @@ CParInt::CParInt(const char* key, int def) : CPar(key), Par(def) {}
 CParInt::CParInt(const char* key, FILE* f, int def) : CPar(key), Par(def) {
   if (readPar(f) != 0) Par = def;
 }
-
-// A decimal number that fits into an int, white space before it skipped.
-static bool scanInt(FILE* f, int* v) {
-  long x = 0;
-  errno = 0;
-  if (std::fscanf(f, "%ld", &x) != 1 || errno == ERANGE || x < INT_MIN || x > INT_MAX) return false;
-  *v = static_cast<int>(x);
-  return true;
-}
-
-// A float that is a finite number: "nan" and "inf" mean no setting or model value.
-static bool scanFinite(FILE* f, float* v) { return std::fscanf(f, "%f", v) == 1 && std::isfinite(*v); }
 
 int CParInt::readPar(FILE* f) {
   int v;
@@ -519,7 +573,7 @@ static bool readStoredHeader(FILE* f, SStoredHeader* h) {
   if (w != EOF) std::ungetc(w, f);
   h->pos = std::ftell(f);
   long n;
-  if (h->pos < 0 || std::fscanf(f, "%ld", &n) != 1) return false;
+  if (h->pos < 0 || !scanCount(f, LONG_MIN, LONG_MAX, &n)) return false;
   h->count = n;
   int c;
   while ((c = std::getc(f)) == ' ' || c == '\t') {
@@ -614,10 +668,11 @@ CParFloatVec::~CParFloatVec() { delete[] Vec; }
 // Reads one element "i: value" at the current position: 0, 351 (index) or 356 (value).
 static int readElement(FILE* f, unsigned i, float* v) {
   long idx;
-  char colon;
-  if (std::fscanf(f, "%ld", &idx) != 1 || idx != static_cast<long>(i) || std::fscanf(f, " %c", &colon) != 1 ||
-      colon != ':')
-    return 351;
+  if (!scanLong(f, ':', LONG_MIN, LONG_MAX, &idx) || idx != static_cast<long>(i)) return 351;
+  int c;
+  do c = std::getc(f);
+  while (isWhite(c));
+  if (c != ':') return 351;
   if (!scanFinite(f, v)) return 356;
   return 0;
 }
@@ -631,7 +686,7 @@ static void elementError(int nr, unsigned i, const char* key) {
 
 int CParFloatVec::readPar(FILE* f) {
   long n;
-  if (!f || (std::rewind(f), findNextKey(f) != 0) || std::fscanf(f, "%ld ]", &n) != 1) {
+  if (!f || (std::rewind(f), findNextKey(f) != 0) || !scanCount(f, LONG_MIN, LONG_MAX, &n)) {
     DbgError(kModule, 345, "'CParFloatVec' can't read length of vector:", KeyWord);
     return -1;
   }
@@ -639,6 +694,7 @@ int CParFloatVec::readPar(FILE* f) {
     DbgError(kModule, 348, "'CParFloatVec' length of vector:", KeyWord);
     return -1;
   }
+  skipOptional(f, ']');
   for (unsigned i = 0; i < Len; ++i) {
     float v;
     int err = readElement(f, i, &v);
@@ -748,8 +804,7 @@ CParLineVec::CParLineVec(const char* key, unsigned len, FILE* f) : CPar(key), Le
 
 int CParLineVec::readPar(FILE* f) {
   long n;
-  if (!f || (std::rewind(f), findNextKey(f) != 0) || std::fscanf(f, "%ld", &n) != 1 || n < 0 ||
-      n > static_cast<long>(0x7fffffff)) {
+  if (!f || (std::rewind(f), findNextKey(f) != 0) || !scanCount(f, 0, 0x7fffffffL, &n)) {
     DbgError(kModule, 432, "'CParLineVec' can't read length of vector:", KeyWord);
     return -1;
   }

@@ -6,10 +6,18 @@
 //   appendPar: writes the whole entry at the stream's current position.
 //   writePar:  rewinds, finds the key and rewrites the stored value in place
 //              (appends "\n<key><sep><value>" at the end when the key is missing).
-//              A single value is written over the stored one when it fits in the
-//              value and the blanks after it on its line; otherwise the rest of the
+//              A single value is written over the stored one (its whole word, glued
+//              text such as "0,5" included) when it fits in that word and the
+//              blanks after it on its line; otherwise the rest of the
 //              file is rewritten after the new value, so no following byte is lost.
 //              A vector whose stored count differs from Len stays unchanged (-1).
+// A number (CParInt, CParFloat, the counts, indices and elements of the vectors)
+// is a whole word: it ends at white space, the end of the file or the one
+// character its format puts after it ("]" after a count, ":" after an index).
+// Anything else glued to it ("0,5", "3x") makes it no number: the class's
+// "can't read" ERROR, -1, and the value stays as it was. Text after blanks is
+// not the number's. A vector whose stored elements do not all read stays
+// unchanged on update (the element's ERROR line, -1).
 // Key lookup is deliberately loose: the first token of the file that *begins*
 // with the key wins, whatever kind of token it is (a value, a word of a "//" line).
 #ifndef PARAMET_H

@@ -209,6 +209,27 @@ TEST(ParRead, IntBoolFloatValuesAndFailures) {
   }
 }
 
+// "Yes" and "No" are whole words matched with their case.
+TEST(ParRead, BoolWordsMatchWholeWithCase) {
+  const std::string no = errLine(187, "'CParBool' no Yes/No value for:", "B");
+  const struct {
+    std::string file;
+    std::string line;
+    int value;  // default 7
+  } cases[] = {
+      {"B = Yes\n", "", 1},           {"B = No\n", "", 0},          {"B = Yes please\n", "", 1},
+      {"B = No", "", 0},               {"B = yes\n", no, 7},         {"B = YES\n", no, 7},
+      {"B = no\n", no, 7},            {"B = Yes,\n", no, 7},        {"B = Nope\n", no, 7},
+      {"B = YesNext = 1\n", no, 7},
+  };
+  for (const auto& c : cases) {
+    ParFile pf(c.file);
+    int v = -1;
+    EXPECT_EQ(captureStderr([&] { v = CParBool("B", pf.f(), 7).Par; }), c.line) << c.file;
+    EXPECT_EQ(v, c.value) << c.file;
+  }
+}
+
 TEST(ParRead, StringReadsOneWord) {
   ParFile pf("Tools.FeatEnding = .feat extra\nEnd = last\n");
   CParString s("Tools.FeatEnding", pf.f(), "def");
@@ -316,6 +337,143 @@ TEST(ParRead, FloatVecElementsAndFailures) {
   other = v;
   EXPECT_EQ(other.Len, 3u);
   EXPECT_EQ(other.Vec[1], 2.0f);
+}
+
+// A number is a whole word: it ends at white space, the end of the file or the
+// character its format puts after it ("]" after a count, ":" after an index).
+// Anything glued to it refuses the value (the class's read ERROR, the default),
+// as for a missing value; text after blanks does not.
+struct SNumberCase {
+  const char* name;
+  std::string file;
+  std::string line;  // the whole stderr of the read
+  float value;       // value read (first element or line count for the vectors)
+};
+
+
+// The reader's default is 9 (vector elements 9, line vector length 0).
+TEST(ParRead, NumbersEndAtWhiteSpace) {
+  const std::string iErr = errLine(125, "'CParInt' can't read value for:", "K");
+  const std::string fErr = errLine(254, "'CParFloat' can't read value for:", "Tools.CorrelationThres");
+  const SNumberCase intCases[] = {
+      {"plain", "K = 5\n", "", 5},
+      {"decimal comma", "K = 0,5\n", iErr, 9},
+      {"trailing comma", "K = 5,\n", iErr, 9},
+      {"glued letters", "K = 5x\n", iErr, 9},
+      {"glued key", "K = 5Next = 3\n", iErr, 9},
+      {"glued equals", "K = 5=\n", iErr, 9},
+      {"glued NUL byte", std::string("K = 5\0x\n", 8), iErr, 9},
+      {"exponent is no integer", "K = 1e3\n", iErr, 9},
+      {"hex is no decimal", "K = 0x10\n", iErr, 9},
+      {"decimal point is no integer", "K = 5.0\n", iErr, 9},
+      {"blank then text", "K = 5 apples\n", "", 5},
+      {"tab then key", "K = -5\tNext = 3\n", "", -5},
+      {"end of file", "X = 1\nK = 12", "", 12},
+      {"CR LF line", "K = 7\r\n", "", 7},
+      {"sign", "K = +8\n", "", 8},
+  };
+  for (const SNumberCase& c : intCases) {
+    ParFile pf(c.file);
+    int v = 0;
+    EXPECT_EQ(captureStderr([&] { v = CParInt("K", pf.f(), 9).Par; }), c.line) << c.name;
+    EXPECT_EQ(v, static_cast<int>(c.value)) << c.name;
+    // readPar leaves the value as it was.
+    CParInt keep("K", 4);
+    captureStderr([&] { EXPECT_EQ(keep.readPar(pf.f()), c.line.empty() ? 0 : -1) << c.name; });
+    if (!c.line.empty()) {
+      EXPECT_EQ(keep.Par, 4) << c.name;
+    }
+  }
+
+  const SNumberCase floatCases[] = {
+      {"plain", "Tools.CorrelationThres = 0.5\n", "", 0.5f},
+      // A decimal comma once read as 0, silently.
+      {"decimal comma", "Tools.CorrelationThres = 0,5\n", fErr, 9},
+      {"glued letters", "Tools.CorrelationThres = 0.5x\n", fErr, 9},
+      {"glued key", "Tools.CorrelationThres = 0.5Next = 3\n", fErr, 9},
+      {"second point", "Tools.CorrelationThres = 1.5.3\n", fErr, 9},
+      {"exponent without digits", "Tools.CorrelationThres = 1e\n", fErr, 9},
+      {"exponent glued", "Tools.CorrelationThres = 1e5s\n", fErr, 9},
+      {"percent", "Tools.CorrelationThres = 50%\n", fErr, 9},
+      {"exponent", "Tools.CorrelationThres = 1.5e-3\n", "", 1.5e-3f},
+      {"point only at the end", "Tools.CorrelationThres = 5.\n", "", 5.0f},
+      {"point first", "Tools.CorrelationThres = .25\n", "", 0.25f},
+      {"blank then text", "Tools.CorrelationThres = 0.5 seconds\n", "", 0.5f},
+      {"end of file", "Tools.CorrelationThres = 2.5", "", 2.5f},
+  };
+  for (const SNumberCase& c : floatCases) {
+    ParFile pf(c.file);
+    const char* key = "Tools.CorrelationThres";
+    float v = 0;
+    EXPECT_EQ(captureStderr([&] { v = CParFloat(key, pf.f(), 9.0f).Par; }), c.line) << c.name;
+    EXPECT_FLOAT_EQ(v, c.value) << c.name;
+    CParFloat keep(key, 4.0f);
+    captureStderr([&] { EXPECT_EQ(keep.readPar(pf.f()), c.line.empty() ? 0 : -1) << c.name; });
+    if (!c.line.empty()) {
+      EXPECT_EQ(keep.Par, 4.0f) << c.name;
+    }
+  }
+
+  const std::string lenErr = errLine(345, "'CParFloatVec' can't read length of vector:", "K");
+  const std::string idx1 = "ERROR paramet      351, 'CParFloatVec' can't read index  1 of K\n";
+  const std::string val0 = "ERROR paramet      356, 'CParFloatVec' can't read value  0 of K\n";
+  const std::string val1 = "ERROR paramet      356, 'CParFloatVec' can't read value  1 of K\n";
+  // Elements read, or the default 9 for both after a refused read.
+  const struct {
+    const char* name;
+    std::string file;
+    std::string line;
+    float v0, v1;
+  } vecCases[] = {
+      {"plain", "K [2]\n   0: 1.5\n   1: 2\n", "", 1.5f, 2},
+      {"count glued to letters", "K [2x]\n0: 1.5\n1: 2\n", lenErr, 9, 9},
+      {"count with comma", "K [2,]\n0: 1.5\n1: 2\n", lenErr, 9, 9},
+      {"blank before the bracket", "K [2 ]\n0: 1.5\n1: 2\n", "", 1.5f, 2},
+      {"count without bracket", "K 2\n0: 1.5\n1: 2\n", "", 1.5f, 2},
+      {"index glued to the colon", "K [2]\n0:1.5\n1:2\n", "", 1.5f, 2},
+      {"index glued to letters", "K [2]\n0: 1.5\n1x: 2\n", idx1, 9, 9},
+      {"index with comma", "K [2]\n0: 1.5\n1,: 2\n", idx1, 9, 9},
+      {"value with decimal comma", "K [2]\n0: 1,5\n1: 2\n", val0, 9, 9},
+      {"last value with decimal comma", "K [2]\n0: 1.5\n1: 2,5\n", val1, 9, 9},
+      // The shape a fuzzer found: the last value glued to the next key.
+      {"last value glued to the next key", "K [2]\n0: 1.5\n   1: 3P.enum x\n", val1, 9, 9},
+      {"value glued to the next index", "K [2]\n0: 1.51: 2\n", val0, 9, 9},
+      {"last value glued to a NUL byte", std::string("K [2]\n0: 1.5\n1: 2\0\n", 19), val1, 9, 9},
+      {"blank then the next key", "K [2]\n0: 1.5\n1: 3 P.enum x\n", "", 1.5f, 3},
+      {"last value at the end of the file", "K [2]\n0: 1.5\n1: 2", "", 1.5f, 2},
+  };
+  for (const auto& c : vecCases) {
+    ParFile pf(c.file);
+    float v0 = 0, v1 = 0;
+    EXPECT_EQ(captureStderr([&] {
+                CParFloatVec v("K", 2, pf.f(), 9.0f);
+                v0 = v.Vec[0];
+                v1 = v.Vec[1];
+              }),
+              c.line)
+        << c.name;
+    EXPECT_FLOAT_EQ(v0, c.v0) << c.name;
+    EXPECT_FLOAT_EQ(v1, c.v1) << c.name;
+  }
+
+  const std::string lineErr = errLine(432, "'CParLineVec' can't read length of vector:", "K");
+  const SNumberCase lineCases[] = {
+      {"plain", "K [2]\na\nb\n", "", 2},
+      {"count glued to letters", "K [2x]\na\nb\n", lineErr, 0},
+      {"count with comma", "K [2,5]\na\nb\n", lineErr, 0},
+      {"blank before the bracket", "K [2 ]\na\nb\n", "", 2},
+      {"blank then text", "K 2 lines\na\nb\n", "", 2},
+  };
+  for (const SNumberCase& c : lineCases) {
+    ParFile pf(c.file);
+    unsigned len = 99;
+    EXPECT_EQ(captureStderr([&] { len = CParLineVec("K", 0, pf.f()).Len; }), c.line) << c.name;
+    EXPECT_EQ(len, static_cast<unsigned>(c.value)) << c.name;
+    // A preset length is kept by a refused read.
+    CParLineVec keep("K", 2);
+    captureStderr([&] { EXPECT_EQ(keep.readPar(pf.f()), c.line.empty() ? 0 : -1) << c.name; });
+    EXPECT_EQ(keep.Len, 2u) << c.name;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -556,6 +714,72 @@ TEST(ParUpdate, FloatVecWithOtherCountStaysUnchanged) {
   err = captureStderr([&] { EXPECT_EQ(w.writePar(bad.f()), -1); });
   EXPECT_EQ(err, "ERROR paramet      356, 'CParFloatVec' can't read value  1 of V\n");
   EXPECT_EQ(bad.text(), "V [2]\n0: 1\n1: x\nX = 1\n");
+}
+
+// The entry after an updated value reads as it did before the update: a glued
+// stored value is refused on read, so a vector holding one stays as it is, and
+// a single value's whole word (glued text included) is replaced.
+TEST(ParUpdate, EntryAfterAGluedValueReadsAsBefore) {
+  const char* names = "Alpha Beta Gamma";
+  // What the reader of P.enum gets: its index and its stderr.
+  auto readNext = [names](FILE* f) {
+    int v = -1;
+    std::string err = captureStderr([&] { v = CParEnum("P.enum", names, f, 2).Par; });
+    return std::to_string(v) + "|" + err;
+  };
+  auto vec3 = [](FILE* f) {
+    CParFloatVec v("V", 3, 0.0f);
+    v.Vec[0] = 0.5f;
+    v.Vec[1] = -1.5f;
+    v.Vec[2] = 2.5f;
+    return v.writePar(f);
+  };
+  const std::string lines = "   0: 5.000000e-01    \n   1: -1.500000e+00   \n   2: 2.500000e+00    \n";
+  const std::string val1 = "ERROR paramet      356, 'CParFloatVec' can't read value  1 of V\n";
+  const std::string val2 = "ERROR paramet      356, 'CParFloatVec' can't read value  2 of V\n";
+  const struct {
+    const char* name;
+    std::string before;
+    std::function<int(FILE*)> update;
+    int status;
+    std::string err;
+    std::string after;  // empty: unchanged
+  } cases[] = {
+      // Once the new line end went inside "3P.enum" and made P.enum a key of its own.
+      {"vector, last value glued to the next key", "V [3]\n   0: 1\n   1: 2\n   2: 3P.enum Beta\n", vec3, -1,
+       val2, ""},
+      {"vector, glued key at the end of the file", "V [3]\n0: 1\n1: 2\n2: 3P.enum", vec3, -1, val2, ""},
+      {"vector, NUL bytes after the last value", std::string("V [3]\n0: 1\n1: 2\n2: 3\0\0P.enum Beta\n", 34), vec3,
+       -1, val2, ""},
+      {"vector, decimal comma", "V [3]\n0: 1\n1: 2,5\n2: 3\nP.enum = Beta\n", vec3, -1, val1, ""},
+      {"vector, glued count", "V [3x]\n0: 1\n1: 2\n2: 3\nP.enum = Beta\n", vec3, -1,
+       errLine(345, "'CParFloatVec' can't read length of vector:", "V"), ""},
+      {"vector, glued index", "V [3]\n0: 1\n1x: 2\n2: 3\nP.enum = Beta\n", vec3, -1,
+       "ERROR paramet      351, 'CParFloatVec' can't read index  1 of V\n", ""},
+      // A blank ends the value: the text after it is the next entry and stays.
+      {"vector, next key after a blank", "V [3]\n   0: 1\n   1: 2\n   2: 3 P.enum Beta\n", vec3, 0, "",
+       "V [3]\n" + lines + "P.enum Beta\n"},
+      {"vector, next key on its own line", "V [3]\n0: 1\n1: 2\n2: 3\nP.enum = Beta\n", vec3, 0, "",
+       "V [3]\n" + lines + "P.enum = Beta\n"},
+      {"line vector, glued count", "V [2x]\na\nb\nP.enum = Beta\n",
+       [](FILE* f) { return CParLineVec("V", 2).writePar(f); }, -1,
+       errLine(432, "'CParLineVec' can't read length of vector:", "V"), ""},
+      // A single value is its whole word: "0,5" and "3P.enum" are replaced whole.
+      {"int over a decimal comma", "I = 0,5\nP.enum = Beta\n", [](FILE* f) { return CParInt("I", 7).writePar(f); },
+       0, "", "I = 7      \nP.enum = Beta\n"},
+      {"int over a glued key", "I = 3P.enum Beta\n", [](FILE* f) { return CParInt("I", 7).writePar(f); }, 0, "",
+       "I = 7       Beta\n"},
+      {"float over a decimal comma", "F = 0,5 P.enum Beta\n", [](FILE* f) { return CParFloat("F", 0.5f).writePar(f); },
+       0, "", "F = 5.000000e-01     P.enum Beta\n"},  // 16 columns and one blank
+  };
+  for (const auto& c : cases) {
+    ParFile pf(c.before);
+    const std::string nextBefore = readNext(pf.f());
+    std::string err = captureStderr([&] { EXPECT_EQ(c.update(pf.f()), c.status) << c.name; });
+    EXPECT_EQ(err, c.err) << c.name;
+    EXPECT_EQ(pf.text(), c.after.empty() ? c.before : c.after) << c.name;
+    EXPECT_EQ(readNext(pf.f()), nextBefore) << c.name;
+  }
 }
 
 TEST(ParLineVec, AppendReadUpdate) {

@@ -5,7 +5,8 @@
 // Oracles: no sanitizer report; the bytes before the stored value and those
 // from the end of its blanks on keep their places (the file may only grow or
 // shrink inside the value's room); a missing key is appended after the
-// untouched file; the key then reads back as the value written.
+// untouched file; the key then reads back as the value written; a rewritten
+// vector replaced its stored elements up to a word's end.
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -136,6 +137,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vadfuzz::fail("bytes before the vector changed");
       if (pos < 0 && now.compare(0, old.size(), old) != 0) vadfuzz::fail("appending a missing key changed the file");
       if (pos >= 0 && !readBack) vadfuzz::fail("the vector does not read back as written");
+      // The bytes after the new last element line are the old file's tail, so the
+      // stored elements ended at oldEnd: never inside a word, whose rest would
+      // become a token of its own.
+      if (pos >= 0) {
+        char last[64];
+        std::snprintf(last, sizeof last, "%4d: %-16.6e", int(len - 1), double(p.Vec[len - 1]));
+        const size_t at = now.find(last, size_t(pos));
+        if (at == std::string::npos) vadfuzz::fail("the last element line is missing");
+        const size_t nlAt = now.find('\n', at);
+        const size_t tail = nlAt == std::string::npos ? 0 : now.size() - nlAt - 1;
+        const size_t oldEnd = old.size() - tail;
+        if (tail <= old.size() && oldEnd > size_t(pos) && oldEnd < old.size() &&
+            !std::isspace(static_cast<unsigned char>(old[oldEnd - 1])) &&
+            !std::isspace(static_cast<unsigned char>(old[oldEnd])))
+          vadfuzz::fail("the update ended the stored vector inside a word");
+      }
       return 0;
     }
     default:
