@@ -151,6 +151,34 @@ TEST(BestNormCrossCorrelation, TiesKeepTheEarlierLag) {
   }
 }
 
+// A window that is second operand of one pair and first of the next takes its
+// energy from its lag-0 energy: the same bits as the plain sum of its squares,
+// and the same values as windows prepared afresh for every pair.
+TEST(BestNormCrossCorrelation, WindowInBothRolesGivesTheFreshValuesBitForBit) {
+  struct Dims {
+    int W, S;
+  } dims[] = {{768, 100}, {300, 7}, {33, 16}, {64, 31}, {257, 40}};
+  for (const Dims& d : dims) {
+    const std::vector<float> a = noise(size_t(d.W), 31), b = noise(size_t(d.W), 32), c = noise(size_t(d.W), 33);
+    sPreparedWin pa, pb, pc;
+    pa.reset(a.data());
+    pb.reset(b.data());
+    pc.reset(c.data());
+    std::vector<float> cross;
+    // b second (lags), then first (energy from the lags); c second of both.
+    const float ab = BestNormCrossCorrelation(pa, pb, d.W, d.S, cross);
+    const float bc = BestNormCrossCorrelation(pb, pc, d.W, d.S, cross);
+    const float ac = BestNormCrossCorrelation(pa, pc, d.W, d.S, cross);
+    float energy = 0.0f;
+    for (int k = d.S; k < d.W - d.S; ++k) energy += b[size_t(k)] * b[size_t(k)];
+    EXPECT_EQ(pb.Energy, energy) << d.W << " " << d.S;
+    EXPECT_EQ(ab, BestNormCrossCorrelation(a.data(), b.data(), d.W, d.S)) << d.W << " " << d.S;
+    EXPECT_EQ(bc, BestNormCrossCorrelation(b.data(), c.data(), d.W, d.S)) << d.W << " " << d.S;
+    EXPECT_EQ(ac, BestNormCrossCorrelation(a.data(), c.data(), d.W, d.S)) << d.W << " " << d.S;
+    EXPECT_NEAR(bc, directBest(b.data(), c.data(), d.W, d.S), 1e-6f);
+  }
+}
+
 TEST(CorrelationLeadingRows, TruncatedHalfWindow) {
   // (WinLen/2 - 80) / 160 + 0.5, truncated: 768 -> 1.7+0.5 -> 2; 256 -> 0.3+0.5 -> 0;
   // 512 -> 1.1+0.5 -> 1; 1024 -> 2.7+0.5 -> 3; 1278 -> 3.49+0.5 -> 3; 1280 -> 3.5+0.5 -> 4;
