@@ -150,6 +150,8 @@ CFramerBuffer::CFramerBuffer(unsigned BufLen_, unsigned WinLen_, const char* dev
       SigInputPtr(nullptr),
       Gen(gen),
       BlockStat(nullptr),
+      RawBuf(nullptr),
+      Waiting(nullptr),
       WholeBlocks(BufLen_ ? WinLen_ / BufLen_ : 0),
       HeadLen(BufLen_ ? WinLen_ % BufLen_ : 0) {
   const char* dev = device ? device : "";
@@ -172,6 +174,11 @@ CFramerBuffer::CFramerBuffer(unsigned BufLen_, unsigned WinLen_, const char* dev
   WPtr = RPtr = BasePtr;
   SampleBuf = DbgNewArray<short>((size_t)bpr * BufLen, kModule, Gen.NrNoMemRequest, "'CFramerBuffer' out of memory");
   BlockStat = DbgNewArray<SBlockStat>(BufAnz, kModule, Gen.NrNoMemRing, "'CFramerBuffer' out of memory");
+  if (!sharesFilterMemory() && BufLen > 0) {
+    RawBuf = DbgNewArray<short>((size_t)BufAnz * BufLen, kModule, Gen.NrNoMemRing, "'CFramerBuffer' out of memory");
+    Waiting = DbgNewArray<unsigned char>(BufAnz, kModule, Gen.NrNoMemRing, "'CFramerBuffer' out of memory");
+    std::memset(Waiting, 0, BufAnz);
+  }
 }
 
 CFramerBuffer::~CFramerBuffer() {
@@ -179,6 +186,8 @@ CFramerBuffer::~CFramerBuffer() {
   delete[] BasePtr;
   delete[] SampleBuf;
   delete[] BlockStat;
+  delete[] RawBuf;
+  delete[] Waiting;
 }
 
 float CFramerBuffer::getPreemphMemory() { return x_1; }
@@ -188,19 +197,34 @@ unsigned int CFramerBuffer::getFrqSamp() const { return SigInputPtr->getFrqSamp(
 unsigned long CFramerBuffer::getSampleAnz() const { return SigInputPtr->getSampleAnz(); }
 
 int CFramerBuffer::fillBuf(float* dest) {
+  const size_t at = (size_t)(dest - BasePtr);
+  // A request never wraps (the ring holds whole requests), and the blocks at
+  // dest belong to no pending window, so a short read may land there too.
+  short* raw = RawBuf ? RawBuf + at : SampleBuf;
   // A short final request is dropped unconverted and leaves x_1 as it was.
-  if (SigInputPtr->sigReadBlock(SampleBuf) != 0) return -1;
+  if (SigInputPtr->sigReadBlock(raw) != 0) return -1;
   const unsigned long n = (unsigned long)SigInputPtr->getBlocksPerRequest() * BufLen;
-  shiftSamples(SampleBuf, n, SampleShift);
-  preemphasize(SampleBuf, n, Preemphase, &x_1, dest);
-  if (!sharesFilterMemory() && BufLen > 0) {
-    const size_t first = (size_t)(dest - BasePtr) / BufLen;
-    for (unsigned long b = 0; b * BufLen < n; ++b) {
-      SBlockStat& st = BlockStat[first + b];
-      blockStats(SampleBuf + b * BufLen, BufLen, HeadLen, &st.Sum, &st.HeadSum, &st.MaxAbs);
-    }
+  shiftSamples(raw, n, SampleShift);
+  if (RawBuf) {
+    std::memset(Waiting + at / BufLen, 1, n / BufLen);
+    return 0;
   }
+  preemphasize(raw, n, Preemphase, &x_1, dest);
   return 0;
+}
+
+void CFramerBuffer::convertBlocks() {
+  size_t b = (size_t)(RPtr - BasePtr) / BufLen;
+  for (unsigned int i = 0; i < MinBufFill; ++i, b = b + 1 == BufAnz ? 0 : b + 1) {
+    if (!Waiting[b]) continue;
+    // Without the filter the conversion is sample by sample and never touches
+    // x_1, so converting block by block, late or never, changes no value.
+    const short* x = RawBuf + b * BufLen;
+    preemphasize(x, BufLen, Preemphase, &x_1, BasePtr + b * BufLen);
+    SBlockStat& st = BlockStat[b];
+    blockStats(x, BufLen, HeadLen, &st.Sum, &st.HeadSum, &st.MaxAbs);
+    Waiting[b] = 0;
+  }
 }
 
 bool CFramerBuffer::blockWindowSum(float* sum) const {
@@ -254,6 +278,7 @@ int CFramerBuffer::getWin(float* win) {
     if (BufFill > BufAnz) DbgFatal(kModule, Gen.NrOverflow, "'CFramerBuffer' getWin buffer overflow");
   }
   if (win != nullptr) {
+    if (RawBuf) convertBlocks();
     const size_t tillEnd = (size_t)(EndPtr - RPtr);
     const size_t first = tillEnd < WinLen ? tillEnd : WinLen;
     float sum;

@@ -90,7 +90,12 @@ class CFramerBuffer {
 
  private:
   // Reads one request into the ring at dest (shift, pre-emphasis); 0 or -1.
+  // Without pre-emphasis the samples wait, shifted, in the sample ring until a
+  // window needs them (convertBlocks), so windows stepped past cost no conversion.
   int fillBuf(float* dest);
+  // Without pre-emphasis: converts the blocks of the window at RPtr that still
+  // wait in the sample ring, and takes their block sums.
+  void convertBlocks();
   // Moves WPtr on by one request, wrapping at EndPtr.
   void advanceWPtr();
   // Without pre-emphasis: the float sum of the window at RPtr from the block
@@ -119,6 +124,10 @@ class CFramerBuffer {
     int MaxAbs;
   };
   SBlockStat* BlockStat;     // BufAnz entries
+  // Without pre-emphasis: the ring's samples as read (after the shift), and per
+  // block whether they still wait to be converted into the ring.
+  short* RawBuf;             // BufAnz * BufLen samples, else null
+  unsigned char* Waiting;    // BufAnz entries, else null
   const unsigned int WholeBlocks;  // WinLen / BufLen
   const unsigned int HeadLen;      // WinLen % BufLen
 };

@@ -7,9 +7,14 @@
 
 void sPreparedWin::needEnergy(int WinLen, int S) {
   if (HasEnergy) return;
+  HasEnergy = true;
+  // The sum of lag 0 adds the same rounded squares in the same order.
+  if (HasLags) {
+    Energy = LagEnergy[size_t(S)];
+    return;
+  }
   Energy = 0.0f;
   for (int k = S; k < WinLen - S; ++k) Energy += X[k] * X[k];
-  HasEnergy = true;
 }
 
 void sPreparedWin::needLags(int WinLen, int S) {

@@ -13,7 +13,8 @@
 
 // One window, prepared on first use: as the first operand it needs its energy,
 // as the second its reversed samples and its per-lag energies. Each is computed
-// once however many partners the window has (reset for every new window).
+// once however many partners the window has (reset for every new window), and
+// the energy is the lag-0 energy when those are there already.
 struct sPreparedWin {
   const float* X = nullptr;  // WinLen samples, not owned
   bool HasEnergy = false, HasLags = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "dbg_mess.h"
@@ -20,38 +21,102 @@ int CorrelationLeadingRows(int WinLen) {
   return z < 1.0 ? 0 : int(z);
 }
 
+// ---------------------------------------------------------------- what is read
+
+bool CCorrelationReads::sColumns::reads(int col, int r) const {
+  if (All) return true;
+  if (col < 0 || size_t(col) >= Spans.size()) return false;
+  const std::vector<sFrameSpan>& spans = Spans[size_t(col)];
+  // The first span that starts after r; the one before it may hold r.
+  auto after = std::upper_bound(spans.begin(), spans.end(), r, [](int f, const sFrameSpan& s) { return f < s.First; });
+  return after != spans.begin() && r < (after - 1)->End;
+}
+
+void CCorrelationReads::judgedJointSpurts(const sVadScanRun& run, int MinLen) {
+  const int N = run.nrchanwav;
+  const int F = run.nrframe;
+  Pairs.All = false;
+  Pairs.Spans.assign(size_t(run.pairs() > 0 ? run.pairs() : 0), {});
+  int p = 0;
+  for (int i = 0; i < N; ++i) {
+    for (int j = i + 1; j < N; ++j, ++p) {
+      int start = -1, count = 0;
+      for (int f = 1; f <= F; ++f) {
+        if (f < F && run.OverlapFlag(f, i) == 1 && run.OverlapFlag(f, j) == 1) {
+          if (start < 0) start = f, count = 0;
+          if (run.SpeechFlag(f, i) == S && run.SpeechFlag(f, j) == S) ++count;
+        } else if (start >= 0) {
+          if (count > MinLen && count >= 1) Pairs.Spans[size_t(p)].push_back({start, f});
+          start = -1;
+        }
+      }
+    }
+  }
+}
+
+void CCorrelationReads::breathCandidates(const sVadScanRun& run, int MinLen, int MaxLen) {
+  const int N = run.nrchanwav;
+  const int F = run.nrframe;
+  PZM.All = false;
+  PZM.Spans.assign(size_t(N > 0 ? N : 0), {});
+  for (int c = 0; c < N; ++c) {
+    int start = 0;
+    for (int f = 1; f < F; ++f) {
+      const bool cur = run.OverlapFlag(f, c) == 1;
+      const bool prev = f > 1 && run.OverlapFlag(f - 1, c) == 1;
+      if (cur && !prev) {
+        start = f;
+      } else if (!cur && prev) {
+        const int L = f - start;
+        if (L >= MinLen && L <= MaxLen) PZM.Spans[size_t(c)].push_back({start, f});
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- what is measured
 
 namespace {
 
+// Column of the pair of channels a < b (a != b) among N.
+int pairColumn(int a, int b, int N) {
+  if (a > b) std::swap(a, b);
+  return a * N - a * (a + 1) / 2 + (b - a - 1);
+}
+
 // Whether the measure of row r reads the window of signal idx: a flagged
-// channel's when a table microphone or another flagged channel partners it, a
-// microphone's when any channel is flagged.
-bool correlationWindowWanted(sVadScanRun& run, int r, int idx) {
+// channel's when a table microphone or another flagged channel partners it in a
+// cell that is read, a microphone's when some flagged channel's cells are.
+bool correlationWindowWanted(sVadScanRun& run, const CCorrelationReads& reads, int r, int idx) {
   const int N = run.nrchanwav;
   const int M = run.nrpzm;
-  if (idx < N && run.OverlapFlag(r, idx) != 1) return false;
-  if (idx < N && M > 0) return true;
+  if (idx >= N) {
+    for (int c = 0; c < N; ++c)
+      if (run.OverlapFlag(r, c) == 1 && reads.pzm(c, r)) return true;
+    return false;
+  }
+  if (run.OverlapFlag(r, idx) != 1) return false;
+  if (M > 0 && reads.pzm(idx, r)) return true;
   for (int c = 0; c < N; ++c)
-    if (c != idx && run.OverlapFlag(r, c) == 1) return true;
+    if (c != idx && run.OverlapFlag(r, c) == 1 && reads.pair(pairColumn(idx, c, N), r)) return true;
   return false;
 }
 
 // Row r: every pair of channels flagged together, then every flagged channel
-// against every table microphone.
-void measureCorrelationRow(sVadScanRun& run, int r, int WinLen, int S, std::vector<sPreparedWin>& prep,
-                           std::vector<float>& cross) {
+// against every table microphone, where the cell is read.
+void measureCorrelationRow(sVadScanRun& run, const CCorrelationReads& reads, int r, int WinLen, int S,
+                           std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
   const int N = run.nrchanwav;
   const int M = run.nrpzm;
   int p = 0;
   for (int i = 0; i < N; ++i) {
     const bool fi = run.OverlapFlag(r, i) == 1;
     for (int j = i + 1; j < N; ++j, ++p)
-      if (fi && run.OverlapFlag(r, j) == 1)
+      if (fi && run.OverlapFlag(r, j) == 1 && reads.pair(p, r))
         run.Correl(r, p) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(j)], WinLen, S, cross);
   }
   for (int i = 0; i < N; ++i) {
-    if (run.OverlapFlag(r, i) != 1) continue;
+    if (run.OverlapFlag(r, i) != 1 || !reads.pzm(i, r)) continue;
     for (int q = 0; q < M; ++q)
       run.correlPZM(r, i, q) = BestNormCrossCorrelation(prep[size_t(i)], prep[size_t(N + q)], WinLen, S, cross);
   }
@@ -60,7 +125,7 @@ void measureCorrelationRow(sVadScanRun& run, int r, int WinLen, int S, std::vect
 }  // namespace
 
 int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S, const WindowSource& source,
-                                       bool readsBySignal) {
+                                       bool readsBySignal, const CCorrelationReads& reads) {
   const int N = run.nrchanwav;
   const int M = run.nrpzm;
   const int F = run.nrframe > 0 ? run.nrframe : 0;
@@ -73,10 +138,10 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
   const int Z = CorrelationLeadingRows(WinLen);
   const int rows = MeasureRows(
       Z, F, N + M, WinLen, source,
-      [&run, WinLen, S](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
-        measureCorrelationRow(run, r, WinLen, S, prep, cross);
+      [&run, &reads, WinLen, S](int r, std::vector<sPreparedWin>& prep, std::vector<float>& cross) {
+        measureCorrelationRow(run, reads, r, WinLen, S, prep, cross);
       },
-      readsBySignal, [&run](int r, int idx) { return correlationWindowWanted(run, r, idx); });
+      readsBySignal, [&run, &reads](int r, int idx) { return correlationWindowWanted(run, reads, r, idx); });
   const int all = F > Z ? F - Z : 0;
   count = rows;
   if (rows < all) {

@@ -43,17 +43,65 @@ using RowMeasure = std::function<void(int r, std::vector<sPreparedWin>& prep, st
 int MeasureRows(int first, int F, int nwin, int WinLen, const WindowSource& source, const RowMeasure& measure,
                 bool readsBySignal = false, const WindowWanted& wanted = {});
 
+// Frames First .. End-1 of a table column.
+struct sFrameSpan {
+  int First = 0;
+  int End = 0;
+};
+
+// The cells of Correl (column p: channel pair p) and CorrelPZM (every table
+// microphone of channel c) that the stages after the measurement read, so
+// that the pass measures no others. As made, every cell is read. The spans
+// follow from OverlapFlag and SpeechFlag as the pass finds them: the stages
+// only ever clear flags, so every spurt they judge lies inside one spurt of
+// those flags, with no more frames of it counted.
+class CCorrelationReads {
+ public:
+  // Whether the cell of pair p (of channel c) at frame r is read.
+  bool pair(int p, int r) const { return Pairs.reads(p, r); }
+  bool pzm(int c, int r) const { return PZM.reads(c, r); }
+
+  // No stage reads Correl (CorrelPZM).
+  void noPairs() { Pairs.none(); }
+  void noPZM() { PZM.none(); }
+  // UseCorrelations(thr, MinLen) reads pair p only in its joint spurts (both
+  // flagged, frame 0 never) whose frames with both channels S number more than
+  // MinLen and at least one; a spurt open at the end counts, since a clear may
+  // cut it short of the end.
+  void judgedJointSpurts(const sVadScanRun& run, int MinLen);
+  // UseCorrelationsWithPZM(min, MinLen, MaxLen, ...) reads channel c only in
+  // its spurts of MinLen .. MaxLen frames (frame 0 taken as cleared) that end
+  // before the last frame.
+  void breathCandidates(const sVadScanRun& run, int MinLen, int MaxLen);
+
+ private:
+  struct sColumns {
+    bool All = true;                             // every frame of every column
+    std::vector<std::vector<sFrameSpan>> Spans;  // per column, ascending, disjoint
+    bool reads(int col, int r) const;
+    void none() {
+      All = false;
+      Spans.clear();
+    }
+  };
+  sColumns Pairs, PZM;
+};
+
 // Allocates Correl and CorrelPZM zero-filled (F rows), then for every frame r from
 // Z on reads one window of every signal (channels first) and measures the pairs of
 // channels flagged together and every flagged channel against every table
-// microphone. count receives the frames measured. Returns 0; -1 with an ERROR line
-// when a window source ends early (the rows left stay 0.0, the run goes on).
+// microphone, those cells that reads names (a cell it leaves out stays 0.0, as if
+// not measured, and its windows are stepped past when no other cell needs them).
+// count receives the frames measured. Returns 0; -1 with an ERROR line when a
+// window source ends early (the rows left stay 0.0, the run goes on).
 // readsBySignal as for MeasureRows.
 int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S,
-                                       const WindowSource& source, bool readsBySignal = false);
+                                       const WindowSource& source, bool readsBySignal = false,
+                                       const CCorrelationReads& reads = CCorrelationReads());
 // The same reading run.Framer (CFramerBuffer::getWin), one signal per job unless
 // the window buffers share the pre-emphasis memory.
-int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S);
+int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S,
+                                       const CCorrelationReads& reads = CCorrelationReads());
 
 // The window source of run.Framer: buffer index, -1 for a missing buffer or one
 // of another window length.

@@ -14,8 +14,9 @@ WindowSource FramerWindowSource(sVadScanRun& run, int WinLen) {
   };
 }
 
-int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S) {
+int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen, int S,
+                                       const CCorrelationReads& reads) {
   // Each buffer reads its own file; only the shared pre-emphasis memory ties them.
   return GetCorrelationsOnOverlapsAndSpeech(run, count, WinLen, S, FramerWindowSource(run, WinLen),
-                                            !ReadsInOrder(run.Ohrwerk));
+                                            !ReadsInOrder(run.Ohrwerk), reads);
 }

@@ -107,12 +107,12 @@ class CStepsAhead {
   CStepsAhead(int slots, int frames) : Frames(frames), Flags(size_t(slots)), Notes(slots) {}
   // Steps the detector of slot through the frames, up to its first INVALID.
   void step(CSpeechNonSpeechANN* det, int slot) {
-    std::vector<int>& flags = Flags[size_t(slot)];
+    std::vector<signed char>& flags = Flags[size_t(slot)];
     flags.reserve(size_t(Frames));
     std::string text;
     for (int f = 0; f < Frames; ++f) {
       const int d = det->detect(text);
-      flags.push_back(d);
+      flags.push_back(static_cast<signed char>(d));
       Notes.add(slot, f, text);
       if (d == INVALID) break;
     }
@@ -123,7 +123,10 @@ class CStepsAhead {
 
  private:
   const int Frames;
-  std::vector<std::vector<int>> Flags;  // slot, frames 0 .. size-1; the last may be INVALID
+  // Slot, frames 0 .. size-1; the last may be INVALID. One byte a flag: the
+  // lists are first touched while they fill, page by page.
+  std::vector<std::vector<signed char>> Flags;
+  static_assert(int(S) <= 127 && int(INVALID) >= -128, "a flag fits in a byte");
   CStepNotes Notes;
 };
 

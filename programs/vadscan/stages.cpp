@@ -48,6 +48,23 @@ int loudestChannel(sVadScanRun& run, const CFrameTable<int>& flags, int f) {
   return best;
 }
 
+// What the rejection stages called below (and the dumps) will read of the
+// correlation tables; the dumps read every cell.
+CCorrelationReads stageReads(const sVadScanRun& run, bool pzmWanted, bool crosstalkWanted) {
+  const sVadScanSettings& s = run.Set;
+  CCorrelationReads reads;
+  if (s.CtrlOutput) return reads;
+  if (pzmWanted && s.UseCorrelPerSpurt)
+    reads.breathCandidates(run, s.BreathMinLen, s.BreathMaxLen);
+  else if (!pzmWanted || !s.UseCorrelPerFrame)
+    reads.noPZM();
+  if (crosstalkWanted && s.UseCorrelPerSpurt)
+    reads.judgedJointSpurts(run, s.CorrelThresMinLen);
+  else if (!crosstalkWanted || !s.UseCorrelPerFrame)
+    reads.noPairs();
+  return reads;
+}
+
 void dumpEnergies(sVadScanRun& run, const char* title) {
   std::fputs(title, stderr);
   PrintEnergyArray(run, stderr);
@@ -245,7 +262,8 @@ int RunTableStagesAndResults(sVadScanRun& run) {
   const bool pzmWanted = s.CorrelationToPZMMin != 0.0f;
   if (crosstalkWanted || pzmWanted) {
     int count = 0;
-    GetCorrelationsOnOverlapsAndSpeech(run, count, s.CorrelationWinLen, truncToInt(s.CorrelationShift));
+    GetCorrelationsOnOverlapsAndSpeech(run, count, s.CorrelationWinLen, truncToInt(s.CorrelationShift),
+                                       stageReads(run, pzmWanted, crosstalkWanted));
     if (s.CtrlOutput) {
       std::fputs("Correlations\n", stderr);
       PrintCorrelationArray(run, stderr, count);

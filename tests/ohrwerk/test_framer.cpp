@@ -420,3 +420,60 @@ TEST(FramerBuffer, SteppingPastAWindowMovesOnAsReadingIt) {
     }
   }
 }
+
+// Without pre-emphasis the samples of a block are converted when a window first
+// needs them. Long windows (768 of blocks of 160: five blocks, the last one
+// partly) stepped past in stretches, singly, or all but a few, against windows
+// formed in the test from the samples: each sample shifted, the float sum of the
+// window in sample order, its mean subtracted. Quiet samples give exact block
+// sums; loud ones make the buffer add the window itself.
+TEST(FramerBuffer, WindowsAfterUnconvertedStretchesAgainstTheSamples) {
+  TempDir dir;
+  const unsigned hop = 160, len = 768;
+  const size_t n = 61 * 320 + 100;  // whole requests of two blocks and a tail
+  const std::vector<std::function<bool(size_t)>> reads = {
+      [](size_t) { return true; }, [](size_t k) { return k % 9 == 4; }, [](size_t k) { return k < 5 || k > 70; },
+      [](size_t k) { return k > 110; }, [](size_t k) { return k % 2 == 0; }, [](size_t k) { return k == 0; }};
+  for (int amplitude : {1000, 30000}) {
+    std::vector<int16_t> s(n);
+    uint32_t state = 77;
+    for (int16_t& x : s) {
+      state = state * 1664525u + 1013904223u;
+      x = int16_t(int(state >> 16) % (2 * amplitude + 1) - amplitude);
+    }
+    const std::string path = dir.file("s.ils");
+    vadtest::writeAudioFile(path, AudioFormat::ILS, s);
+    const size_t windows = (61 * 320 - len) / hop + 1;
+    for (int shift : {0, 3}) {
+      auto want = [&](size_t k) {
+        std::vector<float> w(len);
+        float sum = 0.0f;
+        for (unsigned i = 0; i < len; ++i) {
+          w[i] = float(int16_t(s[k * hop + i] >> shift));
+          sum += w[i];
+        }
+        const float mean = sum / float(len);
+        for (float& v : w) v -= mean;
+        return w;
+      };
+      for (size_t i = 0; i < reads.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "amplitude " << amplitude << " shift " << shift << " pattern " << i);
+        const float memory = CFramerBuffer::getPreemphMemory();
+        CFramerBuffer fb(hop, len, "FileILS", shift, 0.0f);
+        ASSERT_EQ(fb.startBuf(path.c_str(), 0), 0);
+        std::vector<float> w(len);
+        size_t k = 0;
+        for (;; ++k) {
+          const bool read = reads[i](k);
+          if (fb.getWin(read ? w.data() : nullptr) != 0) break;
+          ASSERT_LT(k, windows);
+          if (read) {
+            ASSERT_EQ(w, want(k)) << "window " << k;
+          }
+        }
+        EXPECT_EQ(k, windows);
+        EXPECT_EQ(CFramerBuffer::getPreemphMemory(), memory) << "no filter, no memory";
+      }
+    }
+  }
+}

@@ -151,6 +151,34 @@ TEST(BestNormCrossCorrelation, TiesKeepTheEarlierLag) {
   }
 }
 
+// A window that is second operand of one pair and first of the next takes its
+// energy from its lag-0 energy: the same bits as the plain sum of its squares,
+// and the same values as windows prepared afresh for every pair.
+TEST(BestNormCrossCorrelation, WindowInBothRolesGivesTheFreshValuesBitForBit) {
+  struct Dims {
+    int W, S;
+  } dims[] = {{768, 100}, {300, 7}, {33, 16}, {64, 31}, {257, 40}};
+  for (const Dims& d : dims) {
+    const std::vector<float> a = noise(size_t(d.W), 31), b = noise(size_t(d.W), 32), c = noise(size_t(d.W), 33);
+    sPreparedWin pa, pb, pc;
+    pa.reset(a.data());
+    pb.reset(b.data());
+    pc.reset(c.data());
+    std::vector<float> cross;
+    // b second (lags), then first (energy from the lags); c second of both.
+    const float ab = BestNormCrossCorrelation(pa, pb, d.W, d.S, cross);
+    const float bc = BestNormCrossCorrelation(pb, pc, d.W, d.S, cross);
+    const float ac = BestNormCrossCorrelation(pa, pc, d.W, d.S, cross);
+    float energy = 0.0f;
+    for (int k = d.S; k < d.W - d.S; ++k) energy += b[size_t(k)] * b[size_t(k)];
+    EXPECT_EQ(pb.Energy, energy) << d.W << " " << d.S;
+    EXPECT_EQ(ab, BestNormCrossCorrelation(a.data(), b.data(), d.W, d.S)) << d.W << " " << d.S;
+    EXPECT_EQ(bc, BestNormCrossCorrelation(b.data(), c.data(), d.W, d.S)) << d.W << " " << d.S;
+    EXPECT_EQ(ac, BestNormCrossCorrelation(a.data(), c.data(), d.W, d.S)) << d.W << " " << d.S;
+    EXPECT_NEAR(bc, directBest(b.data(), c.data(), d.W, d.S), 1e-6f);
+  }
+}
+
 TEST(CorrelationLeadingRows, TruncatedHalfWindow) {
   // (WinLen/2 - 80) / 160 + 0.5, truncated: 768 -> 1.7+0.5 -> 2; 256 -> 0.3+0.5 -> 0;
   // 512 -> 1.1+0.5 -> 1; 1024 -> 2.7+0.5 -> 3; 1278 -> 3.49+0.5 -> 3; 1280 -> 3.5+0.5 -> 4;
@@ -319,6 +347,73 @@ TEST(MeasureRows, WindowsNotWantedAreSteppedPastUnwritten) {
         }
       }
     }
+  }
+}
+
+TEST(GetCorrelationsOnOverlapsAndSpeech, MeasuresOnlyTheCellsRead) {
+  // 3 channels, 2 table microphones (signal indices 3, 4), all S. Channel 0 is
+  // flagged on 0..5 and 7..9, channels 1 and 2 on 1..9. Read with MinLen 3 for
+  // the pairs and 3..5 frames for the breath candidates:
+  //   pairs (0,1), (0,2): joint 1..5 (5 > 3 frames) yes; 7..9 open, 3 frames: no;
+  //   pair (1,2): 1..9 open, 9 frames: yes;
+  //   channel 0's microphone cells: its spurt 1..5 (frame 0 taken as cleared) of
+  //   5 frames yes, 7..9 open no; channels 1 and 2: open spurts, no.
+  // Window n belongs to row n + 2; a window no read cell needs is never written.
+  const int W = 768, kLags = 20, F = 10;
+  sVadScanRun run = makeRun(3, F, 2);
+  std::fill(run.SpeechFlag.begin(), run.SpeechFlag.end(), S);
+  flagRange(run, 0, 0, 6);
+  flagRange(run, 0, 7, F);
+  flagRange(run, 1, 1, F);
+  flagRange(run, 2, 1, F);
+  CCorrelationReads reads;
+  reads.judgedJointSpurts(run, 3);
+  reads.breathCandidates(run, 3, 5);
+  for (int r = 0; r < F; ++r) {
+    const bool early = r >= 1 && r <= 5;
+    EXPECT_EQ(reads.pair(0, r), early) << r;
+    EXPECT_EQ(reads.pair(1, r), early) << r;
+    EXPECT_EQ(reads.pair(2, r), r >= 1) << r;
+    EXPECT_EQ(reads.pzm(0, r), early) << r;
+    EXPECT_FALSE(reads.pzm(1, r)) << r;
+    EXPECT_FALSE(reads.pzm(2, r)) << r;
+  }
+  FakeWindows fw{W, 100, std::vector<int>(5, 0)};
+  std::vector<std::vector<int>> written(5);
+  WindowSource base = fw.source();
+  WindowSource counted = [&](int idx, float* win) {
+    if (win) written[size_t(idx)].push_back(fw.Next[size_t(idx)]);
+    return base(idx, win);
+  };
+  for (bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "by signal" : "in order");
+    std::fill(fw.Next.begin(), fw.Next.end(), 0);
+    for (std::vector<int>& w : written) w.clear();
+    int count = 0;
+    captureStderr([&] { GetCorrelationsOnOverlapsAndSpeech(run, count, W, kLags, counted, bySignal, reads); });
+    EXPECT_EQ(count, F - 2);
+    for (int r = 0; r < F; ++r) {
+      const int n = r - 2;
+      const bool early = r >= 2 && r <= 5;
+      const float c01 = early ? directBest(fw.window(0, n).data(), fw.window(1, n).data(), W, kLags) : 0.0f;
+      const float c02 = early ? directBest(fw.window(0, n).data(), fw.window(2, n).data(), W, kLags) : 0.0f;
+      const float c12 = n >= 0 ? directBest(fw.window(1, n).data(), fw.window(2, n).data(), W, kLags) : 0.0f;
+      EXPECT_NEAR(run.Correl(r, 0), c01, 1e-6f) << r;
+      EXPECT_NEAR(run.Correl(r, 1), c02, 1e-6f) << r;
+      EXPECT_NEAR(run.Correl(r, 2), c12, 1e-6f) << r;
+      for (int q = 0; q < 2; ++q) {
+        const float p0 = early ? directBest(fw.window(0, n).data(), fw.window(3 + q, n).data(), W, kLags) : 0.0f;
+        EXPECT_NEAR(run.correlPZM(r, 0, q), p0, 1e-6f) << r << " " << q;
+        EXPECT_EQ(run.correlPZM(r, 1, q), 0.0f) << r << " " << q;
+        EXPECT_EQ(run.correlPZM(r, 2, q), 0.0f) << r << " " << q;
+      }
+    }
+    const std::vector<int> first4 = {0, 1, 2, 3}, all8 = {0, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(written[0], first4) << "channel 0 has no read cell in rows 7..9";
+    EXPECT_EQ(written[1], all8);
+    EXPECT_EQ(written[2], all8);
+    EXPECT_EQ(written[3], first4);
+    EXPECT_EQ(written[4], first4);
   }
 }
 
@@ -589,4 +684,200 @@ TEST(UseCorrelationsPerFrame, FrameZeroCanGo) {
   captureStderr([&] { UseCorrelationsPerFrame(run, 0.5f, 1); });
   EXPECT_EQ(flagColumn(run, 0), (std::vector<int>{1, 1, 1, 1}));
   EXPECT_EQ(flagColumn(run, 1), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// ---------------------------------------------------------------- what the stages read
+
+namespace {
+
+using Spans = std::vector<std::vector<int>>;  // {first, end} pairs
+
+std::vector<bool> spanMask(int F, const Spans& spans) {
+  std::vector<bool> m(size_t(F), false);
+  for (const auto& s : spans)
+    for (int f = s[0]; f < s[1]; ++f) m[size_t(f)] = true;
+  return m;
+}
+
+}  // namespace
+
+TEST(CCorrelationReads, BreathCandidatesAreTheClosedSpurtsOfTheirLengths) {
+  // One channel, F = 1000, candidates of 50 .. 125 frames.
+  struct Case {
+    const char* what;
+    Spans flagged, read;
+  } cases[] = {
+      {"from frame 0: frame 0 counts as cleared, 50 frames left", {{0, 51}}, {{1, 51}}},
+      {"from frame 0, 49 frames left", {{0, 50}}, {}},
+      {"shortest", {{100, 150}}, {{100, 150}}},
+      {"one too short", {{100, 149}}, {}},
+      {"longest", {{100, 225}}, {{100, 225}}},
+      {"one too long", {{100, 226}}, {}},
+      {"open at the end", {{900, 1000}}, {}},
+      {"closed at the last frame", {{900, 999}}, {{900, 999}}},
+      {"two spurts one frame apart", {{100, 160}, {161, 300}}, {{100, 160}}},
+      {"a single frame and a candidate", {{10, 11}, {400, 480}}, {{400, 480}}},
+  };
+  for (const Case& c : cases) {
+    sVadScanRun run = makeRun(1, 1000, 2);
+    for (const auto& s : c.flagged) flagRange(run, 0, s[0], s[1]);
+    CCorrelationReads reads;
+    reads.breathCandidates(run, 50, 125);
+    const std::vector<bool> want = spanMask(1000, c.read);
+    for (int r = 0; r < 1000; ++r) ASSERT_EQ(reads.pzm(0, r), want[size_t(r)]) << c.what << ", frame " << r;
+    EXPECT_TRUE(reads.pair(0, 5)) << "the pairs are left as they were: all read";
+  }
+}
+
+TEST(CCorrelationReads, JudgedJointSpurtsCountTheirFramesWhereBothAreS) {
+  // Two channels, F = 200; frames of channel 1 listed in notS are P, all else S.
+  struct Case {
+    const char* what;
+    Spans chan0, chan1, notS;
+    int minLen;
+    Spans read;
+  } cases[] = {
+      {"11 frames", {{20, 31}}, {{20, 31}}, {}, 10, {{20, 31}}},
+      {"10 frames: not more than MinLen", {{20, 30}}, {{20, 30}}, {}, 10, {}},
+      {"from frame 0: frame 0 never joint, 10 left", {{0, 11}}, {{0, 11}}, {}, 10, {}},
+      {"from frame 0, 11 left", {{0, 12}}, {{0, 12}}, {}, 10, {{1, 12}}},
+      {"20 frames, 10 of them P", {{50, 70}}, {{50, 70}}, {{55, 65}}, 10, {}},
+      {"20 frames, 9 of them P", {{50, 70}}, {{50, 70}}, {{55, 64}}, 10, {{50, 70}}},
+      {"open at the end", {{190, 200}}, {{190, 200}}, {}, 5, {{190, 200}}},
+      {"overlap of two spurts", {{20, 45}}, {{30, 50}}, {}, 10, {{30, 45}}},
+      {"negative MinLen: none counted", {{20, 30}}, {{20, 30}}, {{20, 30}}, -3, {}},
+      {"negative MinLen: one counted", {{20, 30}}, {{20, 30}}, {{21, 30}}, -3, {{20, 30}}},
+  };
+  for (const Case& c : cases) {
+    sVadScanRun run = makeRun(2, 200, 1);
+    std::fill(run.SpeechFlag.begin(), run.SpeechFlag.end(), S);
+    for (const auto& s : c.chan0) flagRange(run, 0, s[0], s[1]);
+    for (const auto& s : c.chan1) flagRange(run, 1, s[0], s[1]);
+    for (const auto& s : c.notS)
+      for (int f = s[0]; f < s[1]; ++f) run.SpeechFlag(f, 1) = P;
+    CCorrelationReads reads;
+    reads.judgedJointSpurts(run, c.minLen);
+    const std::vector<bool> want = spanMask(200, c.read);
+    for (int r = 0; r < 200; ++r) ASSERT_EQ(reads.pair(0, r), want[size_t(r)]) << c.what << ", frame " << r;
+    EXPECT_TRUE(reads.pzm(1, 5)) << "the table microphones are left as they were: all read";
+  }
+  CCorrelationReads none;
+  none.noPairs();
+  none.noPZM();
+  EXPECT_FALSE(none.pair(0, 25));
+  EXPECT_FALSE(none.pzm(0, 25));
+}
+
+namespace {
+
+// Seeded values in [0, 1).
+struct Uniform {
+  uint32_t State;
+  float next() {
+    State = State * 1664525u + 1013904223u;
+    return float(State >> 8) / float(1u << 24);
+  }
+};
+
+// Four channels, two microphones, F frames of spurts of 1 .. 160 frames with
+// gaps of 1 .. 150 (many breath candidates, chains of them, and joint spurts of
+// every length), mostly S, and ModLoud, Correl and CorrelPZM at random where
+// the pass would measure them; CorrelPZM about a level of its own per spurt.
+sVadScanRun randomRun(uint32_t seed, int F) {
+  const int N = 4, M = 2;
+  sVadScanRun run = makeRun(N, F, M);
+  run.Correl.assign(F, run.pairs(), 0.0f);
+  run.CorrelPZM.assign(F, N * M, 0.0f);
+  Uniform u{seed};
+  for (int c = 0; c < N; ++c) {
+    int f = int(u.next() * 50.0f);
+    while (f < F) {
+      const int end = std::min(f + 1 + int(u.next() * 160.0f), F);
+      const float level = 0.6f * u.next();
+      flagRange(run, c, f, end);
+      for (int k = f; k < end; ++k)
+        for (int q = 0; q < M; ++q) run.correlPZM(k, c, q) = level + 0.1f * u.next();
+      f = end + 1 + int(u.next() * 150.0f);
+    }
+  }
+  for (int f = 0; f < F; ++f) {
+    for (int c = 0; c <= N; ++c) {
+      run.SpeechFlag(f, c) = u.next() < 0.85f ? S : P;
+      run.ModLoud(f, c) = u.next();
+    }
+    int p = 0;
+    for (int i = 0; i < N; ++i)
+      for (int j = i + 1; j < N; ++j, ++p)
+        if (run.OverlapFlag(f, i) && run.OverlapFlag(f, j)) run.Correl(f, p) = u.next();
+  }
+  return run;
+}
+
+// The per-spurt stages as the run calls them.
+void perSpurtStages(sVadScanRun& run) {
+  captureStderr([&] {
+    UseCorrelationsWithPZM(run, 0.35f, 50, 125, 150, 500, 3);
+    UseCorrelations(run, 0.5f, 10);
+  });
+}
+
+}  // namespace
+
+// The stages on the whole tables against the same stages on tables whose cells
+// outside the spans hold 0.0 (as the pass leaves them) or other values: the
+// same flags, so no cell outside the spans is read.
+TEST(CCorrelationReads, StagesReadNothingOutsideTheSpans) {
+  const int F = 4000;
+  long skipped = 0, read = 0, pzmSkipped = 0, pzmRead = 0, breathCleared = 0, crossCleared = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    sVadScanRun whole = randomRun(seed, F);
+    CCorrelationReads reads;
+    reads.judgedJointSpurts(whole, 10);
+    reads.breathCandidates(whole, 50, 125);
+    const std::vector<int> flags = whole.OverlapFlag.cells();
+    {  // what each stage clears, for the count below
+      sVadScanRun pzmOnly = randomRun(seed, F);
+      captureStderr([&] { UseCorrelationsWithPZM(pzmOnly, 0.35f, 50, 125, 150, 500, 3); });
+      for (size_t k = 0; k < flags.size(); ++k) breathCleared += flags[k] - pzmOnly.OverlapFlag.cells()[k];
+    }
+    perSpurtStages(whole);
+    for (size_t k = 0; k < flags.size(); ++k) crossCleared += flags[k] - whole.OverlapFlag.cells()[k];
+    for (bool zero : {true, false}) {
+      SCOPED_TRACE(zero ? "0.0 outside" : "other values outside");
+      sVadScanRun part = randomRun(seed, F);
+      Uniform other{seed + 1000u};
+      for (int f = 0; f < F; ++f) {
+        for (int p = 0; p < part.pairs(); ++p) {
+          if (part.Correl(f, p) == 0.0f) continue;
+          if (reads.pair(p, f)) {
+            ++read;
+            continue;
+          }
+          ++skipped;
+          part.Correl(f, p) = zero ? 0.0f : other.next();
+        }
+        for (int c = 0; c < 4; ++c) {
+          for (int q = 0; q < 2; ++q) {
+            if (part.correlPZM(f, c, q) == 0.0f) continue;
+            if (reads.pzm(c, f)) {
+              ++pzmRead;
+              continue;
+            }
+            ++pzmSkipped;
+            part.correlPZM(f, c, q) = zero ? 0.0f : other.next();
+          }
+        }
+      }
+      perSpurtStages(part);
+      EXPECT_TRUE(part.OverlapFlag.cells() == whole.OverlapFlag.cells());
+    }
+  }
+  // The cases are there: cells left out, and flags cleared by both stages.
+  EXPECT_GT(skipped, 1000);
+  EXPECT_GT(read, 1000);
+  EXPECT_GT(pzmSkipped, 1000);
+  EXPECT_GT(pzmRead, 1000);
+  EXPECT_GT(breathCleared, 500);
+  EXPECT_GT(crossCleared - breathCleared, 500);
 }
