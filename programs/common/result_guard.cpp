@@ -32,12 +32,14 @@ int lineIndex(int signo) {
 }
 
 // The temporary names as the handler sees them. A full list is replaced by a
-// larger copy and never freed: a handler in another thread may still walk it.
-// A name whose result was named or removed is cut to "" (one byte's store).
+// larger copy and never freed (a handler may still walk it); each list keeps
+// the one it replaced. A name whose result was named or removed is cut to ""
+// (one byte's store).
 struct sSignalList {
   size_t Cap = 0;
   std::atomic<size_t> Count{0};
   char** Names = nullptr;
+  sSignalList* Older = nullptr;
 };
 std::atomic<sSignalList*> gList{nullptr};
 
@@ -57,10 +59,11 @@ size_t addSignalName(const std::string& temp) {
   const size_t n = l ? l->Count.load(std::memory_order_relaxed) : 0;
   if (!l || n == l->Cap) {
     sSignalList* bigger = new sSignalList;
-    bigger->Cap = l ? 2 * l->Cap : 16;
+    bigger->Cap = l && l->Cap > 0 ? 2 * l->Cap : 16;
     bigger->Names = new char*[bigger->Cap];
     for (size_t i = 0; i < n; ++i) bigger->Names[i] = l->Names[i];
     bigger->Count.store(n, std::memory_order_relaxed);
+    bigger->Older = l;
     gList.store(bigger, std::memory_order_release);
     l = bigger;
   }
@@ -240,7 +243,9 @@ void GuardResults() {
   // A forked child starts with no results: those it inherited are its parent's.
   if (installedFor != 0) {
     results().clear();
-    gList.store(nullptr);
+    sSignalList* fresh = new sSignalList;
+    fresh->Older = gList.load();
+    gList.store(fresh);
     gPending.store(0);
   } else {
     std::atexit(exitHook);  // a registration a child inherits

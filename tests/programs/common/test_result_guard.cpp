@@ -251,6 +251,9 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
       put(open, "this run");
       if (CloseResult(closed, "out.0.trs", "mod", 5) != 0) std::_Exit(102);
       FlushResult(open);
+      // More results than the handler's first list holds.
+      for (int k = 0; k < 40; ++k)
+        if (!OpenResult(dir.file("many" + std::to_string(k)), "w")) std::_Exit(103);
       ::raise(c.signo);
     });
     ASSERT_TRUE(WIFSIGNALED(st)) << "exit status " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
