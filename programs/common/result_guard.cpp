@@ -207,8 +207,10 @@ FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
     r.Slot = addSignalName(r.Temp);
     int fd = ::open(r.Temp.c_str(), openFlags(mode), 0666);
     if (fd < 0) {
+      const int err = errno;
       dropSignalName(r.Slot);
-      if (errno == EEXIST) continue;  // left by an earlier process of this id
+      if (err == EEXIST) continue;  // left by an earlier process of this id
+      errno = err;
       break;
     }
     if (exists) {
@@ -230,11 +232,6 @@ FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
 }
 
 }  // namespace
-
-std::string InterruptLine(int signo) {
-  const int k = lineIndex(signo);
-  return k >= 0 ? kLines[k] : "";
-}
 
 void GuardResults() {
   static pid_t installedFor = 0;

@@ -14,15 +14,13 @@
 #include <cstdio>
 #include <string>
 
-// The one line on standard error of a run that SIGINT, SIGTERM or SIGHUP ends,
-// e.g. "ERROR: interrupted by SIGINT; the run's outputs were not written\n".
-std::string InterruptLine(int signo);
-
 // Installs, once per process: handlers of SIGINT, SIGTERM and SIGHUP that
-// write InterruptLine, remove every temporary result file and end the process
-// by the same signal under its default action (status 128 + signo); and an
-// exit hook that removes the temporary files of results not yet named. A
-// signal that the process was started with ignored stays ignored (nohup).
+// write the one line "ERROR: interrupted by SIGINT; the run's outputs were not
+// written\n" (SIGTERM, SIGHUP likewise) on standard error, remove every
+// temporary result file and end the process by the same signal under its
+// default action (status 128 + signo in a shell); and an exit hook that
+// removes the temporary files of results not yet named. A signal that the
+// process was started with ignored stays ignored (nohup).
 // Every program that writes result files calls it first; OpenResult calls it.
 // In a forked child it starts anew: the child never removes its parent's files.
 void GuardResults();
