@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "dbg_mess.h"
+#include "result_guard.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ int CloseResult(FILE* f, const std::string& name, const char* module, int nr) {
   }
   if (f != stdout && f != stderr) {
     errno = 0;
-    if (std::fclose(f) != 0) {
+    if (CloseResultStream(f, bad) != 0) {
       if (!bad || err == EIO) err = errno ? errno : EIO;
       bad = true;
     }

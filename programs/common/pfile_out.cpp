@@ -4,10 +4,11 @@
 
 #include "featcalc.h"
 #include "pfile.h"
+#include "result_guard.h"
 
 long OpenOutFiles(const std::vector<sOutFile*>& wanted) {
   for (size_t k = 0; k < wanted.size(); k++) {
-    wanted[k]->Fp = std::fopen(wanted[k]->Name.c_str(), "wb");
+    wanted[k]->Fp = OpenResult(wanted[k]->Name, "wb");
     if (!wanted[k]->Fp) return long(k);
   }
   return -1;
@@ -64,7 +65,7 @@ int CPfileWriter::lab(sOutFile& o, long f, int32_t label) {
 int CPfileWriter::close(sOutFile& o) {
   if (!o.Fp) return 0;
   if (!o.Failed && o.Announced >= 0 && o.Rows != o.Announced && !fixRowCount(o)) failed(o);
-  if (std::fclose(o.Fp) != 0) failed(o);
+  if (CloseResultStream(o.Fp, o.Failed) != 0) failed(o);
   o.Fp = nullptr;
   return o.Failed ? -1 : 0;
 }

@@ -38,7 +38,8 @@ struct sOutFile {
   }
 };
 
-// Creates (or truncates) every file of wanted for binary writing, in order.
+// Opens every file of wanted for binary writing, in order, through OpenResult
+// (under temporary names until CommitResults).
 // -1 when all are open; else the index of the first that could not be opened,
 // with errno still set and nothing reported.
 long OpenOutFiles(const std::vector<sOutFile*>& wanted);

@@ -5,6 +5,7 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
+#include "result_guard.h"
 
 int truncToInt(float v) {
   if (!(v == v)) return 0;
@@ -79,7 +80,7 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
   run.outfp.assign(size_t(run.nrchanwav), nullptr);
   for (int i = 0; i < run.nrchanwav; ++i) {
     const std::string name = ChannelResultName(run.OutName, i, mode);
-    FILE* fp = std::fopen(name.c_str(), "w");
+    FILE* fp = OpenResult(name, "w");
     if (!fp) {
       const std::string text = "can't open " + std::to_string(i) + "-th outfile " + name + "!";
       DbgError(form.Module, form.NrChannel, text.c_str());
@@ -87,13 +88,13 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
     }
     run.outfp[size_t(i)] = fp;
   }
-  run.globoutfp = std::fopen(run.OutName.c_str(), "w");
+  run.globoutfp = OpenResult(run.OutName, "w");
   if (!run.globoutfp) {
     DbgError(form.Module, form.NrGlobal, kGlobalText, run.OutName.c_str());
     return -1;
   }
   if (!form.ReportSuffix) return 0;
-  run.logfp = std::fopen(report.c_str(), "w");
+  run.logfp = OpenResult(report, "w");
   if (!run.logfp) {
     DbgError(form.Module, form.NrReport, kReportText, report.c_str());
     return -1;

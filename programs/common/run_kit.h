@@ -119,7 +119,8 @@ struct sResultForm {
   int NrClose;          // a result that could not be written
 };
 
-// Opens the result files of mode: every channel's (ChannelResultName; one that
+// Opens the result files of mode (OpenResult: under temporary names until
+// CommitResults): every channel's (ChannelResultName; one that
 // cannot be created gets ERROR NrChannel and standard error in its place), the
 // global file OutName and the report. Before anything is created, the channel
 // files, OutName, the report and moreOutputs are checked against inputs and

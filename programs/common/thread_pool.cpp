@@ -11,6 +11,7 @@
 #endif
 
 #include "dbg_mess.h"
+#include "result_guard.h"
 
 static const char* const kModule = "thread_pool";
 
@@ -56,7 +57,12 @@ int PoolThreadCount() {
 }
 
 CThreadPool::CThreadPool(int threads) : Threads(threads < 1 ? 1 : threads) {
-  for (int i = 1; i < Threads; ++i) Workers.emplace_back([this] { work(); });
+  // The run's signals go to the main thread, whose handler may end the run.
+  for (int i = 1; i < Threads; ++i)
+    Workers.emplace_back([this] {
+      BlockRunSignals();
+      work();
+    });
 }
 
 CThreadPool::~CThreadPool() {

@@ -10,11 +10,12 @@
 #include "dbg_mess.h"
 #include "feature.h"
 #include "frame_signals.h"
-#include "lab_runs.h"
 #include "io_guard.h"
+#include "lab_runs.h"
 #include "out_names.h"
 #include "pfile.h"
 #include "pfile_out.h"
+#include "result_guard.h"
 
 static const char* const kModule = "framedump";
 
@@ -313,7 +314,7 @@ int RunFrameDump(sFrameDumpRun& r) {
   if (rc == 0) rc = WritingPass(r);
   r.Sig.clearAll();
   if (CloseOutfiles(r) != 0) rc = -1;
-  if (rc != 0) return -1;
+  if (rc != 0 || CommitResults(kModule, 470) != 0) return -1;
   std::printf("... DONE\n\n");
   std::printf("Free memory ...\n");
   std::printf("Done\n");

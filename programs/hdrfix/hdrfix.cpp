@@ -7,6 +7,7 @@
 #include "byteorder.h"
 #include "file_bound.h"
 #include "io_guard.h"
+#include "result_guard.h"
 
 const char* const kHdrFixUsage = "usage: hdrfix <Catalog File>\n";
 
@@ -83,7 +84,7 @@ int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize])
     return -1;
   }
   std::string outName = path + "16";
-  FILE* out = std::fopen(outName.c_str(), "wb");
+  FILE* out = OpenResult(outName, "wb");
   if (!out) {
     std::fprintf(stderr, "Can't open output file!\n");
     std::fclose(in);
@@ -92,9 +93,12 @@ int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize])
   int rc = std::fwrite(hdr, 1, kILSHeaderSize, out) == size_t(kILSHeaderSize) ? 0 : -2;
   if (rc == 0) rc = CopySamplePairs(in, out);
   std::fclose(in);
-  if (std::fclose(out) != 0 && rc == 0) rc = -2;
+  if (CloseResultStream(out, rc != 0) != 0 && rc == 0) rc = -2;
   if (rc == -1) std::fprintf(stderr, "Can't read input file!\n");
   if (rc == -2) std::fprintf(stderr, "Can't write output file!\n");
+  // Each output is a result of its own: it keeps its name whatever becomes of
+  // the lines after it.
+  if (rc == 0 && CommitResults("hdrfix", 2) != 0) rc = -1;
   return rc == 0 ? 0 : -1;
 }
 

@@ -24,7 +24,9 @@ bool CatalogPath(const std::string& line, std::string* path);
 // byte is dropped). 0; -1 when reading fails; -2 when writing fails.
 int CopySamplePairs(FILE* in, FILE* out);
 
-// Converts one raw file: writes path + "16". 0, or -1 after printing the reason.
+// Converts one raw file: writes path + "16" under a temporary name and names it
+// when it is whole (CommitResults). 0, or -1 after printing the reason (nothing
+// of this output is left then).
 int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize]);
 
 // The whole run over the catalogue (lines of any length). 0 after the last line;

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "dbg_mess.h"
+#include "gen2001.h"
 #include "io_guard.h"
 #include "keep_alive.h"
-#include "gen2001.h"
+#include "result_guard.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadfit-multi-overlap";
@@ -201,9 +202,10 @@ int OvlFitMain(int argc, char** argv) {
   int status = nrBad > 0 ? -1 : 0;
   // The listed files are known only now; none of them may be truncated.
   FILE* out = nullptr;
+  bool written = false;
   if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, listed) != 0)
     status = -1;
-  else if (!(out = std::fopen(a.NewCfg.c_str(), "w"))) {
+  else if (!(out = OpenResult(a.NewCfg, "w"))) {
     std::fprintf(stderr, "Can't open new-cfgfile: %s\n", a.NewCfg.c_str());
     status = -1;
   } else {
@@ -213,6 +215,8 @@ int OvlFitMain(int argc, char** argv) {
     else if (w != 0) {
       DbgError(kModule, 225, "can't write new-cfgfile:", a.NewCfg.c_str());
       status = -1;
+    } else {
+      written = true;
     }
   }
   std::fclose(list);
@@ -221,5 +225,8 @@ int OvlFitMain(int argc, char** argv) {
   ohrwerk.reset();  // the write-backs into <cfg-file> happen here
   tool.reset();
   std::fclose(cfg);
+  // A list that ended on a bad line still trained the lines before it: the new
+  // file is written, and the status tells of the line.
+  if (written && CommitResults(kModule, 229) != 0) status = -1;
   return status;
 }

@@ -13,6 +13,7 @@
 #include "out_names.h"
 #include "pfile.h"
 #include "refalign_args.h"
+#include "result_guard.h"
 
 static const char* const kModule = "refalign";
 
@@ -151,7 +152,7 @@ int RefAlignMain(int argc, char** argv) {
 
   const std::string outName = FitOutName(a.ChanFile, "correl");
   if (RefuseSharedFiles(kModule, 71, {outName}, names) != 0) return kStatusFailed;
-  FILE* out = std::fopen(outName.c_str(), "wb");
+  FILE* out = OpenResult(outName, "wb");
   if (!out) {
     std::fprintf(stderr, "Can't open outfile '%s'\n", outName.c_str());
     return kStatusFailed;
@@ -159,7 +160,7 @@ int RefAlignMain(int argc, char** argv) {
 
   // Microphones are started before the channel. A signal too short for its first
   // window just yields none; one that cannot be opened would leave a file of
-  // padding rows that looks like a measurement, so the run fails and removes it.
+  // padding rows that looks like a measurement, so the run fails and leaves none.
   CFramerBuffer framer(unsigned(a.WindowShift), unsigned(W), "FileNIST", 0, 0.0f);
   std::vector<std::unique_ptr<CFramerBuffer>> framerPzm;
   const char* unopened = nullptr;
@@ -171,7 +172,6 @@ int RefAlignMain(int argc, char** argv) {
   if (!unopened && !StartSignal(framer, a.ChanFile, skew[0])) unopened = a.ChanFile.c_str();
   if (unopened) {
     std::fclose(out);
-    std::remove(outName.c_str());
     DbgError(kModule, 61, "can't open signal file:", unopened);
     return kStatusFailed;
   }
@@ -190,10 +190,9 @@ int RefAlignMain(int argc, char** argv) {
   }
 
   const int wrote = WriteCorrelFile(out, RefAlignRows(t, NrPad, MaxSkew));
-  if (wrote != 0 || std::fclose(out) != 0) {
-    if (wrote != 0) std::fclose(out);
+  if (CloseResultStream(out, wrote != 0) != 0) {
     DbgErrorSys(kModule, 98, "can't write outfile", outName.c_str());
     return kStatusFailed;
   }
-  return kStatusDone;
+  return CommitResults(kModule, 98) == 0 ? kStatusDone : kStatusFailed;
 }

@@ -14,6 +14,7 @@
 #include "io_guard.h"
 #include "par_range.h"
 #include "pfile.h"
+#include "result_guard.h"
 
 static const char* const kModule = "segconv";
 
@@ -78,7 +79,7 @@ int convertChannel(const sSegConvArgs& a, int chan) {
     return -1;
   }
   std::string outName = SegConvOutName(a.OutFile, chan);
-  FILE* out = std::fopen(outName.c_str(), "wb");
+  FILE* out = OpenResult(outName, "wb");
   if (!out) {
     std::fprintf(stderr, "Can't open file '%s' for writing\n", outName.c_str());
     return -1;
@@ -113,12 +114,14 @@ int convertChannel(const sSegConvArgs& a, int chan) {
     return -1;
   }
   if (ok) ok = writeRows(out, a, SpeechRuns(segs)) == 0;
-  if (std::fclose(out) != 0) ok = false;
+  if (CloseResultStream(out, !ok) != 0) ok = false;
   if (!ok) {
     std::fprintf(stderr, "Can't write file '%s'\n", outName.c_str());
     return -1;
   }
-  return 0;
+  // Each channel's file is a result of its own: it keeps its name whatever
+  // becomes of the channels after it.
+  return CommitResults(kModule, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "par_range.h"
 #include "pfile.h"
+#include "result_guard.h"
 
 const char* const kTagFillUsage = "USAGE: %s <nrframes> <label> <outfile>\n";
 
@@ -36,12 +37,12 @@ int ParseTagFillArgs(int argc, const char* const* argv, sTagFillArgs* args) {
 }
 
 int WriteTagFile(const std::string& name, long nrFrames, int32_t label, bool* opened) {
-  FILE* f = std::fopen(name.c_str(), "wb");
+  FILE* f = OpenResult(name, "wb");
   *opened = f != nullptr;
   if (!f) return -1;
   int rc = pfileWriteHeader(f, nrFrames, 0, 1, kPfileFormatLabel);
   for (long i = 0; rc == 0 && i < nrFrames; ++i) rc = pfileWriteRow(f, 0, int32_t(i), nullptr, 0, &label, 1);
-  if (std::fclose(f) != 0) rc = -1;
+  if (CloseResultStream(f, rc != 0) != 0) rc = -1;
   return rc;
 }
 
@@ -59,5 +60,5 @@ int TagFillMain(int argc, char** argv) {
       std::fprintf(stderr, "Can't open outfile: %s\n", a.OutFile.c_str());
     return -1;
   }
-  return 1;
+  return CommitResults("tagfill", 1) == 0 ? 1 : -1;
 }

@@ -21,7 +21,8 @@ struct sTagFillArgs {
 // recording.
 int ParseTagFillArgs(int argc, const char* const* argv, sTagFillArgs* args);
 
-// Writes the file: header for nrFrames rows, then rows (0, i, label) for i from 0.
+// Writes the file (OpenResult: under a temporary name until CommitResults):
+// header for nrFrames rows, then rows (0, i, label) for i from 0.
 // 0; -1 when the file cannot be created (*opened false) or written.
 int WriteTagFile(const std::string& name, long nrFrames, int32_t label, bool* opened);
 

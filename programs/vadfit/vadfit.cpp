@@ -13,6 +13,7 @@
 #include "out_names.h"
 #include "pfile.h"
 #include "pfile_out.h"
+#include "result_guard.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadfit-multiwav-withmix-withnorm-lapel-withpzm-simple";
@@ -220,13 +221,13 @@ namespace {
 
 // Appends one model to a new file. 0, or -1 after an ERROR line.
 int WriteModel(CSpeechNonSpeech& model, const std::string& name) {
-  FILE* f = std::fopen(name.c_str(), "w");
+  FILE* f = OpenResult(name, "w");
   if (!f) {
     DbgErrorSys(kModule, 377, "can't open model-file", name.c_str());
     return -1;
   }
   int rc = model.appendPar(f);
-  if (std::fclose(f) != 0 || rc != 0) {
+  if (CloseResultStream(f, rc != 0) != 0) {
     DbgError(kModule, 382, "can't write model-file:", name.c_str());
     return -1;
   }
@@ -296,7 +297,8 @@ int RunVadFit(sVadFitRun& r) {
   // they never write back into their parameter files.
   KeepAlive(std::move(r.VocSelCommon));
   KeepAlive(std::move(r.VocSelMixFile));
-  return rc;
+  if (rc != 0) return -1;
+  return CommitResults(kModule, 345);
 }
 
 int VadFitMain(int argc, char** argv) {

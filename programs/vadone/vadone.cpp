@@ -9,6 +9,7 @@
 #include "one_results.h"
 #include "one_setup.h"
 #include "one_stages.h"
+#include "result_guard.h"
 #include "vadone_data.h"
 
 // The dumps and stages after the detection pass, in the order of the run.
@@ -70,5 +71,6 @@ int VadOneMain(int argc, char** argv) {
   // Stages over unfilled tables would report silence as a result.
   if (GetVocSelAndEnergy(run) != 0) return -1;
   RunStagesAndResults(run);
-  return EndOfRun(run);
+  if (EndOfRun(run) != 0) return -1;
+  return CommitResults(kVadOneModule, 1308);
 }

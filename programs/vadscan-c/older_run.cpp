@@ -11,6 +11,7 @@
 #include "io_guard.h"
 #include "keep_alive.h"
 #include "older.h"
+#include "result_guard.h"
 #include "round_reader.h"
 #include "stages.h"
 #include "stats.h"
@@ -195,6 +196,7 @@ int StepOlderDetector(sOlderRun& run, int which, int signal, const float* x) {
 
 int OlderBuildMain(int argc, char** argv, const SOlderBuild& build, const OlderStepMaker& makeStep) {
   DbgFatalOnNoMemory(build.Setup.Module, 999);
+  GuardResults();
   if (argc < 5) {
     std::fputs(kOlderUsage, stderr);
     return -1;
@@ -242,5 +244,6 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
                          s.UseMaxToNormLoud, makeStep(run)) != 0)
     return -1;
   runOlderStages(run);
-  return EndOfRun(run, build.Setup);
+  if (EndOfRun(run, build.Setup) != 0) return -1;
+  return CommitResults(build.Setup.Module, build.Setup.NrFiles[1]);
 }

@@ -6,6 +6,7 @@
 #include "detect.h"
 #include "keep_alive.h"
 #include "leanfront.h"
+#include "result_guard.h"
 #include "round_reader.h"
 #include "setup.h"
 #include "stages.h"
@@ -49,11 +50,13 @@ static int RunVadScan(int argc, char** argv) {
   // A transcript that could not be written fails the run, after the others are finished.
   const int staged = RunTableStagesAndResults(run);
   const int ended = EndOfRun(run);
-  return staged != 0 || ended != 0 ? -1 : 0;
+  if (staged != 0 || ended != 0) return -1;
+  return CommitResults(kVadScanSetupForm.Module, kVadScanSetupForm.NrFiles[1]);
 }
 
 int main(int argc, char** argv) {
   DbgFatalOnNoMemory(kVadScanSetupForm.Module, 999);
+  GuardResults();
   if (argc < 5) {
     std::fputs(kVadScanUsage, stderr);
     return -1;

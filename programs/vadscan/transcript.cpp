@@ -7,6 +7,7 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
+#include "result_guard.h"
 #include "row_dump.h"
 #include "trs_head.h"
 #include "vocsel.h"
@@ -157,7 +158,7 @@ const char* const kIntermediateSuffix[4] = {"-BeforeMLThres.trs", "-AfterMLThres
 int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {
   const std::string name = run.OutName + suffix;
   errno = 0;
-  FILE* fp = std::fopen(name.c_str(), "w");
+  FILE* fp = OpenResult(name, "w");
   if (!fp) {
     DbgErrorSys(kModule, 3745, "can't open intermediate transcript", name.c_str());
     return -1;

@@ -89,13 +89,18 @@ std::string binPath(const std::string& name) {
   return std::string(dir && *dir ? dir : VAD_DEFAULT_BIN_DIR) + "/" + name;
 }
 
-pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& inPath, const std::string& outPath, const std::string& errPath) {
+std::vector<std::string> programEnvironment() {
   // Every program otherwise starts one worker per core, and ctest runs several
   // tests at once: a test that wants another count sets VAD_THREADS itself.
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);
   if (!std::getenv("VAD_THREADS")) env.push_back(std::string("VAD_THREADS=") + kTestThreads);
+  return env;
+}
+
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& inPath, const std::string& outPath, const std::string& errPath) {
+  std::vector<std::string> env = programEnvironment();
   // Both lists are made before the fork: the child of a threaded test may not allocate.
   std::vector<char*> envp, argv;
   for (auto& e : env) envp.push_back(e.data());

@@ -65,10 +65,12 @@ struct RunResult {
 std::string binPath(const std::string& name);
 // VAD_THREADS of every program a test runs while the test's environment has none.
 inline constexpr const char* kTestThreads = "2";
+// The environment of every program a test runs: the test's own, plus
+// VAD_THREADS=kTestThreads unless the test set VAD_THREADS itself.
+std::vector<std::string> programEnvironment();
 // Starts program with args in directory cwd (empty: the current one), its
 // standard input, output and error from and to the files at the three paths,
-// the test's environment plus VAD_THREADS=kTestThreads unless the test set
-// VAD_THREADS itself; does not wait for it. The process id (exit status 127 in
+// in programEnvironment(); does not wait for it. The process id (exit status 127 in
 // the child when the program cannot be run).
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& inPath, const std::string& outPath, const std::string& errPath);

@@ -12,6 +12,7 @@
 
 #include "frame_table.h"
 #include "out_mode.h"
+#include "result_guard.h"
 #include "run_kit.h"
 #include "testsupport.h"
 
@@ -306,6 +307,9 @@ TEST(progcommon_RunFiles, ResultFilesWithReportAreCreatedAndClosed) {
     EXPECT_EQ(CloseRunResults(run, mode, kForm), 0);
     EXPECT_EQ(run.globoutfp, nullptr);
     EXPECT_EQ(run.logfp, nullptr);
+    // Closed results take their names when the run has finished.
+    EXPECT_FALSE(vadtest::fileExists(dir.file("res")));
+    EXPECT_EQ(CommitResults("kit", 15), 0);
     EXPECT_EQ(vadtest::readFile(dir.file("res.0" + ext)), "zero");
     EXPECT_EQ(vadtest::readFile(dir.file("res.1" + ext)), "one");
     EXPECT_EQ(vadtest::readFile(dir.file("res")), "global");

@@ -1,5 +1,7 @@
 // End-to-end runs of the built framedump on recordings the tests write.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controlled_run.h"
 #include "e2e_fixture.h"
 
 using e2e::sLab;
@@ -426,6 +429,81 @@ TEST_F(FrameDumpCli, LabelsBeforeFrameZero) {
       ASSERT_EQ(f >= 1200 && f <= 1601 ? 1 : 0, l1.i(size_t(f), 2)) << f;
     }
   }
+}
+
+// The eight outputs of Args4 with every output on.
+const char* const kEightOutputs[] = {"spk0.wav.pfile", "spk0.wav.pflab", "spkA.wav.pfile", "spkA.wav.pflab",
+                                     "mix.wav.pfile",  "mix.wav.pflab",  "pzmF.wav.pfile", "pzmF.wav.pflab"};
+
+// A run refused after its outputs were opened leaves none of them: an empty
+// folder stays empty, earlier files of the outputs' names keep their bytes.
+TEST_F(FrameDumpCli, RefusedRunsLeaveNoOutputFile) {
+  WriteRecording();
+  vadtest::writeFile(dir.file("p.cfg"), Cfg(kAllOut));
+  std::string q = Cfg(kAllOut);
+  q.replace(q.find("Tools.NrSpLabel = 1"), 19, "Tools.NrSpLabel = 2");
+  vadtest::writeFile(dir.file("q.cfg"), q);
+  const struct {
+    const char* what;
+    int arg;
+    const char* value;
+    std::string err;
+  } cases[] = {
+      {"a label file that is not there", 5, "rec/none.lab",
+       "ERROR framedump    397, can't open label-file: rec/none.lab\n"},
+      {"a signal that cannot be started", 6, "rec/nomix.wav",
+       "Can't open mixfile 'rec/nomix.wav'\nCould not start ohrwerk of all files! Aborting ...\n"},
+      {"a label name left at ???", 0, "q.cfg", "ERROR: can't find 1-th SpeechLabel in cfg-file 'q.cfg'\n"},
+  };
+  int k = 0;
+  for (const auto& c : cases)
+    for (bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (earlier ? ", earlier files" : ", empty folder"));
+      const std::string out = "out" + std::to_string(k++);
+      ASSERT_EQ(0, ::mkdir(dir.file(out).c_str(), 0755));
+      ASSERT_EQ(0, ::mkdir(dir.file(out + "/rec").c_str(), 0755));
+      if (earlier)
+        for (const char* name : kEightOutputs) vadtest::writeFile(dir.file(out + "/rec/" + name), name);
+      const auto before = vadtest::folderImage(dir.file(out));
+      std::vector<std::string> args = Args4();
+      args[1] = out;
+      args[size_t(c.arg)] = c.value;
+      vadtest::RunResult r = vadtest::runProgram(bin, args, dir.path());
+      EXPECT_EQ(255, r.status);
+      EXPECT_NE(std::string::npos, r.err.find(c.err)) << r.err;
+      EXPECT_NE(std::string::npos, r.out.find("Open Outfiles ...\n... Done\n")) << "the outputs were opened";
+      EXPECT_EQ(vadtest::changedEntries(before, dir.file(out)), std::vector<std::string>());
+    }
+}
+
+// SIGINT while the label files are opened (one is a pipe nobody writes, so the
+// run stops there for good): every file of the folder stays as it was.
+TEST_F(FrameDumpCli, ASignalAfterTheOutputsWereOpenedLeavesTheFolderAsItWas) {
+  WriteRecording();
+  std::string cfg = Cfg(kAllOut);
+  // Its ERROR line comes right after the outputs are opened.
+  cfg.erase(cfg.find("Tools.NrSiLabel = 1\n"), 20);
+  vadtest::writeFile(dir.file("p.cfg"), cfg);
+  ASSERT_EQ(0, ::unlink(dir.file("rec/spkA.lab").c_str()));
+  ASSERT_EQ(0, ::mkfifo(dir.file("rec/spkA.lab").c_str(), 0644));
+  ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(dir.file("out/rec").c_str(), 0755));
+  for (const char* name : kEightOutputs) vadtest::writeFile(dir.file(std::string("out/rec/") + name), name);
+  const auto before = vadtest::folderImage(dir.path());
+  vadtest::RunControl ctl;
+  ctl.SignalAfter = "ERROR paramet      125, 'CParInt' can't read value for: Tools.NrSiLabel";
+  ctl.Signal = SIGINT;
+  const vadtest::ControlledRun r = vadtest::runControlled(bin, Args4(), dir.path(), ctl);
+  ASSERT_TRUE(r.signalled) << r.err;
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.termSignal, SIGINT);
+  // The last two lines (the missing keys of the settings come before them).
+  const std::string tail =
+      "\nERROR paramet      125, 'CParInt' can't read value for: Tools.NrSiLabel\n"
+      "ERROR: interrupted by SIGINT; the run's outputs were not written\n";
+  ASSERT_GE(r.err.size(), tail.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }
 
 }  // namespace

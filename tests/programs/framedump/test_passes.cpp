@@ -8,6 +8,7 @@
 
 #include "e2e_fixture.h"
 #include "framedump.h"
+#include "result_guard.h"
 #include "testsupport.h"
 
 namespace {
@@ -153,6 +154,7 @@ TEST(framedump_Passes, LabelRowsFollowTheRunsAndTheMixAndPzmTakeTheirOr) {
     ASSERT_EQ(0, WriteFeaturesLabels(r, f, fr));
   }
   ASSERT_EQ(0, CloseOutfiles(r));
+  ASSERT_EQ(0, CommitResults("test", 1));
 
   auto covered = [](const std::vector<sRun>& rs, long f) {
     for (const sRun& s : rs)

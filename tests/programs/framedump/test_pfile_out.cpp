@@ -6,6 +6,7 @@
 
 #include "pfile.h"
 #include "pfile_out.h"
+#include "result_guard.h"
 #include "testsupport.h"
 
 namespace {
@@ -31,6 +32,7 @@ TEST(framedump_PfileOut, HeaderIsRewrittenForTheRowsWritten) {
     ASSERT_EQ(0, w.header(o, 1000, 0, 1, kPfileFormatLabel));
     for (long f = 0; f < rows; f++) ASSERT_EQ(0, w.lab(o, f, 0x7f7f7f7f));
     ASSERT_EQ(0, w.close(o));
+    ASSERT_EQ(0, CommitResults("test", 1));
     EXPECT_EQ(0, failures);
     std::string want = "-pfile_header version 0 size 32768\n-num_sentences 1\n-num_frames " + std::to_string(rows) +
                        "\n-first_feature_column 2\n-num_features 0\n-first_label_column 2\n-num_labels 1\n"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "audiofiles.h"
+#include "controlled_run.h"
 #include "hdr_oracle.h"
 #include "siginput.h"
 #include "testsupport.h"
@@ -93,6 +94,8 @@ TEST_F(HdrFixCli, Errors) {
     EXPECT_EQ(c.err, r.err);
     EXPECT_EQ(ExpectedHdrFixHeader() + "abcd", vadtest::readFile(dir.file("a.raw16")));
     EXPECT_FALSE(vadtest::fileExists(dir.file("b.raw16")));
+    for (const auto& e : vadtest::folderImage(dir.path()))
+      EXPECT_NE(e.first[0], '.') << "a temporary file: " << e.first;
   }
 }
 

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "controlled_run.h"
 #include "ovl_fixture.h"
 
 using namespace ovltest;
@@ -587,6 +590,49 @@ TEST_F(OvlFitCli, LabelsBeforeFrameZeroTrainFromFrameZero) {
   ASSERT_TRUE(det);
   expectVector(det->getMixSp(0), 1.0f, 100.0f, "speech untouched");
   expectVector(det->getMixSi(0), 2.0f, 100.0f, "silence untouched");
+}
+
+// SIGHUP while the second pair's label file is opened (a pipe nobody writes, so
+// the run stops there for good): the earlier new file and every other file
+// stay as they were.
+TEST_F(OvlFitCli, ASignalDuringTrainingLeavesTheFolderAsItWas) {
+  CCfg cfg(1, 1, 0);
+  cfg.set("Tools.Ctrl.Output", "Yes");
+  const std::string cfgPath = file("c.cfg", cfg.str());
+  sPair p = pair("p", 200, 81, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string blocked = Dir.file("blocked.lab");
+  ASSERT_EQ(0, ::mkfifo(blocked.c_str(), 0644));
+  const std::string list = file("l", p.Sig + " " + p.Lab + "\n" + p.Sig + " " + blocked + "\n");
+  file("new.cfg", "earlier new file\n");
+  const auto before = vadtest::folderImage(Dir.path());
+  vadtest::RunControl ctl;
+  ctl.SignalAfter = "Loop until eof in Wav-file or endframe (";  // the first pair trains
+  ctl.Signal = SIGHUP;
+  const vadtest::ControlledRun r =
+      vadtest::runControlled(vadtest::binPath("ovlfit"), {cfgPath, list, Dir.file("new.cfg")}, "", ctl);
+  ASSERT_TRUE(r.signalled) << r.err;
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.termSignal, SIGHUP);
+  ASSERT_EQ(r.err.back(), '\n');
+  EXPECT_EQ(vadtest::lastLine(r.err), "ERROR: interrupted by SIGHUP; the run's outputs were not written");
+  EXPECT_EQ(r.err.find("interrupted"), r.err.rfind("interrupted"));
+  EXPECT_EQ(vadtest::changedEntries(before, Dir.path()), std::vector<std::string>());
+}
+
+// The new file fails part way (files may grow to 1 KiB only): the earlier file
+// of its name keeps its bytes and no other file is left.
+TEST_F(OvlFitCli, ANewFileCutShortLeavesTheEarlierOne) {
+  const std::string cfgPath = file("c.cfg", CCfg(1, 1, 0).str());
+  sPair p = pair("p", 200, 81, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string list = file("l", p.Sig + " " + p.Lab + "\n");
+  const std::string out = file("new.cfg", "earlier new file\n");
+  const auto before = vadtest::folderImage(Dir.path());
+  vadtest::RunControl ctl;
+  ctl.FileSizeLimit = 1024;
+  const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("ovlfit"), {cfgPath, list, out}, "", ctl);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(vadtest::lastLine(r.err), std::string(kErr) + "229, can't write result file; " + out + ": File too large");
+  EXPECT_EQ(vadtest::changedEntries(before, Dir.path()), std::vector<std::string>());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "audiofiles.h"
+#include "controlled_run.h"
 #include "pfile.h"
 #include "refalign.h"
 #include "testsupport.h"
@@ -223,6 +224,19 @@ TEST(RefAlignCli, Failures) {
     EXPECT_EQ(rowValue(bytes, 0, 0), 0.0f);
     EXPECT_EQ(rowValue(bytes, 0, 1), 0.0f);
   }
+}
+
+// A run that fails leaves an earlier correlation file of its output's name as
+// it was, and no other file.
+TEST(RefAlignCli, AFailedRunKeepsTheEarlierFile) {
+  TempDir dir;
+  vadtest::writeAudioFile(dir.file("c.F.sph"), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(8000, 2));
+  vadtest::writeFile(dir.file("c.correl"), "earlier correlations");
+  const auto before = vadtest::folderImage(dir.path());
+  const RunResult r = refalign(dir, {"c.F.sph", "400", "160", "40", "0.5", "missing.F.sph", "1"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(vadtest::lastLine(r.err), "ERROR refalign      61, can't open signal file: missing.F.sph");
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }
 
 // The output name keeps the channel's directory, dots and all, so channels of

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controlled_run.h"
 #include "label_pfile_oracle.h"
 #include "testsupport.h"
 
@@ -173,6 +174,8 @@ TEST_F(SegConvCli, BadLines) {
     vadtest::RunResult r = Run({"m.stm", "o", "1", "0", "9"});
     EXPECT_EQ(255, r.status) << c.second;
     EXPECT_EQ(StartLine(0, 9) + c.err, r.err);
+    // the channel's file is not left half written, nor a temporary one
+    EXPECT_EQ(vadtest::folderImage(dir.path()).size(), 1u) << "only m.stm";
   }
 }
 

@@ -1,6 +1,8 @@
 // End-to-end runs of the built vadfit on recordings the tests write (7000
 // frames: the minima window needs at least 6002).
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../framedump/e2e_fixture.h"
+#include "controlled_run.h"
 #include "vocsel.h"
 
 using e2e::sLab;
@@ -312,15 +315,17 @@ TEST_F(VadFitCli, RefusalsEndWithMinusOne) {
   EXPECT_NE(std::string::npos, r.err.find(std::string("ERROR ") + kModuleCol + " 281, can't open label-file: rec/none.lab\n"))
       << r.err;
 
-  // a model file that cannot be created: the run trains, then reports it
+  // a model file that cannot be created: the run trains, then reports it, and
+  // a failed run names none of its results
   ASSERT_EQ(0, ::mkdir(dir.file("vocsel-chan1.cfg").c_str(), 0755));
   r = vadtest::runProgram(bin, Args("rec/c0.lab", "rec/c1.lab"), dir.path());
   EXPECT_EQ(255, r.status);
   EXPECT_NE(std::string::npos,
             r.err.find(std::string("ERROR ") + kModuleCol + " 377, can't open model-file; vocsel-chan1.cfg: Is a directory\n"))
       << r.err;
-  EXPECT_TRUE(vadtest::fileExists(dir.file("vocsel-chan0.cfg")));
-  EXPECT_TRUE(vadtest::fileExists(dir.file("vocsel-mix.cfg")));
+  EXPECT_FALSE(vadtest::fileExists(dir.file("vocsel-chan0.cfg")));
+  EXPECT_FALSE(vadtest::fileExists(dir.file("vocsel-mix.cfg")));
+  EXPECT_FALSE(vadtest::fileExists(dir.file("rec/c0.pfile")));
 }
 
 TEST_F(VadFitCli, ShortTablePzmEndsTrainingAndModelsAreWritten) {
@@ -393,6 +398,70 @@ TEST_F(VadFitCli, LabelsBeforeFrameZero) {
   ASSERT_TRUE(l1.Ok);
   EXPECT_EQ("-num_frames 0", l1.Header[2]);
   EXPECT_EQ(0u, l1.Rows.size());
+}
+
+// Every result of a run: the pfiles beside the signals and the models in the
+// working directory.
+const char* const kResults[] = {"rec/c0.pfile",     "rec/c0.pflab",     "rec/c1.pfile",
+                                "rec/c1.pflab",     "rec/mix.pfile",    "rec/mix.pflab",
+                                "vocsel-chan0.cfg", "vocsel-chan1.cfg", "vocsel-mix.cfg"};
+
+// SIGTERM while the label files are opened (one is a pipe nobody writes, so the
+// run stops there for good), after the pfiles were opened.
+TEST_F(VadFitCli, ASignalAfterTheOutputsWereOpenedLeavesEveryFileAsItWas) {
+  // Tools.NrUndefLabels is missing: its ERROR line comes right after the pfiles are opened.
+  vadtest::writeFile(dir.file("ohr.cfg"), Cfg("ZAR", ""));
+  for (const char* name : kResults) vadtest::writeFile(dir.file(name), std::string("earlier ") + name);
+  ASSERT_EQ(0, ::unlink(dir.file("rec/c1.lab").c_str()));
+  ASSERT_EQ(0, ::mkfifo(dir.file("rec/c1.lab").c_str(), 0644));
+  const auto before = vadtest::folderImage(dir.path());
+  vadtest::RunControl ctl;
+  ctl.SignalAfter = "ERROR paramet      125, 'CParInt' can't read value for: Tools.NrUndefLabels";
+  ctl.Signal = SIGTERM;
+  const vadtest::ControlledRun r = vadtest::runControlled(bin, Args("rec/c0.lab", "rec/c1.lab"), dir.path(), ctl);
+  ASSERT_TRUE(r.signalled) << r.err;
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.termSignal, SIGTERM);
+  const std::string tail =
+      "\nERROR paramet      125, 'CParInt' can't read value for: Tools.NrUndefLabels\n"
+      "ERROR: interrupted by SIGTERM; the run's outputs were not written\n";
+  ASSERT_GE(r.err.size(), tail.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
+// A run that fails after its outputs were opened names none of them.
+TEST_F(VadFitCli, AFailedRunLeavesEveryFileAsItWas) {
+  vadtest::writeFile(dir.file("ohr.cfg"), Cfg("ZAR", "Tools.NrUndefLabels = 0\n"));
+  const struct {
+    const char* what;
+    const char* lab1;
+    const char* full;  // the result that goes to /dev/full through a link, or null
+    std::string err;
+  } cases[] = {
+      {"a label file that is not there", "rec/none.lab", nullptr,
+       std::string("ERROR ") + kModuleCol + " 281, can't open label-file: rec/none.lab\n"},
+      {"the mix model on a full disk", "rec/c1.lab", "vocsel-mix.cfg",
+       std::string("ERROR ") + kModuleCol + " 382, can't write model-file: vocsel-mix.cfg\n"},
+      {"a label pfile on a full disk", "rec/c1.lab", "rec/c1.pflab",
+       std::string("ERROR ") + kModuleCol + " 345, can't write outfile; rec/c1.pflab: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : kResults) vadtest::writeFile(dir.file(name), std::string("earlier ") + name);
+    if (c.full) {
+      ASSERT_EQ(0, ::unlink(dir.file(c.full).c_str()));
+      ASSERT_EQ(0, ::symlink("/dev/full", dir.file(c.full).c_str()));
+    }
+    const auto before = vadtest::folderImage(dir.path());
+    const vadtest::RunResult r = vadtest::runProgram(bin, Args("rec/c0.lab", c.lab1), dir.path());
+    EXPECT_EQ(255, r.status);
+    EXPECT_NE(std::string::npos, r.err.find(c.err)) << r.err;
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+    if (c.full) {
+      ASSERT_EQ(0, ::unlink(dir.file(c.full).c_str()));
+    }
+  }
 }
 
 }  // namespace

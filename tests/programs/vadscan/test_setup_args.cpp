@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chanid.h"
+#include "result_guard.h"
 #include "setup.h"
 #include "testsupport.h"
 #include "vadscan_fixture.h"
@@ -314,10 +315,11 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     EXPECT_EQ(run.outfp[1], stderr);
     EXPECT_NE(run.outfp[0], nullptr);
     EXPECT_NE(run.outfp[0], stderr);
-    EXPECT_TRUE(vadtest::fileExists(dir.file("out.0.trs")));
-    EXPECT_TRUE(vadtest::fileExists(dir.file("out.2.trs")));
-    EXPECT_TRUE(vadtest::fileExists(dir.file("out")));
-    EXPECT_TRUE(vadtest::fileExists(dir.file("out.log")));
+    // under temporary names until the run has finished
+    EXPECT_FALSE(vadtest::fileExists(dir.file("out.0.trs")));
+    EXPECT_FALSE(vadtest::fileExists(dir.file("out.2.trs")));
+    EXPECT_FALSE(vadtest::fileExists(dir.file("out")));
+    EXPECT_FALSE(vadtest::fileExists(dir.file("out.log")));
     std::fputs("written through ", run.outfp[0]);
     std::fputs("global", run.globoutfp);
     std::fputs("report", run.logfp);
@@ -327,6 +329,7 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     // *BAD* standard error must survive the end of the run
     err = vadtest::captureStderr([] { std::fputs("still open\n", stderr); });
     EXPECT_EQ(err, "still open\n");
+    EXPECT_EQ(CommitResults(kMod.c_str(), 3748), 0);
     EXPECT_EQ(vadtest::readFile(dir.file("out.0.trs")), "written through ");
     EXPECT_EQ(vadtest::readFile(dir.file("out")), "global");
     EXPECT_EQ(vadtest::readFile(dir.file("out.log")), "report");

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "framer.h"
+#include "result_guard.h"
 #include "table_fixture.h"
-#include "transcript.h"
 #include "testsupport.h"
+#include "transcript.h"
 #include "vocsel.h"
 
 using vadtest::captureStderr;
@@ -362,9 +363,11 @@ struct RunFiles {
       run.outfp.push_back(std::fopen((out + "." + std::to_string(c) + ".trs").c_str(), "w"));
     run.globoutfp = std::fopen(out.c_str(), "w");
   }
+  // Closes the result streams and names the intermediate transcripts the stages wrote.
   void close(sVadScanRun& run) {
     for (FILE* fp : run.outfp) std::fclose(fp);
     std::fclose(run.globoutfp);
+    EXPECT_EQ(CommitResults("test", 1), 0);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "result_guard.h"
 #include "table_fixture.h"
 #include "testsupport.h"
 #include "vocsel.h"
@@ -208,6 +209,8 @@ TEST(IntermediateTranscripts, GlobalBodyWithBlankInTheFirstMixLine) {
     std::string err = captureStderr([&] { rc = WriteIntermediateTranscript(run, "-AfterPZMCorrel.trs"); });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(err, "Output WITH overlap\n\n");
+    EXPECT_FALSE(vadtest::fileExists(run.OutName + "-AfterPZMCorrel.trs")) << "named when the run has finished";
+    ASSERT_EQ(CommitResults("test", 1), 0);
     ASSERT_TRUE(vadtest::fileExists(run.OutName + "-AfterPZMCorrel.trs")) << "created in every mode";
     EXPECT_EQ(readFile(run.OutName + "-AfterPZMCorrel.trs"), mode == XML_MULT ? want : "") << mode;
   }

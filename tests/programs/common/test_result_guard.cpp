@@ -1,0 +1,349 @@
+// The result guard: results under hidden names beside their files until
+// CommitResults names them all; abandoning them, a signal or an exit without a
+// commit leaves every earlier file as it was; devices and pipes are written
+// directly.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controlled_run.h"
+#include "dbg_mess.h"
+#include "io_guard.h"
+#include "result_guard.h"
+#include "testsupport.h"
+#include "thread_pool.h"
+
+namespace {
+
+using vadtest::folderImage;
+using vadtest::readFile;
+using vadtest::TempDir;
+using vadtest::writeFile;
+
+// Names of dir's entries that begin with a dot.
+std::vector<std::string> hidden(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : folderImage(dir))
+    if (e.first[0] == '.' && e.first.find('/') == std::string::npos) names.push_back(e.first);
+  return names;
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+int put(FILE* f, const std::string& text) { return std::fputs(text.c_str(), f) < 0 ? -1 : 0; }
+
+// Runs body in a child process whose standard error goes to errPath; its wait status.
+int inChild(const std::string& errPath, const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 2);
+    body();
+    std::_Exit(100);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return st;
+}
+
+TEST(progcommon_ResultGuard, CommitNamesEveryResultTogether) {
+  TempDir dir;
+  ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0755));
+  const std::string old = dir.file("report.log"), fresh = dir.file("sub/new.trs");
+  writeFile(old, "earlier run\n");
+  ASSERT_EQ(0, ::chmod(old.c_str(), 0640));
+  FILE* a = OpenResult(old, "w");
+  FILE* b = OpenResult(fresh, "wb");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(0, put(a, "this run\n"));
+  EXPECT_EQ(0, put(b, "new file\n"));
+  // Each result is one hidden file in the folder of its own name.
+  const std::string pid = std::to_string(long(::getpid()));
+  ASSERT_EQ(hidden(dir.path()).size(), 1u);
+  EXPECT_EQ(hidden(dir.path())[0].rfind(".report.log.tmp-" + pid + "-", 0), 0u) << hidden(dir.path())[0];
+  ASSERT_EQ(hidden(dir.file("sub")).size(), 1u);
+  EXPECT_EQ(hidden(dir.file("sub"))[0].rfind(".new.trs.tmp-" + pid + "-", 0), 0u);
+  EXPECT_EQ(0, CloseResult(a, old, "mod", 5));
+  EXPECT_EQ(0, CloseResult(b, fresh, "mod", 5));
+  // Closed is not named: the earlier file stays until the commit.
+  EXPECT_EQ(readFile(old), "earlier run\n");
+  EXPECT_FALSE(vadtest::fileExists(fresh));
+  EXPECT_EQ(0, CommitResults("mod", 5));
+  EXPECT_EQ(readFile(old), "this run\n");
+  EXPECT_EQ(modeOf(old), 0640u) << "the earlier file's permission bits are kept";
+  EXPECT_EQ(readFile(fresh), "new file\n");
+  EXPECT_TRUE(hidden(dir.path()).empty());
+  EXPECT_TRUE(hidden(dir.file("sub")).empty());
+}
+
+TEST(progcommon_ResultGuard, ResultReadBackAndRewrittenInPlace) {
+  // The head of a transcript is rewritten at the end through the same stream.
+  TempDir dir;
+  const std::string name = dir.file("out");
+  FILE* f = OpenResult(name, "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(0, put(f, "end=0000 body\n"));
+  ASSERT_EQ(0, std::fseek(f, 0, SEEK_SET));
+  EXPECT_EQ(0, put(f, "end=1234"));
+  EXPECT_EQ(0, CloseResult(f, name, "mod", 5));
+  EXPECT_EQ(0, CommitResults("mod", 5));
+  EXPECT_EQ(readFile(name), "end=1234 body\n");
+}
+
+TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
+  enum { kLeftOpen, kClosed, kFailed };
+  const struct {
+    const char* what;
+    bool abandon;  // AbandonResults, else CommitResults
+    int first, second;
+    int rc;           // CommitResults' result
+    std::string err;  // its standard error, "<first>" standing for the first result's name
+  } cases[] = {
+      {"abandoned while open", true, kLeftOpen, kLeftOpen, 0, ""},
+      {"abandoned when closed", true, kClosed, kClosed, 0, ""},
+      {"one closed after a failed write", false, kFailed, kClosed, -1, ""},
+      {"one still open", false, kLeftOpen, kClosed, -1, "ERROR mod            5, result file not closed: <first>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string first = dir.file("a.pfile"), second = dir.file("b.pflab");
+    writeFile(first, "earlier a");
+    writeFile(second, "earlier b");
+    const auto before = folderImage(dir.path());
+    FILE* a = OpenResult(first, "wb");
+    FILE* b = OpenResult(second, "wb");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    put(a, "partial a");
+    put(b, "whole b");
+    auto end = [](FILE*& f, int how) {
+      if (how == kLeftOpen) return;
+      CloseResultStream(f, how == kFailed);
+      f = nullptr;
+    };
+    end(a, c.first);
+    end(b, c.second);
+    std::string err;
+    if (c.abandon) {
+      AbandonResults();
+    } else {
+      int rc = 0;
+      err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
+      EXPECT_EQ(rc, c.rc);
+    }
+    std::string want = c.err;
+    if (want.find("<first>") != std::string::npos) want.replace(want.find("<first>"), 7, first);
+    EXPECT_EQ(err, want);
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+    // What a stream left open still writes goes nowhere.
+    for (FILE* f : {a, b})
+      if (f) {
+        put(f, " and more");
+        EXPECT_EQ(0, CloseResultStream(f));
+      }
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
+  TempDir dir;
+  ASSERT_EQ(0, ::mkfifo(dir.file("fifo").c_str(), 0644));
+  writeFile(dir.file("plain"), "x");
+  ASSERT_EQ(0, ::symlink("/dev/null", dir.file("to-null").c_str()));
+  ASSERT_EQ(0, ::symlink("fifo", dir.file("to-fifo").c_str()));
+  ASSERT_EQ(0, ::symlink("plain", dir.file("to-plain").c_str()));
+  ASSERT_EQ(0, ::symlink("later", dir.file("dangling").c_str()));
+  ASSERT_EQ(0, ::mkdir(dir.file("folder").c_str(), 0755));
+  const struct {
+    std::string name;
+    bool direct;
+  } cases[] = {
+      {"/dev/null", true},           {"/dev/stdout", true},       {dir.file("fifo"), true},
+      {dir.file("to-null"), true},   {dir.file("to-fifo"), true}, {dir.file("folder"), true},
+      {dir.file("plain"), false},    {dir.file("new"), false},    {dir.file("to-plain"), false},
+      {dir.file("dangling"), false}, {"/proc/self/fd/1", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDirectResult(c.name), c.direct) << c.name;
+
+  // A folder fails as fopen fails, leaving nothing behind.
+  errno = 0;
+  EXPECT_EQ(OpenResult(dir.file("folder"), "w"), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+
+  // What goes into a pipe arrives before any commit, and the pipe stays one.
+  int rd = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  FILE* f = OpenResult(dir.file("to-fifo"), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(0, put(f, "direct\n"));
+  EXPECT_EQ(0, FlushResult(f));
+  char buf[16] = {};
+  EXPECT_EQ(::read(rd, buf, sizeof buf), 7);
+  EXPECT_EQ(std::string(buf), "direct\n");
+  FILE* null = OpenResult("/dev/null", "w");
+  ASSERT_NE(null, nullptr);
+  EXPECT_EQ(0, CloseResult(f, dir.file("to-fifo"), "mod", 5));
+  EXPECT_EQ(0, CloseResult(null, "/dev/null", "mod", 5));
+  ::close(rd);
+
+  // Through a link the file it names is written; the link stays a link.
+  FILE* viaLink = OpenResult(dir.file("to-plain"), "w");
+  FILE* viaDangling = OpenResult(dir.file("dangling"), "w");
+  ASSERT_NE(viaLink, nullptr);
+  ASSERT_NE(viaDangling, nullptr);
+  put(viaLink, "y");
+  put(viaDangling, "z");
+  EXPECT_EQ(0, CloseResult(viaLink, "to-plain", "mod", 5));
+  EXPECT_EQ(0, CloseResult(viaDangling, "dangling", "mod", 5));
+  EXPECT_EQ(readFile(dir.file("plain")), "x");
+  EXPECT_EQ(0, CommitResults("mod", 5));
+  const auto image = folderImage(dir.path());
+  EXPECT_EQ(image.at("fifo"), "fifo");
+  EXPECT_EQ(image.at("to-plain"), "link plain");
+  EXPECT_EQ(image.at("plain"), "file 0644\ny");
+  EXPECT_EQ(image.at("dangling"), "link later");
+  EXPECT_EQ(readFile(dir.file("later")), "z");
+  EXPECT_TRUE(hidden(dir.path()).empty());
+}
+
+TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
+  const struct {
+    int signo;
+    const char* line;
+  } cases[] = {
+      {SIGINT, "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+      {SIGTERM, "ERROR: interrupted by SIGTERM; the run's outputs were not written\n"},
+      {SIGHUP, "ERROR: interrupted by SIGHUP; the run's outputs were not written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signo);
+    TempDir dir, io;
+    writeFile(dir.file("out"), "earlier global");
+    writeFile(dir.file("out.0.trs"), "earlier channel");
+    const auto before = folderImage(dir.path());
+    const int st = inChild(io.file("err"), [&] {
+      GuardResults();
+      FILE* closed = OpenResult(dir.file("out.0.trs"), "w");
+      FILE* open = OpenResult(dir.file("out"), "w");
+      FILE* added = OpenResult(dir.file("out.log"), "w");
+      if (!closed || !open || !added) std::_Exit(101);
+      put(closed, "this run");
+      put(open, "this run");
+      if (CloseResult(closed, "out.0.trs", "mod", 5) != 0) std::_Exit(102);
+      FlushResult(open);
+      // More results than the handler's first list holds.
+      for (int k = 0; k < 40; ++k)
+        if (!OpenResult(dir.file("many" + std::to_string(k)), "w")) std::_Exit(103);
+      ::raise(c.signo);
+    });
+    ASSERT_TRUE(WIFSIGNALED(st)) << "exit status " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+    EXPECT_EQ(WTERMSIG(st), c.signo);
+    EXPECT_EQ(readFile(io.file("err")), c.line);
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(progcommon_ResultGuard, AnExitWithoutCommitRemovesTheResults) {
+  const struct {
+    const char* what;
+    int status;
+    std::string err;
+    std::function<void()> end;
+  } cases[] = {
+      {"an error's return from main", 255, "", [] { std::exit(-1); }},
+      {"a FATAL line", 1, "FATAL mod            9, out of memory\n", [] { DbgFatal("mod", 9, "out of memory"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, io;
+    writeFile(dir.file("vocsel-chan0.cfg"), "earlier model");
+    const auto before = folderImage(dir.path());
+    const int st = inChild(io.file("err"), [&] {
+      GuardResults();
+      FILE* f = OpenResult(dir.file("vocsel-chan0.cfg"), "w");
+      FILE* g = OpenResult(dir.file("vocsel-mix.cfg"), "w");
+      if (!f || !g) std::_Exit(101);
+      put(f, "new model");
+      CloseResultStream(f);
+      c.end();
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), c.status);
+    EXPECT_EQ(readFile(io.file("err")), c.err);
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
+  // Ignored when the run started (nohup): the run goes on and finishes.
+  {
+    TempDir dir, io;
+    const int st = inChild(io.file("err"), [&] {
+      ::signal(SIGHUP, SIG_IGN);
+      GuardResults();
+      FILE* f = OpenResult(dir.file("out"), "w");
+      if (!f) std::_Exit(101);
+      put(f, "this run");
+      ::raise(SIGHUP);
+      CloseResultStream(f);
+      std::_Exit(CommitResults("mod", 5) == 0 ? 0 : 102);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(readFile(dir.file("out")), "this run");
+    EXPECT_EQ(readFile(io.file("err")), "");
+  }
+  // After the naming: the signal ends the process, the results stay, no line.
+  {
+    TempDir dir, io;
+    const int st = inChild(io.file("err"), [&] {
+      FILE* f = OpenResult(dir.file("out"), "w");
+      if (!f) std::_Exit(101);
+      put(f, "this run");
+      CloseResultStream(f);
+      if (CommitResults("mod", 5) != 0) std::_Exit(102);
+      ::raise(SIGTERM);
+    });
+    ASSERT_TRUE(WIFSIGNALED(st));
+    EXPECT_EQ(WTERMSIG(st), SIGTERM);
+    EXPECT_EQ(readFile(dir.file("out")), "this run");
+    EXPECT_EQ(readFile(io.file("err")), "");
+    EXPECT_TRUE(hidden(dir.path()).empty());
+  }
+}
+
+TEST(progcommon_ResultGuard, WorkerThreadsLeaveTheSignalsToTheMainThread) {
+  CThreadPool pool(3);
+  std::mutex lock;
+  std::map<std::thread::id, bool> blocked;  // per thread: all three signals blocked
+  pool.run(64, [&](int) {
+    sigset_t s;
+    pthread_sigmask(SIG_BLOCK, nullptr, &s);
+    const bool all = sigismember(&s, SIGINT) == 1 && sigismember(&s, SIGTERM) == 1 && sigismember(&s, SIGHUP) == 1;
+    std::lock_guard<std::mutex> g(lock);
+    blocked[std::this_thread::get_id()] = all;
+  });
+  for (const auto& b : blocked) EXPECT_EQ(b.second, b.first != std::this_thread::get_id());
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Runs that do not finish: a signal part way through or a result that cannot
+// be written leaves the output folder exactly as it was before the run; a run
+// that finishes names all its results at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "controlled_run.h"
+#include "testsupport.h"
+#include "vadscan_fixture.h"
+
+namespace {
+
+const std::string kMod = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
+
+// Every result of a run of two channels, as suffixes of the output name.
+const std::vector<std::string> kResults = {"",
+                                           ".0.trs",
+                                           ".1.trs",
+                                           ".log",
+                                           "-BeforeMLThres.trs",
+                                           "-AfterMLThresBeforeCorrel.trs",
+                                           "-AfterPZMCorrel.trs",
+                                           "-AfterCorrelAndPZMCorrel.trs"};
+
+// Files of an earlier run under every result's name.
+void writeEarlierResults(const vadfix::Meeting& m) {
+  for (const std::string& s : kResults) vadtest::writeFile(m.Out + s, "earlier run: " + s + "\n");
+}
+
+TEST(VadScanCliUnfinished, ASignalPartWayLeavesTheFolderAsItWas) {
+  const struct {
+    int signo;
+    const char* line;
+  } cases[] = {
+      {SIGINT, "ERROR: interrupted by SIGINT; the run's outputs were not written"},
+      {SIGTERM, "ERROR: interrupted by SIGTERM; the run's outputs were not written"},
+      {SIGHUP, "ERROR: interrupted by SIGHUP; the run's outputs were not written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    vadtest::TempDir dir;
+    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+    writeEarlierResults(m);
+    // The last intermediate transcript is a pipe nobody reads: the run stops
+    // there for good, after every other result was opened and the first
+    // intermediate transcripts were written.
+    const std::string pipe = m.Out + "-AfterCorrelAndPZMCorrel.trs";
+    ASSERT_EQ(0, ::unlink(pipe.c_str()));
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+    const auto before = vadtest::folderImage(dir.path());
+    vadtest::RunControl ctl;
+    ctl.SignalAfter = "CorrelThres: ";  // printed after the second intermediate transcript
+    ctl.Signal = c.signo;
+    const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+    ASSERT_TRUE(r.signalled) << r.err;
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.termSignal, c.signo) << r.err;
+    EXPECT_EQ(r.status, -1);
+    ASSERT_EQ(r.err.back(), '\n');
+    EXPECT_EQ(vadtest::lastLine(r.err), c.line) << r.err;
+    EXPECT_EQ(r.err.find("interrupted"), r.err.rfind("interrupted")) << "one line";
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(VadScanCliUnfinished, AResultThatCannotBeWrittenLeavesTheOthersAsTheyWere) {
+  for (const char* full : {".1.trs", "-AfterPZMCorrel.trs", ""}) {
+    SCOPED_TRACE(full);
+    vadtest::TempDir dir;
+    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+    writeEarlierResults(m);
+    ASSERT_EQ(0, ::unlink((m.Out + full).c_str()));
+    ASSERT_EQ(0, ::symlink("/dev/full", (m.Out + full).c_str()));
+    const auto before = vadtest::folderImage(dir.path());
+    const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(
+        r.err.find("ERROR " + kMod + " 3748, can't write result file; " + m.Out + full + ": No space left on device\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(VadScanCliUnfinished, AFinishedRunNamesEveryResultAndWritesDevicesDirectly) {
+  vadtest::TempDir dir;
+  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+  writeEarlierResults(m);
+  // The report goes to a device through a link, which stays as it is.
+  ASSERT_EQ(0, ::unlink((m.Out + ".log").c_str()));
+  ASSERT_EQ(0, ::symlink("/dev/null", (m.Out + ".log").c_str()));
+  auto before = vadtest::folderImage(dir.path());
+  const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto after = vadtest::folderImage(dir.path());
+  EXPECT_EQ(after.at("out.log"), "link /dev/null");
+  for (const std::string& s : kResults) {
+    if (s == ".log") continue;
+    const std::string text = vadtest::readFile(m.Out + s);
+    EXPECT_EQ(text.find("earlier run"), std::string::npos) << s;
+    // XML_MULT transcripts, each whole
+    EXPECT_EQ(text.rfind("</Trans>\n"), text.size() - 9) << s;
+  }
+  // Nothing else is left: the same names as before.
+  before.erase("out.log");
+  std::vector<std::string> names, want;
+  for (const auto& e : after) names.push_back(e.first);
+  for (const auto& e : before) want.push_back(e.first);
+  want.push_back("out.log");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "controlled_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+#include "testsupport.h"
+
+namespace vadtest {
+
+namespace {
+
+constexpr int kQuietLimit = 120;  // seconds
+
+// True once err holds a whole line that begins with prefix.
+bool hasLine(const std::string& err, const std::string& prefix) {
+  size_t pos = 0;
+  while (pos < err.size()) {
+    size_t eol = err.find('\n', pos);
+    if (eol == std::string::npos) return false;
+    if (err.compare(pos, prefix.size(), prefix) == 0) return true;
+    pos = eol + 1;
+  }
+  return false;
+}
+
+void imageOf(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& image) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  for (const std::string& n : names) {
+    const std::string path = dir + "/" + n, key = rel.empty() ? n : rel + "/" + n;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      char mode[32];
+      std::snprintf(mode, sizeof mode, "file %04o\n", unsigned(st.st_mode & 07777));
+      image[key] = mode + readFile(path);
+    } else if (S_ISLNK(st.st_mode)) {
+      std::vector<char> buf(4096);
+      ssize_t len = ::readlink(path.c_str(), buf.data(), buf.size());
+      image[key] = "link " + std::string(buf.data(), size_t(len > 0 ? len : 0));
+    } else if (S_ISDIR(st.st_mode)) {
+      image[key] = "dir";
+      imageOf(path, key, image);
+    } else {
+      image[key] = S_ISFIFO(st.st_mode) ? "fifo" : "other";
+    }
+  }
+}
+
+}  // namespace
+
+ControlledRun runControlled(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                            const RunControl& control) {
+  std::vector<std::string> env = programEnvironment();
+  // Made before the fork: the child of a threaded test may not allocate.
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+    if (control.FileSizeLimit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead
+      rlimit lim{rlim_t(control.FileSizeLimit), rlim_t(control.FileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+    }
+    ::execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  ControlledRun r;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* into[2] = {&r.out, &r.err};
+  int open = 2;
+  int quiet = 0;  // seconds without a byte from the program
+  while (open > 0) {
+    const int ready = ::poll(fds, 2, 1000);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (ready == 0) {
+      // A program that hangs fails its test instead of the suite's timeout.
+      if (++quiet == kQuietLimit && !r.timedOut) {
+        ::kill(pid, SIGKILL);
+        r.timedOut = true;
+      }
+      continue;
+    }
+    quiet = 0;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[65536];
+      ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        into[k]->append(buf, size_t(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      ::close(fds[k].fd);
+      fds[k].fd = -1;
+      --open;
+    }
+    if (!r.signalled && !control.SignalAfter.empty() && hasLine(r.err, control.SignalAfter)) {
+      ::kill(pid, control.Signal);
+      r.signalled = true;
+    }
+  }
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.termSignal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+  return r;
+}
+
+std::string lastLine(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t eol = t.rfind('\n');
+  return eol == std::string::npos ? t : t.substr(eol + 1);
+}
+
+std::map<std::string, std::string> folderImage(const std::string& dir) {
+  std::map<std::string, std::string> image;
+  imageOf(dir, "", image);
+  return image;
+}
+
+std::vector<std::string> changedEntries(const std::map<std::string, std::string>& before, const std::string& dir) {
+  const std::map<std::string, std::string> after = folderImage(dir);
+  std::vector<std::string> changed;
+  for (const auto& b : before) {
+    auto a = after.find(b.first);
+    if (a == after.end())
+      changed.push_back(b.first + " (gone)");
+    else if (a->second != b.second)
+      changed.push_back(b.first + " (changed)");
+  }
+  for (const auto& a : after)
+    if (!before.count(a.first)) changed.push_back(a.first + " (added)");
+  return changed;
+}
+
+}  // namespace vadtest
