@@ -49,6 +49,18 @@ const SSphere kSphere8 = {"b8.sph",
 const SSphere kSphereULaw = {"ul.sph",
                              "sample_count -i 40\nsample_n_bytes -i 1\nchannel_count -i 1\n"
                              "sample_byte_format -s1 1\nsample_rate -i 16000\nsample_coding -s4 ulaw\n"};
+// The four headers refused for their format, each with the reader's line (its
+// file name follows).
+struct SSphereRefusal {
+  const SSphere* Hdr;
+  const char* Line;
+};
+const SSphereRefusal kSphereRefusals[] = {
+    {&kSphereStereo, "ERROR siginput     373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: "},
+    {&kSphere24, "ERROR siginput     372, 'CSigInputFileNIST' startRead: sample_n_bytes 3, wanted 2, in: "},
+    {&kSphere8, "ERROR siginput     372, 'CSigInputFileNIST' startRead: sample_n_bytes 1, wanted 2, in: "},
+    {&kSphereULaw, "ERROR siginput     371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},
+};
 // Read, but refused by the front-ends for its rate.
 const SSphere kSphere8k = {"r8k.sph",
                            "sample_count -i 20\nsample_n_bytes -i 2\nchannel_count -i 1\n"

@@ -67,14 +67,7 @@ void imageOf(const std::string& dir, const std::string& rel, std::map<std::strin
 
 ControlledRun runControlled(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                             const RunControl& control) {
-  std::vector<std::string> env = programEnvironment();
-  // Made before the fork: the child of a threaded test may not allocate.
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  ExecLists lists(program, args);
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
@@ -91,7 +84,7 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
       rlimit lim{rlim_t(control.FileSizeLimit), rlim_t(control.FileSizeLimit)};
       if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
     }
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(program.c_str(), lists.Argv.data(), lists.Envp.data());
     _exit(127);
   }
   ::close(outPipe[1]);

@@ -98,16 +98,17 @@ std::vector<std::string> programEnvironment() {
   return env;
 }
 
+ExecLists::ExecLists(const std::string& program, const std::vector<std::string>& args) : Env(programEnvironment()) {
+  for (auto& e : Env) Envp.push_back(e.data());
+  Envp.push_back(nullptr);
+  Argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) Argv.push_back(const_cast<char*>(a.c_str()));
+  Argv.push_back(nullptr);
+}
+
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& inPath, const std::string& outPath, const std::string& errPath) {
-  std::vector<std::string> env = programEnvironment();
-  // Both lists are made before the fork: the child of a threaded test may not allocate.
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  ExecLists lists(program, args);
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -119,7 +120,7 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(program.c_str(), lists.Argv.data(), lists.Envp.data());
     _exit(127);
   }
   return pid;

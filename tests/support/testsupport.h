@@ -68,6 +68,14 @@ inline constexpr const char* kTestThreads = "2";
 // The environment of every program a test runs: the test's own, plus
 // VAD_THREADS=kTestThreads unless the test set VAD_THREADS itself.
 std::vector<std::string> programEnvironment();
+// What execve takes for program with args in programEnvironment(), made before
+// a fork (the child of a threaded test may not allocate). Env owns the texts
+// Envp points into; Argv points into program and args, which must outlive it.
+struct ExecLists {
+  std::vector<std::string> Env;
+  std::vector<char*> Envp, Argv;
+  ExecLists(const std::string& program, const std::vector<std::string>& args);
+};
 // Starts program with args in directory cwd (empty: the current one), its
 // standard input, output and error from and to the files at the three paths,
 // in programEnvironment(); does not wait for it. The process id (exit status 127 in

@@ -76,25 +76,14 @@ TEST_F(FrameDumpCliFormats, OtherSampleFormatsAndRatesAreRefusedLikeAMissingChan
   ASSERT_NE(missing.R.err.find(missingLine), std::string::npos) << missing.R.err;
   ASSERT_NE(missing.R.status, 0);
 
-  struct Case {
-    const soxhdr::SSphere* hdr;
-    std::string line;  // the refusal, its file name following
-  } cases[] = {
-      {&soxhdr::kSphereStereo,
-       "ERROR siginput     373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: "},
-      {&soxhdr::kSphere24, "ERROR siginput     372, 'CSigInputFileNIST' startRead: sample_n_bytes 3, wanted 2, in: "},
-      {&soxhdr::kSphere8, "ERROR siginput     372, 'CSigInputFileNIST' startRead: sample_n_bytes 1, wanted 2, in: "},
-      {&soxhdr::kSphereULaw,
-       "ERROR siginput     371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.hdr->Name);
-    vadtest::writeFile(path, soxhdr::sphereHeader(*c.hdr) + original.substr(1024));
+  for (const soxhdr::SSphereRefusal& c : soxhdr::kSphereRefusals) {
+    SCOPED_TRACE(c.Hdr->Name);
+    vadtest::writeFile(path, soxhdr::sphereHeader(*c.Hdr) + original.substr(1024));
     const sRun r = run();
     EXPECT_EQ(r.R.status, missing.R.status);
     EXPECT_EQ(r.R.status, 255);
     std::string want = missing.R.err;
-    want.replace(want.find(missingLine), missingLine.size(), c.line + chan1() + "\n");
+    want.replace(want.find(missingLine), missingLine.size(), std::string(c.Line) + chan1() + "\n");
     EXPECT_EQ(r.R.err, want);
     EXPECT_EQ(r.R.out, missing.R.out);
   }

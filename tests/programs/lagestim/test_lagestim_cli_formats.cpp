@@ -21,23 +21,12 @@ TEST(LagEstimCliFormats, OtherSampleFormatsAreRefusedAndByteOrderIsRead) {
   const vadtest::RunResult same = vadtest::runProgram(bin, {a, a, "400", "160", "20"});
   ASSERT_EQ(same.status, 1) << same.err;
 
-  struct Case {
-    const soxhdr::SSphere* hdr;
-    std::string line;  // the file name follows
-  } cases[] = {
-      {&soxhdr::kSphereStereo,
-       "ERROR siginput     373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: "},
-      {&soxhdr::kSphere24, "ERROR siginput     372, 'CSigInputFileNIST' startRead: sample_n_bytes 3, wanted 2, in: "},
-      {&soxhdr::kSphere8, "ERROR siginput     372, 'CSigInputFileNIST' startRead: sample_n_bytes 1, wanted 2, in: "},
-      {&soxhdr::kSphereULaw,
-       "ERROR siginput     371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.hdr->Name);
-    vadtest::writeFile(b, soxhdr::sphereHeader(*c.hdr) + big);
+  for (const soxhdr::SSphereRefusal& c : soxhdr::kSphereRefusals) {
+    SCOPED_TRACE(c.Hdr->Name);
+    vadtest::writeFile(b, soxhdr::sphereHeader(*c.Hdr) + big);
     const vadtest::RunResult r = vadtest::runProgram(bin, {a, b, "400", "160", "20"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, c.line + b + "\n");
+    EXPECT_EQ(r.err, std::string(c.Line) + b + "\n");
     EXPECT_EQ(r.out, "");
   }
   vadtest::writeFile(b, soxhdr::sphereHeader(soxhdr::kSphereLE, long(sig.size())) +
