@@ -103,6 +103,20 @@ template <class V, int MaxNB, bool Squared>
   }
 }
 
+// out[m] = rev[m] * rev[m] for m < n (n >= the lanes of V), the last vector
+// ending on the last value.
+template <class V>
+[[gnu::always_inline]] inline void squaresWide(const float* rev, int n, float* out) {
+  constexpr int kLanes = int(sizeof(V) / sizeof(float));
+  V y;
+  for (int m = 0; m + kLanes <= n; m += kLanes) {
+    vk::load(y, rev + m);
+    vk::store(out + m, V(y * y));
+  }
+  vk::load(y, rev + n - kLanes);
+  vk::store(out + n - kLanes, V(y * y));
+}
+
 // Vectors per pass: 32 registers of 16 lanes hold 16 accumulators with room to
 // spare; 16 registers of 8 or 4 lanes hold 13 beside the broadcast and a product.
 constexpr int kMaxNB512 = 16, kMaxNB256 = 13, kMaxNB4 = 13;
@@ -113,6 +127,13 @@ void sums4(const float* x, const float* base, int kBeg, int kEnd, int lags, floa
 }
 
 #if VK_X86
+
+__attribute__((target("avx512f"))) void squares512(const float* rev, int n, float* out) {
+  squaresWide<vk::v16sf>(rev, n, out);
+}
+__attribute__((target("avx2"))) void squares256(const float* rev, int n, float* out) {
+  squaresWide<vk::v8sf>(rev, n, out);
+}
 
 template <bool Squared>
 __attribute__((target("avx512f"))) void sums512(const float* x, const float* base, int kBeg, int kEnd, int lags,
@@ -185,6 +206,17 @@ void ratios128(const float* cross, float ex, const float* energy, int n, float* 
 }
 #endif  // VK_SSE2
 
+// out[m] = rev[m] * rev[m] for m < n on the unit in use.
+void squaresOnUnit(const float* rev, int n, float* out) {
+  const int u = vk::unit();
+#if VK_X86
+  if (u >= vecunit::kAVX512 && n >= 16) return squares512(rev, n, out);
+  if (u >= vecunit::kAVX2 && n >= 8) return squares256(rev, n, out);
+#endif
+  if (u >= vecunit::kFour && n >= 4) return squaresWide<vk::v4sf>(rev, n, out);
+  for (int m = 0; m < n; ++m) out[m] = rev[m] * rev[m];
+}
+
 template <bool Squared>
 void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
   const int lags = 2 * S;
@@ -213,8 +245,9 @@ void energySums(const float* rev, int WinLen, int S, float* out) {
   // products, so the same sums.
   thread_local std::vector<float> squares;
   squares.resize(size_t(WinLen));
-  for (int m = 0; m < WinLen; ++m) squares[size_t(m)] = rev[m] * rev[m];
-  sums<true>(nullptr, squares.data(), WinLen, S, out);
+  float* sq = squares.data();
+  squaresOnUnit(rev, WinLen, sq);
+  sums<true>(nullptr, sq, WinLen, S, out);
 }
 
 void normRatios(const float* cross, float ex, const float* energy, int n, float* v) {
