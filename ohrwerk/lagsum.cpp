@@ -236,6 +236,21 @@ void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
 
 }  // namespace
 
+void reversed(const float* y, int WinLen, float* rev) {
+  int m = 0;
+  if (vk::unit() >= vecunit::kFour && WinLen >= 4) {
+    // Four at a time, the last four ending on the last value.
+    for (; m + 4 <= WinLen; m += 4) {
+      const vk::v4sf v = vk::load4(y + WinLen - 4 - m);
+      vk::store(rev + m, vk::v4sf(__builtin_shufflevector(v, v, 3, 2, 1, 0)));
+    }
+    const vk::v4sf v = vk::load4(y);
+    vk::store(rev + WinLen - 4, vk::v4sf(__builtin_shufflevector(v, v, 3, 2, 1, 0)));
+    return;
+  }
+  for (; m < WinLen; ++m) rev[m] = y[WinLen - 1 - m];
+}
+
 void crossSums(const float* x, const float* rev, int WinLen, int S, float* out) {
   sums<false>(x, rev, WinLen, S, out);
 }

@@ -216,6 +216,19 @@ TEST_F(VecUnitLevels, LagSums) {
   }
 }
 
+TEST_F(VecUnitLevels, ReversedWindow) {
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 768, 769}) {
+    const std::vector<float> y = uniform(size_t(n), -30000.0f, 30000.0f, unsigned(n) + 70);
+    expectSameBitsAtEveryUnit("WinLen=" + std::to_string(n), [&] {
+      std::vector<float> rev(size_t(n), -1.0f);
+      lagsum::reversed(y.data(), n, rev.data());
+      Bits b;
+      append(b, rev);
+      return b;
+    });
+  }
+}
+
 TEST_F(VecUnitLevels, LagSumsOfSpecialValues) {
   // Signed zeros, subnormals and one NaN with a payload of its own (one NaN and
   // no infinities: with two NaNs in a sum, which payload it keeps would depend
