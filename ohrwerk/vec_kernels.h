@@ -1,6 +1,7 @@
 // vec_kernels.h: what the library's vector kernels share (internal to the
 // library: its sources include it, programs never do): the lane types, loads and
-// stores that need no alignment, and the unit a kernel runs on.
+// stores that need no alignment, the one broadcast (splat), and the unit a
+// kernel runs on.
 //
 // Every kernel has a plain loop and may have variants for the units of vecunit.h.
 // It asks vk::unit() once per call and runs the widest variant it has that the
