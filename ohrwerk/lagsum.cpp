@@ -43,6 +43,9 @@ template <class V, int NB, bool Squared>
   V acc[NB];
 #pragma GCC unroll 16
   for (int b = 0; b < NB; ++b) acc[b] = V{};
+  // Two samples a round: a pass of few vectors is otherwise held up by the loop's own
+  // instructions.
+#pragma GCC unroll 2
   for (int k = kBeg; k < kEnd; ++k) {
     const float* yp = base + j0 - k;
     if constexpr (Squared) {
