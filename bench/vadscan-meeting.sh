@@ -2,9 +2,13 @@
 # Times vadscan on a generated meeting (10 channels, a mix and two table
 # microphones, correlation stages on) with one thread, two and all cores, then
 # vadscan-c and vadone on the same signals, each run repeated.
-# Usage: bench/vadscan-meeting.sh [minutes=60] [builddir=build] [repeats=3] [meeting=plain] [otherbin]
+# Usage: bench/vadscan-meeting.sh [minutes=60] [builddir=build] [repeats=3] [meeting=plain] [otherbin=DIR]
+#   Arguments are key=value (minutes=10) or positional in this order (10 build); a
+#   positional one takes the first key not given yet. Folders are taken from the
+#   current directory.
 #   minutes   length of the meeting
-#   builddir  the build whose vadscan, vadscan-c, vadone and meetgen are timed (built first)
+#   builddir  the build whose vadscan, vadscan-c, vadone and meetgen are timed (built first;
+#             a folder that is not configured yet is configured as a Release build)
 #   repeats   runs of each program; the fastest counts
 #   meeting   plain: one speaker per channel, long turns, no crosstalk-only seat;
 #             hard: five of the ten channels are crosstalk-only seats beside a speaker and
@@ -14,6 +18,8 @@
 #   otherbin  a directory holding vadscan, vadscan-c and vadone of another build (the
 #             binaries before a change, say): each run of the build is followed by one
 #             of these on the same meeting, and both are printed, the other marked "(other)"
+# Then the kernel figures beside the whole-run ones: bench/kernels-compare.sh on the
+# build (and on otherbin's build), repeats rounds.
 # Prints wall time, user time and peak memory of the fastest run of each, and
 # the ratios against the stated single-core time of WebRTC's frame VAD over the
 # same 10 channels (5.5 to 6 s per meeting-hour; WEBRTC_SECONDS overrides it,
@@ -21,16 +27,40 @@
 # Disk: a meeting takes about 25 MB per minute in ${TMPDIR:-/tmp} (1.5 GB for the
 # default hour, twice that for both), removed when the script ends.
 set -euo pipefail
-minutes=${1:-60}
-build=${2:-build}
-repeats=${3:-3}
-meeting=${4:-plain}
-other=${5:-}
+keys=(minutes builddir repeats meeting otherbin)
+minutes=60 build=build repeats=3 meeting=plain other=
+given=" "  # the keys set so far: a positional argument takes the first key not set
+for arg in "$@"; do
+  case "$arg" in
+    *=*) key=${arg%%=*} val=${arg#*=} ;;
+    *)
+      key=
+      for k in "${keys[@]}"; do case "$given" in *" $k "*) ;; *) key=$k && break ;; esac; done
+      [ -n "$key" ] || { echo "vadscan-meeting.sh: too many arguments" >&2; exit 2; }
+      val=$arg
+      ;;
+  esac
+  given="$given$key "
+  case "$key" in
+    minutes) minutes=$val ;; builddir) build=$val ;; repeats) repeats=$val ;; meeting) meeting=$val ;;
+    otherbin) other=$val ;;
+    *) echo "vadscan-meeting.sh: unknown key '$key' (keys: ${keys[*]})" >&2; exit 2 ;;
+  esac
+done
+case "$minutes" in '' | *[!0-9]* | 0) echo "vadscan-meeting.sh: minutes is a positive count, not '$minutes'" >&2; exit 2 ;; esac
+case "$repeats" in '' | *[!0-9]* | 0) echo "vadscan-meeting.sh: repeats is a positive count, not '$repeats'" >&2; exit 2 ;; esac
 case "$meeting" in
   plain | hard | both) ;;
   *) echo "vadscan-meeting.sh: meeting is plain, hard or both, not '$meeting'" >&2; exit 2 ;;
 esac
+# Folders are taken from the current directory; the script works from the tree's top.
+abs() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+build=$(abs "$build")
+[ -z "$other" ] || other=$(abs "$other")
 cd "$(dirname "$0")/.."
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVAD_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j 4 --target vadscan vadscan-c vadone meetgen >/dev/null
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vadscan-bench-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
@@ -113,3 +143,10 @@ bench() {
 
 [ "$meeting" = hard ] || bench plain crosstalkseat=no
 [ "$meeting" = plain ] || bench hard crosstalkseat=yes seats=5 shortturns=yes
+
+echo "kernels (bench/kernels-compare.sh):"
+if [ -n "$other" ]; then
+  bench/kernels-compare.sh builddir="$build" otherbin="$other" repeats="$repeats" || echo "(no kernel figures)"
+else
+  bench/kernels-compare.sh builddir="$build" repeats="$repeats" || echo "(no kernel figures)"
+fi

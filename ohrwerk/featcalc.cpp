@@ -165,12 +165,13 @@ static void denseSums(const float* powSpec, const float* tab, unsigned first, un
                       unsigned nOut, double* energy) {
   v4sf acc[NC];
 #pragma GCC unroll 8
-  for (unsigned c = 0; c < NC; c++) acc[c] = v4sf{0.0f, 0.0f, 0.0f, 0.0f};
+  for (unsigned c = 0; c < NC; c++) acc[c] = v4sf{};
   double e = *energy;
   for (unsigned k = first; k <= last; k++, tab += 4 * NC) {
     const float p = powSpec[k];
     e += p;
-    const v4sf pv = vk::splat4(p);
+    v4sf pv;
+    vk::splat(pv, p);
 #pragma GCC unroll 8
     for (unsigned c = 0; c < NC; c++) acc[c] += pv * vk::load4(tab + 4 * c);
   }
@@ -206,20 +207,22 @@ __attribute__((target("avx2"))) static void denseSums8(const float* powSpec, con
   const unsigned cols = 8 * N8 + (Tail ? 4 : 0);
   v8sf acc[N8];
 #pragma GCC unroll 8
-  for (unsigned c = 0; c < N8; c++) acc[c] = v8sf{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (unsigned c = 0; c < N8; c++) acc[c] = v8sf{};
   v4sf tail = {0.0f, 0.0f, 0.0f, 0.0f};
   double e = *energy;
   for (unsigned k = first; k <= last; k++, tab += cols) {
     const float p = powSpec[k];
     e += p;
-    const v8sf pv = {p, p, p, p, p, p, p, p};
+    v8sf pv;
+    vk::splat(pv, p);
 #pragma GCC unroll 8
     for (unsigned c = 0; c < N8; c++) {
       v8sf w;
       vk::load(w, tab + 8 * c);
       acc[c] += pv * w;
     }
-    if (Tail) tail += vk::splat4(p) * vk::load4(tab + 8 * N8);
+    // The low half of the broadcast: no second one.
+    if (Tail) tail += __builtin_shufflevector(pv, pv, 0, 1, 2, 3) * vk::load4(tab + 8 * N8);
   }
   float all[8 * N8 + 4];
   vk::store(all, acc);

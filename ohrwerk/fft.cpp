@@ -96,7 +96,7 @@ using vk::v4sf;
 
 // One butterfly: t = w * b (conj: conj(w) * b); b = a - t; a = a + t.
 template <bool Conj>
-static inline void butterfly(float c, float s, float& ar, float& ai, float& br, float& bi) {
+[[gnu::always_inline]] static inline void butterfly(float c, float s, float& ar, float& ai, float& br, float& bi) {
   float tr = Conj ? c * br + s * bi : c * br - s * bi;
   float ti = Conj ? c * bi - s * br : c * bi + s * br;
   br = ar - tr;
@@ -107,7 +107,7 @@ static inline void butterfly(float c, float s, float& ar, float& ai, float& br, 
 
 // The butterfly on four lanes, each lane with its own twiddle.
 template <bool Conj>
-static inline void butterfly4(v4sf c, v4sf s, v4sf& ar, v4sf& ai, v4sf& br, v4sf& bi) {
+[[gnu::always_inline]] static inline void butterfly4(v4sf c, v4sf s, v4sf& ar, v4sf& ai, v4sf& br, v4sf& bi) {
   const v4sf tr = Conj ? c * br + s * bi : c * br - s * bi;
   const v4sf ti = Conj ? c * bi - s * br : c * bi + s * br;
   br = ar - tr;
@@ -121,8 +121,8 @@ static inline void butterfly4(v4sf c, v4sf s, v4sf& ar, v4sf& ai, v4sf& br, v4sf
 // G + rev2(l) * N/16; on return outRe[b], outIm[b] hold element b of the four
 // groups, which the reordering places at rev2(b) * N/4 + 4 * rev(G) + l.
 template <bool Conj>
-static inline void lastStagesBlock(const float* re, const float* im, unsigned G, size_t quarter,
-                                   const float* lanes, v4sf* outRe, v4sf* outIm) {
+[[gnu::always_inline]] static inline void lastStagesBlock(const float* re, const float* im, unsigned G, size_t quarter,
+                                                          const float* lanes, v4sf* outRe, v4sf* outIm) {
   static const unsigned kRev2[4] = {0, 2, 1, 3};
   v4sf r[4], i[4];
   for (unsigned l = 0; l < 4; l++) {
@@ -185,8 +185,9 @@ __attribute__((target("avx2"))) static unsigned wideStages(float* re, float* im,
   for (; h >= 8; h /= 2) {
     const unsigned groups = len / (2 * h);
     for (unsigned g = 0; g < groups; g++) {
-      const float cs = bfRe[g], ss = bfIm[g];
-      const v8sf c = {cs, cs, cs, cs, cs, cs, cs, cs}, s = {ss, ss, ss, ss, ss, ss, ss, ss};
+      v8sf c, s;
+      vk::splat(c, bfRe[g]);
+      vk::splat(s, bfIm[g]);
       float* r0 = re + g * 2 * h;
       float* i0 = im + g * 2 * h;
       for (unsigned j = 0; j < h; j += 8) {
@@ -218,7 +219,9 @@ static void fourLaneStages(float* re, float* im, unsigned len, const float* bfRe
   for (; h >= 4; h /= 2) {
     const unsigned groups = len / (2 * h);
     for (unsigned g = 0; g < groups; g++) {
-      const v4sf c = vk::splat4(bfRe[g]), s = vk::splat4(bfIm[g]);
+      v4sf c, s;
+      vk::splat(c, bfRe[g]);
+      vk::splat(s, bfIm[g]);
       float* r0 = re + g * 2 * h;
       float* i0 = im + g * 2 * h;
       for (unsigned j = 0; j < h; j += 4) {

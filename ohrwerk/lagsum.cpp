@@ -25,14 +25,16 @@ void sumsPlain(const float* x, const float* base, int kBeg, int kEnd, int lags, 
   }
 }
 
-// The same for lags j0 .. j0 + NB * lanes - 1, one lane per lag in NB vectors of
-// type V. Always inlined, so that it runs on the unit of its caller's target.
+// The same for the NB vectors of type V from lag j0 on, one lane per lag: vector
+// b < NB-1 at lag j0 + b * lanes, the last at j0 + lastOff (it may overlap the
+// one before, or a vector of an earlier block: the lanes they share get the same
+// sums twice). Always inlined, so that it runs on the unit of its caller's target.
 // Each product stays a rounded float of its own: a contracting compiler would
 // otherwise fuse multiply and add into one rounding. Clang is told so by its
 // pragma; for GCC, which checks asm operands only once inlined, an empty asm
 // ties the product to a register.
 template <class V, int NB, bool Squared>
-[[gnu::always_inline]] inline void blockSums(const float* x, const float* base, int kBeg, int kEnd, int j0,
+[[gnu::always_inline]] inline void blockSums(const float* x, const float* base, int kBeg, int kEnd, int j0, int lastOff,
                                              float* out) {
 #if defined(__clang__)
 #pragma clang fp contract(off)
@@ -41,120 +43,216 @@ template <class V, int NB, bool Squared>
   V acc[NB];
 #pragma GCC unroll 16
   for (int b = 0; b < NB; ++b) acc[b] = V{};
+  // Two samples a round: a pass of few vectors is otherwise held up by the loop's own
+  // instructions.
+#pragma GCC unroll 2
   for (int k = kBeg; k < kEnd; ++k) {
     const float* yp = base + j0 - k;
-    V xv{};  // whole first: GCC at -Os takes a lane write for a read of the rest
-    if (!Squared)
-      for (int l = 0; l < kLanes; ++l) xv[l] = x[k];  // a broadcast
+    if constexpr (Squared) {
 #pragma GCC unroll 16
-    for (int b = 0; b < NB; ++b) {
-      V y;
-      vk::load(y, yp + kLanes * b);
-      if (Squared) {
+      for (int b = 0; b < NB; ++b) {
+        V y;
+        vk::load(y, yp + (b + 1 < NB ? kLanes * b : lastOff));
         acc[b] += y;
-        continue;
       }
-      V p = xv * y;
+    } else {
+      V xv;
+      vk::splat(xv, x[k]);
+#pragma GCC unroll 16
+      for (int b = 0; b < NB; ++b) {
+        V y;
+        vk::load(y, yp + (b + 1 < NB ? kLanes * b : lastOff));
+        V p = xv * y;
 #if !defined(__clang__)
-      __asm__("" : "+v"(p));
+        __asm__("" : "+v"(p));
 #endif
-      acc[b] += p;
+        acc[b] += p;
+      }
     }
   }
 #pragma GCC unroll 16
-  for (int b = 0; b < NB; ++b) vk::store(out + j0 + kLanes * b, acc[b]);
+  for (int b = 0; b < NB; ++b) vk::store(out + j0 + (b + 1 < NB ? kLanes * b : lastOff), acc[b]);
 }
 
-// Every lag 0 .. lags-1 in blocks of up to 8 vectors of type V; lags must be at
-// least one vector. The last block ends on the last lag and may start inside
-// the block before: the lanes they share get the same sums twice.
-template <class V, bool Squared>
+// blockSums of nb vectors, 1 <= nb <= NB.
+template <class V, int NB, bool Squared>
+[[gnu::always_inline]] inline void blockOf(int nb, const float* x, const float* base, int kBeg, int kEnd, int j0,
+                                           int lastOff, float* out) {
+  if constexpr (NB > 1)
+    if (nb < NB) return blockOf<V, NB - 1, Squared>(nb, x, base, kBeg, kEnd, j0, lastOff, out);
+  blockSums<V, NB, Squared>(x, base, kBeg, kEnd, j0, lastOff, out);
+}
+
+// The passes over the window that sumsWide makes for lags lags, with vectors of
+// lanes lanes and at most maxNB of them per pass (as many as the unit's
+// registers hold beside the broadcast and a product).
+constexpr int widePasses(int lags, int lanes, int maxNB) { return ((lags + lanes - 1) / lanes + maxNB - 1) / maxNB; }
+
+// Every lag 0 .. lags-1 (at least one vector of them) in the fewest passes of at
+// most MaxNB vectors, as even as possible; the last vector ends on the last lag.
+// Each pass waits on the adds of its vectors, a few vectors all the longer, so
+// one pass of many beats two of fewer.
+template <class V, int MaxNB, bool Squared>
 [[gnu::always_inline]] inline void sumsWide(const float* x, const float* base, int kBeg, int kEnd, int lags,
                                             float* out) {
   constexpr int kLanes = int(sizeof(V) / sizeof(float));
+  const int vecs = (lags + kLanes - 1) / kLanes;
   int j0 = 0;
-  while (j0 < lags) {
-    const int rem = lags - j0;
-    int nb = rem > 8 * kLanes ? 8 : (rem + kLanes - 1) / kLanes;
-    if (nb * kLanes > rem) {
-      if (lags >= nb * kLanes)
-        j0 = lags - nb * kLanes;  // back into the block before
-      else
-        nb /= 2;  // a first block that cannot reach back: half now, then one that can
-    }
-    switch (nb) {
-      case 1: blockSums<V, 1, Squared>(x, base, kBeg, kEnd, j0, out); break;
-      case 2: blockSums<V, 2, Squared>(x, base, kBeg, kEnd, j0, out); break;
-      case 3: blockSums<V, 3, Squared>(x, base, kBeg, kEnd, j0, out); break;
-      case 4: blockSums<V, 4, Squared>(x, base, kBeg, kEnd, j0, out); break;
-      case 5: blockSums<V, 5, Squared>(x, base, kBeg, kEnd, j0, out); break;
-      case 6: blockSums<V, 6, Squared>(x, base, kBeg, kEnd, j0, out); break;
-      case 7: blockSums<V, 7, Squared>(x, base, kBeg, kEnd, j0, out); break;
-      default: blockSums<V, 8, Squared>(x, base, kBeg, kEnd, j0, out); break;
-    }
-    j0 += nb * kLanes;
+  for (int pass = widePasses(lags, kLanes, MaxNB); pass > 0; --pass) {
+    const int nb = (vecs - j0 / kLanes + pass - 1) / pass;
+    const int lastOff = pass == 1 ? lags - kLanes - j0 : kLanes * (nb - 1);
+    blockOf<V, MaxNB, Squared>(nb, x, base, kBeg, kEnd, j0, lastOff, out);
+    j0 += kLanes * nb;
   }
 }
 
-// The blocks sumsWide runs for lags lags of lanes lanes: one per 8 vectors, but
-// two below 8 vectors when the lags are no multiple of the width. Each block is
-// one pass over the window, and a block of few vectors waits on its adds.
-constexpr int widePasses(int lags, int lanes) {
-  return lags % lanes != 0 && lags < 8 * lanes ? 2 : (lags + 8 * lanes - 1) / (8 * lanes);
+// out[m] = rev[m] * rev[m] for m < n (n >= the lanes of V), the last vector
+// ending on the last value.
+template <class V>
+[[gnu::always_inline]] inline void squaresWide(const float* rev, int n, float* out) {
+  constexpr int kLanes = int(sizeof(V) / sizeof(float));
+  V y;
+  for (int m = 0; m + kLanes <= n; m += kLanes) {
+    vk::load(y, rev + m);
+    vk::store(out + m, V(y * y));
+  }
+  vk::load(y, rev + n - kLanes);
+  vk::store(out + n - kLanes, V(y * y));
 }
+
+// Vectors per pass: 32 registers of 16 lanes hold 16 accumulators with room to
+// spare; 16 registers of 8 or 4 lanes hold 13 beside the broadcast and a product.
+constexpr int kMaxNB512 = 16, kMaxNB256 = 13, kMaxNB4 = 13;
 
 template <bool Squared>
 void sums4(const float* x, const float* base, int kBeg, int kEnd, int lags, float* out) {
-  sumsWide<vk::v4sf, Squared>(x, base, kBeg, kEnd, lags, out);
+  sumsWide<vk::v4sf, kMaxNB4, Squared>(x, base, kBeg, kEnd, lags, out);
 }
 
 #if VK_X86
 
+__attribute__((target("avx512f"))) void squares512(const float* rev, int n, float* out) {
+  squaresWide<vk::v16sf>(rev, n, out);
+}
+__attribute__((target("avx2"))) void squares256(const float* rev, int n, float* out) {
+  squaresWide<vk::v8sf>(rev, n, out);
+}
+
 template <bool Squared>
 __attribute__((target("avx512f"))) void sums512(const float* x, const float* base, int kBeg, int kEnd, int lags,
                                                 float* out) {
-  sumsWide<vk::v16sf, Squared>(x, base, kBeg, kEnd, lags, out);
+  sumsWide<vk::v16sf, kMaxNB512, Squared>(x, base, kBeg, kEnd, lags, out);
 }
 
 template <bool Squared>
 __attribute__((target("avx2"))) void sums256(const float* x, const float* base, int kBeg, int kEnd, int lags,
                                               float* out) {
-  sumsWide<vk::v8sf, Squared>(x, base, kBeg, kEnd, lags, out);
+  sumsWide<vk::v8sf, kMaxNB256, Squared>(x, base, kBeg, kEnd, lags, out);
 }
 
-__attribute__((target("avx2"))) void ratios256(const float* cross, float ex, const float* energy, int n, float* v,
-                                                int* done) {
+// The ratios of normRatios for n >= 8 lags, eight at a time. The last eight are
+// formed before the loop writes over any sum they read (v may be cross) and
+// stored after it, so no lag is left to a scalar tail.
+// GCC 12 reports the undefined lanes of its unmasked AVX-512 square root and
+// conversions as uninitialised: they are called with an all-lanes mask.
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m256 ratios8(const float* cross, __m256 exv,
+                                                                                const float* energy) {
+  const __mmask8 all = 0xFF;
+  const __m256 b = _mm256_mul_ps(exv, _mm256_loadu_ps(energy));
+  const __m512d q = _mm512_div_pd(_mm512_maskz_cvtps_pd(all, _mm256_loadu_ps(cross)),
+                                  _mm512_maskz_sqrt_pd(all, _mm512_maskz_cvtps_pd(all, b)));
+  return _mm256_and_ps(_mm512_maskz_cvtpd_ps(all, q), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+}
+
+__attribute__((target("avx512f"))) void ratios512(const float* cross, float ex, const float* energy, int n, float* v) {
+  const __m256 exv = _mm256_set1_ps(ex);
+  const int last = n - 8;
+  const __m256 tail = ratios8(cross + last, exv, energy + last);
+  for (int j = 0; j < last; j += 8) _mm256_storeu_ps(v + j, ratios8(cross + j, exv, energy + j));
+  _mm256_storeu_ps(v + last, tail);
+}
+
+// The same four at a time, n >= 4.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128 ratios4(const float* cross, __m128 exv,
+                                                                             const float* energy) {
+  const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy));
+  const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(cross)), _mm256_sqrt_pd(_mm256_cvtps_pd(b)));
+  return _mm_and_ps(_mm256_cvtpd_ps(q), _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
+__attribute__((target("avx2"))) void ratios256(const float* cross, float ex, const float* energy, int n, float* v) {
   const __m128 exv = _mm_set1_ps(ex);
-  const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy + j));
-    const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(cross + j)), _mm256_sqrt_pd(_mm256_cvtps_pd(b)));
-    _mm_storeu_ps(v + j, _mm_and_ps(_mm256_cvtpd_ps(q), noSign));
-  }
-  *done = j;
+  const int last = n - 4;
+  const __m128 tail = ratios4(cross + last, exv, energy + last);
+  for (int j = 0; j < last; j += 4) _mm_storeu_ps(v + j, ratios4(cross + j, exv, energy + j));
+  _mm_storeu_ps(v + last, tail);
 }
 
 #endif  // VK_X86
+
+#if VK_SSE2
+// The same on two doubles a vector, n >= 4.
+[[gnu::always_inline]] inline __m128 ratiosSSE2(const float* cross, __m128 exv, const float* energy) {
+  const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy));
+  const __m128 a = _mm_loadu_ps(cross);
+  const __m128d lo = _mm_div_pd(_mm_cvtps_pd(a), _mm_sqrt_pd(_mm_cvtps_pd(b)));
+  const __m128d hi = _mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_sqrt_pd(_mm_cvtps_pd(_mm_movehl_ps(b, b))));
+  return _mm_and_ps(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)), _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
+void ratios128(const float* cross, float ex, const float* energy, int n, float* v) {
+  const __m128 exv = _mm_set1_ps(ex);
+  const int last = n - 4;
+  const __m128 tail = ratiosSSE2(cross + last, exv, energy + last);
+  for (int j = 0; j < last; j += 4) _mm_storeu_ps(v + j, ratiosSSE2(cross + j, exv, energy + j));
+  _mm_storeu_ps(v + last, tail);
+}
+#endif  // VK_SSE2
+
+// out[m] = rev[m] * rev[m] for m < n on the unit in use.
+void squaresOnUnit(const float* rev, int n, float* out) {
+  const int u = vk::unit();
+#if VK_X86
+  if (u >= vecunit::kAVX512 && n >= 16) return squares512(rev, n, out);
+  if (u >= vecunit::kAVX2 && n >= 8) return squares256(rev, n, out);
+#endif
+  if (u >= vecunit::kFour && n >= 4) return squaresWide<vk::v4sf>(rev, n, out);
+  for (int m = 0; m < n; ++m) out[m] = rev[m] * rev[m];
+}
 
 template <bool Squared>
 void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
   const int lags = 2 * S;
   const float* base = rev + (WinLen - 1 - S);
   const int u = vk::unit();
-  // A unit serves lag counts of at least one of its vectors, and gives way to a
-  // narrower one that goes over the window fewer times.
+  // A unit serves lag counts of at least one of its vectors. A wider unit never
+  // needs more passes than a narrower one (16 x 16 lanes a pass against 13 x 8
+  // and 13 x 4), and as many passes on wider vectors take no longer.
+  static_assert(16 * kMaxNB512 >= 8 * kMaxNB256 && 8 * kMaxNB256 >= 4 * kMaxNB4);
 #if VK_X86
-  if (u >= vecunit::kAVX512 && lags >= 16 && widePasses(lags, 16) <= widePasses(lags, 8))
-    return sums512<Squared>(x, base, S, WinLen - S, lags, out);
-  if (u >= vecunit::kAVX2 && lags >= 8 && widePasses(lags, 8) <= widePasses(lags, 4))
-    return sums256<Squared>(x, base, S, WinLen - S, lags, out);
+  if (u >= vecunit::kAVX512 && lags >= 16) return sums512<Squared>(x, base, S, WinLen - S, lags, out);
+  if (u >= vecunit::kAVX2 && lags >= 8) return sums256<Squared>(x, base, S, WinLen - S, lags, out);
 #endif
   if (u >= vecunit::kFour && lags >= 4) return sums4<Squared>(x, base, S, WinLen - S, lags, out);
   sumsPlain<Squared>(x, base, S, WinLen - S, lags, out);
 }
 
 }  // namespace
+
+void reversed(const float* y, int WinLen, float* rev) {
+  int m = 0;
+  if (vk::unit() >= vecunit::kFour && WinLen >= 4) {
+    // Four at a time, the last four ending on the last value.
+    for (; m + 4 <= WinLen; m += 4) {
+      const vk::v4sf v = vk::load4(y + WinLen - 4 - m);
+      vk::store(rev + m, vk::v4sf(__builtin_shufflevector(v, v, 3, 2, 1, 0)));
+    }
+    const vk::v4sf v = vk::load4(y);
+    vk::store(rev + WinLen - 4, vk::v4sf(__builtin_shufflevector(v, v, 3, 2, 1, 0)));
+    return;
+  }
+  for (; m < WinLen; ++m) rev[m] = y[WinLen - 1 - m];
+}
 
 void crossSums(const float* x, const float* rev, int WinLen, int S, float* out) {
   sums<false>(x, rev, WinLen, S, out);
@@ -165,16 +263,21 @@ void energySums(const float* rev, int WinLen, int S, float* out) {
   // products, so the same sums.
   thread_local std::vector<float> squares;
   squares.resize(size_t(WinLen));
-  for (int m = 0; m < WinLen; ++m) squares[size_t(m)] = rev[m] * rev[m];
-  sums<true>(nullptr, squares.data(), WinLen, S, out);
+  float* sq = squares.data();
+  squaresOnUnit(rev, WinLen, sq);
+  sums<true>(nullptr, sq, WinLen, S, out);
 }
 
 void normRatios(const float* cross, float ex, const float* energy, int n, float* v) {
-  int j = 0;
+  const int u = vk::unit();
 #if VK_X86
-  if (vk::unit() >= vecunit::kAVX2) ratios256(cross, ex, energy, n, v, &j);
+  if (u >= vecunit::kAVX512 && n >= 8) return ratios512(cross, ex, energy, n, v);
+  if (u >= vecunit::kAVX2 && n >= 4) return ratios256(cross, ex, energy, n, v);
 #endif
-  for (; j < n; ++j) {
+#if VK_SSE2
+  if (u >= vecunit::kFour && n >= 4) return ratios128(cross, ex, energy, n, v);
+#endif
+  for (int j = 0; j < n; ++j) {
     const float b = ex * energy[j];
     v[j] = std::fabs(float(double(cross[j]) / std::sqrt(double(b))));
   }

@@ -13,6 +13,9 @@
 
 namespace lagsum {
 
+// rev[m] = y[WinLen-1-m] for m < WinLen: the second window reversed, as the
+// sums below read it.
+void reversed(const float* y, int WinLen, float* rev);
 // out[j] = sum over k of x[k] * y[k - s] (2S floats). Needs S > 0, WinLen > 2S.
 void crossSums(const float* x, const float* rev, int WinLen, int S, float* out);
 // out[j] = sum over k of y[k - s] * y[k - s] (2S floats). Same conditions; each

@@ -8,21 +8,44 @@ static const char* const kModule = "ripp";
 
 namespace ripp {
 
+namespace {
+
+using vk::v4sf;
+
+// Bins k .. k+3 of both spectra (see unfoldPowerSpec): bins N-k-3 .. N-k are
+// loaded as one vector and reversed.
+[[gnu::always_inline]] inline void unfold4(const float* re, const float* im, unsigned N, unsigned k, v4sf& outRe,
+                                           v4sf& outIm) {
+  const v4sf a = vk::load4(re + k), c = vk::load4(im + k);
+  const v4sf bUp = vk::load4(re + N - k - 3), dUp = vk::load4(im + N - k - 3);
+  const v4sf b = __builtin_shufflevector(bUp, bUp, 3, 2, 1, 0), d = __builtin_shufflevector(dUp, dUp, 3, 2, 1, 0);
+  outIm = (a - b) * (a - b) + (c + d) * (c + d);
+  outRe = (a + b) * (a + b) + (c - d) * (c - d);
+}
+
+}  // namespace
+
 void unfoldPowerSpec(float* re, float* im, unsigned N) {
   // Z = X1 + i X2 and X(N-k) = conj X(k) for real signals give
   // 2 X1[k] = Z[k] + conj Z[N-k] and 2i X2[k] = Z[k] - conj Z[N-k].
   // Only bins below N/2 are written and only bins above it read backwards, so
   // four bins at a time see the same values as one at a time.
-  using vk::v4sf;
   unsigned k = 1;
-  if (vk::unit() >= vecunit::kFour)
+  if (vk::unit() >= vecunit::kFour && N / 2 >= 5) {
+    // The last four bins, which the loop may reach into, are formed before it
+    // writes any of them and stored after it: no bin is left to a scalar tail.
+    const unsigned kLast = N / 2 - 4;
+    v4sf lastRe, lastIm, r, i;
+    unfold4(re, im, N, kLast, lastRe, lastIm);
     for (; k + 4 <= N / 2; k += 4) {
-      const v4sf a = vk::load4(re + k), c = vk::load4(im + k);
-      const v4sf b = {re[N - k], re[N - k - 1], re[N - k - 2], re[N - k - 3]};
-      const v4sf d = {im[N - k], im[N - k - 1], im[N - k - 2], im[N - k - 3]};
-      vk::store(im + k, (a - b) * (a - b) + (c + d) * (c + d));
-      vk::store(re + k, (a + b) * (a + b) + (c - d) * (c - d));
+      unfold4(re, im, N, k, r, i);
+      vk::store(im + k, i);
+      vk::store(re + k, r);
     }
+    vk::store(im + kLast, lastIm);
+    vk::store(re + kLast, lastRe);
+    k = N / 2;
+  }
   for (; k < N / 2; k++) {
     float a = re[k], b = re[N - k], c = im[k], d = im[N - k];
     im[k] = (a - b) * (a - b) + (c + d) * (c + d);

@@ -1,6 +1,7 @@
 // vec_kernels.h: what the library's vector kernels share (internal to the
 // library: its sources include it, programs never do): the lane types, loads and
-// stores that need no alignment, and the unit a kernel runs on.
+// stores that need no alignment, the one broadcast (splat), and the unit a
+// kernel runs on.
 //
 // Every kernel has a plain loop and may have variants for the units of vecunit.h.
 // It asks vk::unit() once per call and runs the widest variant it has that the
@@ -21,7 +22,9 @@
 #ifndef VEC_KERNELS_H
 #define VEC_KERNELS_H
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "vecunit.h"
 
@@ -59,29 +62,60 @@ inline int unit() {
 #endif
 }
 
+// The helpers below are always inlined: an out-of-line copy has no target of its
+// own and would handle a wide vector in narrow pieces, through memory.
+
 // v = the sizeof v bytes at p, any alignment. By reference: a 32-byte vector
 // returned by value from code without AVX would change the calling convention.
 template <class V>
-inline void load(V& v, const void* p) {
+[[gnu::always_inline]] inline void load(V& v, const void* p) {
   std::memcpy(&v, p, sizeof v);
 }
 // The sizeof v bytes at p = v, any alignment.
 template <class V>
-inline void store(void* p, const V& v) {
+[[gnu::always_inline]] inline void store(void* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 // Four floats from p, any alignment.
-inline v4sf load4(const float* p) {
+[[gnu::always_inline]] inline v4sf load4(const float* p) {
   v4sf v;
   load(v, p);
   return v;
 }
-// Four lanes of x. Spelled out: adding x to zero lanes would turn -0 into +0.
-inline v4sf splat4(float x) { return v4sf{x, x, x, x}; }
+
+namespace detail {
+template <class V, size_t... L>
+[[gnu::always_inline]] inline void splatLanes(V& v, float x, std::index_sequence<L...>) {
+  V t = {((void)L, x)...};
+#if VK_X86 && !defined(__clang__)
+  // GCC writes a vector that is wider than its function's own target (the
+  // kernel templates have none) lane by lane, a masked insert each, once it is
+  // stored; passed through a register first it stays one broadcast.
+  __asm__("" : "+v"(t));
+#endif
+  v = t;
+}
+}  // namespace detail
+
+// v = x in every lane, the bits of x unchanged (-0 and NaN payloads too): one
+// broadcast (vbroadcastss, or shufps on four lanes without AVX) on every unit.
+// The one way the kernels fill lanes with a value: a lane-by-lane loop or a
+// list of lanes costs a masked insert per lane, and adding x to zero lanes
+// would turn -0 into +0.
+template <class V>
+[[gnu::always_inline]] inline void splat(V& v, float x) {
+  detail::splatLanes(v, x, std::make_index_sequence<sizeof(V) / sizeof(float)>{});
+}
+// Four lanes of x (splat).
+[[gnu::always_inline]] inline v4sf splat4(float x) {
+  v4sf v;
+  splat(v, x);
+  return v;
+}
 
 // out[b] = lane b of in[0 .. 3] (a 4 x 4 transpose); __builtin_shufflevector is
 // the lane shuffle that both g++ and clang++ know.
-inline void transpose4(const v4sf* in, v4sf* out) {
+[[gnu::always_inline]] inline void transpose4(const v4sf* in, v4sf* out) {
   const v4sf t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
   const v4sf t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
   const v4sf t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);

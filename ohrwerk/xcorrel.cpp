@@ -20,7 +20,7 @@ void sPreparedWin::needEnergy(int WinLen, int S) {
 void sPreparedWin::needLags(int WinLen, int S) {
   if (HasLags) return;
   Rev.resize(size_t(WinLen));
-  for (int m = 0; m < WinLen; ++m) Rev[size_t(m)] = X[WinLen - 1 - m];
+  lagsum::reversed(X, WinLen, Rev.data());
   LagEnergy.resize(size_t(2 * S));
   lagsum::energySums(Rev.data(), WinLen, S, LagEnergy.data());
   HasLags = true;

@@ -19,6 +19,7 @@
 #include "lagsum.h"
 #include "ripp.h"
 #include "siginput.h"
+#include "vec_kernels.h"
 #include "vecunit.h"
 
 namespace {
@@ -188,9 +189,10 @@ TEST_F(VecUnitLevels, LoudnessRecord) {
 }
 
 TEST_F(VecUnitLevels, LagSums) {
-  // Lag counts 2S around the widths 4, 8, 16 and the blocks of 8 x 16 lanes, and
-  // past two such blocks.
-  for (int S : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17, 31, 33, 50, 63, 64, 65, 70, 100, 129, 150}) {
+  // Lag counts 2S around the widths 4, 8, 16, around one pass of the units (13 x 4,
+  // 13 x 8 and 16 x 16 lanes) and past two or more passes.
+  for (int S : {1,  2,  3,  4,  5,  7,  8,  9,   12,  16,  17,  26,  27,  31, 33,
+                50, 52, 53, 63, 64, 65, 70, 100, 104, 105, 128, 129, 150, 200}) {
     for (int extra : {1, 2, 37, 160}) {
       const int win = 2 * S + extra;
       const std::vector<float> x = uniform(size_t(win), -30000.0f, 30000.0f, unsigned(S * 1000 + extra));
@@ -214,8 +216,50 @@ TEST_F(VecUnitLevels, LagSums) {
   }
 }
 
+TEST_F(VecUnitLevels, ReversedWindow) {
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 768, 769}) {
+    const std::vector<float> y = uniform(size_t(n), -30000.0f, 30000.0f, unsigned(n) + 70);
+    expectSameBitsAtEveryUnit("WinLen=" + std::to_string(n), [&] {
+      std::vector<float> rev(size_t(n), -1.0f);
+      lagsum::reversed(y.data(), n, rev.data());
+      Bits b;
+      append(b, rev);
+      return b;
+    });
+  }
+}
+
+TEST_F(VecUnitLevels, LagSumsOfSpecialValues) {
+  // Signed zeros, subnormals and one NaN with a payload of its own (one NaN and
+  // no infinities: with two NaNs in a sum, which payload it keeps would depend
+  // on the operand order).
+  const int S = 100, win = 768;
+  std::vector<float> x = uniform(size_t(win), -3000.0f, 3000.0f, 11);
+  std::vector<float> rev = uniform(size_t(win), -3000.0f, 3000.0f, 12);
+  for (int k = 0; k < win; k += 7) x[size_t(k)] = -0.0f;
+  for (int k = 3; k < win; k += 11) rev[size_t(k)] = -0.0f;
+  for (int k = 5; k < win; k += 13) rev[size_t(k)] = std::numeric_limits<float>::denorm_min();
+  const uint32_t payload = 0x7fc01234u;
+  std::memcpy(&x[400], &payload, sizeof payload);
+  expectSameBitsAtEveryUnit("special values cross", [&] {
+    std::vector<float> out(size_t(2 * S), -1.0f);
+    lagsum::crossSums(x.data(), rev.data(), win, S, out.data());
+    Bits b;
+    append(b, out);
+    return b;
+  });
+  expectSameBitsAtEveryUnit("special values energy", [&] {
+    std::vector<float> out(size_t(2 * S), -1.0f);
+    lagsum::energySums(x.data(), win, S, out.data());
+    Bits b;
+    append(b, out);
+    return b;
+  });
+}
+
 TEST_F(VecUnitLevels, NormalisedRatios) {
-  for (int n : {0, 1, 3, 4, 5, 8, 11, 64, 201}) {
+  // Around the widths 4 and 8 (the last block of a unit overlaps the one before).
+  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 15, 16, 17, 64, 200, 201}) {
     std::vector<float> cross = uniform(size_t(n), -1e9f, 1e9f, unsigned(n));
     std::vector<float> energy = uniform(size_t(n), 0.0f, 1e9f, unsigned(n + 500));
     // Zero energies: a quiet lag gives NaN (0 / 0) or an infinity on every unit alike.
@@ -225,6 +269,14 @@ TEST_F(VecUnitLevels, NormalisedRatios) {
       expectSameBitsAtEveryUnit("n=" + std::to_string(n) + " ex=" + std::to_string(ex), [&] {
         std::vector<float> v(size_t(n), -1.0f);
         lagsum::normRatios(cross.data(), ex, energy.data(), n, v.data());
+        Bits b;
+        append(b, v);
+        return b;
+      });
+      // Written over the sums, as the correlation search does.
+      expectSameBitsAtEveryUnit("n=" + std::to_string(n) + " ex=" + std::to_string(ex) + " in place", [&] {
+        std::vector<float> v = cross;
+        lagsum::normRatios(v.data(), ex, energy.data(), n, v.data());
         Bits b;
         append(b, v);
         return b;
@@ -369,7 +421,7 @@ TEST_F(VecUnitLevels, SampleDecoding) {
 
 TEST_F(VecUnitLevels, UnfoldedPowerSpectra) {
   // Powers of two as the FFT gives them, and other even lengths for the tails.
-  for (unsigned n : {4u, 6u, 8u, 10u, 12u, 16u, 18u, 32u, 34u, 512u, 1024u}) {
+  for (unsigned n : {4u, 6u, 8u, 10u, 12u, 14u, 16u, 18u, 20u, 32u, 34u, 256u, 512u, 1024u}) {
     const std::vector<float> re = uniform(n, -1e6f, 1e6f, n);
     const std::vector<float> im = uniform(n, -1e6f, 1e6f, n + 1);
     expectSameBitsAtEveryUnit("N=" + std::to_string(n), [&] {
@@ -401,6 +453,49 @@ TEST_F(VecUnitLevels, WholeDoubleSpectrum) {
       appendValue(b, rb.getZCRate(1));
       return b;
     });
+  }
+}
+
+// vk::splat at each width, the wider ones on their units (as the kernels run them).
+void splat4(float x, float* out) {
+  vk::v4sf v;
+  vk::splat(v, x);
+  vk::store(out, v);
+}
+#if VK_X86
+__attribute__((target("avx2"))) void splat8(float x, float* out) {
+  vk::v8sf v;
+  vk::splat(v, x);
+  vk::store(out, v);
+}
+__attribute__((target("avx512f"))) void splat16(float x, float* out) {
+  vk::v16sf v;
+  vk::splat(v, x);
+  vk::store(out, v);
+}
+#endif
+
+TEST(VecKernelsSplat, EveryLaneHoldsTheBitsOfTheValue) {
+  // Signed zeros, a subnormal, infinities, quiet and signalling NaNs with payloads.
+  const uint32_t patterns[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x7f800000u, 0xff800000u,
+                               0x7fc01234u, 0xffc00001u, 0x7f800001u, 0x3fc00000u, 0x7f7fffffu};
+  vecunit::setLevel(vecunit::kAVX512);
+  const int top = vecunit::level();
+  for (uint32_t bits : patterns) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    std::vector<void (*)(float, float*)> widths = {splat4};
+#if VK_X86
+    if (top >= vecunit::kAVX2) widths.push_back(splat8);
+    if (top >= vecunit::kAVX512) widths.push_back(splat16);
+#endif
+    size_t lanes = 4;
+    for (auto splat : widths) {
+      std::vector<uint32_t> out(lanes, 0x12345678u);
+      splat(x, reinterpret_cast<float*>(out.data()));
+      for (size_t l = 0; l < lanes; ++l) EXPECT_EQ(out[l], bits) << lanes << " lanes, lane " << l;
+      lanes *= 2;
+    }
   }
 }
 
