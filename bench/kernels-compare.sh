@@ -21,27 +21,17 @@
 # Without otherbin: this build alone. Pin it to one idle core and run it while the
 # machine is otherwise quiet, e.g. taskset -c 7 bench/kernels-compare.sh otherbin=../old/build
 set -euo pipefail
-keys=(builddir otherbin repeats filter mintime)
 build=build repeats=5 filter='Sums|Ratios' mintime=0.05
 others=()
-given=" "  # the keys set so far: a positional argument takes the first key not set
-for arg in "$@"; do
-  case "$arg" in
-    *=*) key=${arg%%=*} val=${arg#*=} ;;
-    *)
-      key=
-      for k in "${keys[@]}"; do case "$given" in *" $k "*) ;; *) key=$k && break ;; esac; done
-      [ -n "$key" ] || { echo "kernels-compare.sh: too many arguments" >&2; exit 2; }
-      val=$arg
-      ;;
+take() {
+  case "$1" in
+    builddir) build=$2 ;; otherbin) others+=("$2") ;; repeats) repeats=$2 ;; filter) filter=$2 ;;
+    mintime) mintime=$2 ;;
+    *) return 1 ;;
   esac
-  given="$given$key "
-  case "$key" in
-    builddir) build=$val ;; otherbin) others+=("$val") ;; repeats) repeats=$val ;; filter) filter=$val ;;
-    mintime) mintime=$val ;;
-    *) echo "kernels-compare.sh: unknown key '$key' (keys: ${keys[*]})" >&2; exit 2 ;;
-  esac
-done
+}
+. "$(dirname "$0")/bench-args.sh"
+bench_args kernels-compare.sh "builddir otherbin repeats filter mintime" "$@"
 case "$repeats" in '' | *[!0-9]* | 0) echo "kernels-compare.sh: repeats is a positive count, not '$repeats'" >&2; exit 2 ;; esac
 # Folders are taken from the current directory; the script works from the tree's top.
 abs() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }

@@ -27,26 +27,16 @@
 # Disk: a meeting takes about 25 MB per minute in ${TMPDIR:-/tmp} (1.5 GB for the
 # default hour, twice that for both), removed when the script ends.
 set -euo pipefail
-keys=(minutes builddir repeats meeting otherbin)
 minutes=60 build=build repeats=3 meeting=plain other=
-given=" "  # the keys set so far: a positional argument takes the first key not set
-for arg in "$@"; do
-  case "$arg" in
-    *=*) key=${arg%%=*} val=${arg#*=} ;;
-    *)
-      key=
-      for k in "${keys[@]}"; do case "$given" in *" $k "*) ;; *) key=$k && break ;; esac; done
-      [ -n "$key" ] || { echo "vadscan-meeting.sh: too many arguments" >&2; exit 2; }
-      val=$arg
-      ;;
+take() {
+  case "$1" in
+    minutes) minutes=$2 ;; builddir) build=$2 ;; repeats) repeats=$2 ;; meeting) meeting=$2 ;;
+    otherbin) other=$2 ;;
+    *) return 1 ;;
   esac
-  given="$given$key "
-  case "$key" in
-    minutes) minutes=$val ;; builddir) build=$val ;; repeats) repeats=$val ;; meeting) meeting=$val ;;
-    otherbin) other=$val ;;
-    *) echo "vadscan-meeting.sh: unknown key '$key' (keys: ${keys[*]})" >&2; exit 2 ;;
-  esac
-done
+}
+. "$(dirname "$0")/bench-args.sh"
+bench_args vadscan-meeting.sh "minutes builddir repeats meeting otherbin" "$@"
 case "$minutes" in '' | *[!0-9]* | 0) echo "vadscan-meeting.sh: minutes is a positive count, not '$minutes'" >&2; exit 2 ;; esac
 case "$repeats" in '' | *[!0-9]* | 0) echo "vadscan-meeting.sh: repeats is a positive count, not '$repeats'" >&2; exit 2 ;; esac
 case "$meeting" in
