@@ -16,7 +16,7 @@ const long kRequest = 320;  // samples per read of a front-end or a window buffe
 long CorrelationWindowsHeld(int frames, int WinLen) {
   if (frames < 0 || WinLen < 1) return 0;
   const long have = (long(frames) + 3) / 2 * (kRequest / kBlock);  // blocks of whole requests
-  const long blocks = (long(WinLen) + kBlock - 1) / kBlock;         // blocks of one window
+  const long blocks = (long(WinLen) + kBlock - 1) / kBlock;        // blocks of one window
   // A buffer starts only on a full ring: a window and one more request's worth,
   // in whole requests.
   const long ring = (blocks + 1 + 1) / 2 * 2;
@@ -33,10 +33,12 @@ int CheckCorrelationWindows(const sVadScanRun& run, int first, int count, const 
     if (run.Framer[k] && (!run.Framer[ended] || run.Framer[k]->getWindowAnz() < run.Framer[ended]->getWindowAnz()))
       ended = k;
   const size_t n = run.ChanFile.size();
-  const std::string name = ended < n ? run.ChanFile[ended]
-                           : ended - n < run.PZMFile.size() ? run.PZMFile[ended - n]
-                                                             : std::string();
-  DbgErrorF(module, nr, "can't read correlation windows from:", "%s (%d of %ld frames measured)\n", name.c_str(),
-            count, must);
+  std::string name;
+  if (ended < n)
+    name = run.ChanFile[ended];
+  else if (ended - n < run.PZMFile.size())
+    name = run.PZMFile[ended - n];
+  DbgErrorF(module, nr, "can't read correlation windows from:", "%s (%d of %ld frames measured)\n", name.c_str(), count,
+            must);
   return -1;
 }
