@@ -160,6 +160,50 @@ inline sImage expectSameInEveryContainer(const std::string& program, const std::
   return sphere;
 }
 
+// A signal of a run cut short, so that its front-end starts and its window
+// buffer cannot.
+struct sShortSignal {
+  const char* What;
+  std::string File;    // the signal as the run names it (SPHERE)
+  size_t Samples;      // the samples left of it
+  std::string Before;  // the start lines of the run up to its window buffer's
+};
+
+// In every container, for every signal of cuts: the whole run ends 0; with the
+// signal cut it ends 255 with the whole run's stderr up to Before, the buffer's
+// line, "ERROR <module> <nr>, can't start correlation window buffer on: <name>"
+// and the refused start, and leaves no output.
+inline void expectShortSignalsFailTheRun(const std::string& program, const std::vector<std::string>& args,
+                                         const std::string& outName, const std::string& root,
+                                         const std::vector<sShortSignal>& cuts, const std::string& module, int nr) {
+  for (const sContainer& c : containers()) {
+    for (const sShortSignal& k : cuts) {
+      SCOPED_TRACE(std::string(c.What) + ", " + k.What);
+      const std::string dir = root + "/short-" + (c.Ending + 1);
+      const std::vector<std::string> copied = copyRun(args, outName, dir, c);
+      const sImage whole = runIn(program, copied, dir);
+      ASSERT_EQ(whole.Status, 0) << whole.Err;
+
+      const std::string name = withEnding(baseName(k.File), c.Ending);
+      std::vector<int16_t> samples;
+      ASSERT_TRUE(sphereSamples(k.File, samples));
+      samples.resize(k.Samples);
+      vadtest::writeAudioFile(dir + "/" + name, c.Format, samples, 16000, c.Order);
+      const sImage r = runIn(program, copied, dir);
+      EXPECT_EQ(r.Status, 255);
+      EXPECT_EQ(r.Out, "");
+      const size_t at = whole.Err.find(k.Before);
+      ASSERT_NE(at, std::string::npos) << whole.Err;
+      EXPECT_EQ(r.Err, whole.Err.substr(0, at) + k.Before +
+                           "ERROR framer       160, 'CFramerBuffer' can't get first signal-window from: " + name +
+                           "\nERROR " + module + " " + std::to_string(nr) +
+                           ", can't start correlation window buffer on: " + name +
+                           "\nERROR: Could not start acoustic preprocessing of all channels!\n");
+      EXPECT_TRUE(r.Files.empty()) << r.Files.begin()->first;
+    }
+  }
+}
+
 }  // namespace contfix
 
 #endif  // CONTAINERS_FIXTURE_H
