@@ -131,4 +131,15 @@ TEST(CheckCorrelationWindows, AShortSignalEndsThePassButOnlyAnUnreadOneFailsTheR
   }
 }
 
+TEST(CheckCorrelationWindows, FromFrameZeroAsTheOlderBuildsMeasure) {
+  // 400-sample windows (3 blocks) from 101 requests: 200 windows, one per frame.
+  sWindowRun w(200, 400, {200, 200, 200});
+  std::string err = vadtest::captureStderr([&] { EXPECT_EQ(CheckCorrelationWindows(w.Run, 0, 200, "mod", 7), 0); });
+  EXPECT_EQ(err, "");
+  err = vadtest::captureStderr([&] { EXPECT_EQ(CheckCorrelationWindows(w.Run, 0, 199, "mod", 7), -1); });
+  // No buffer was read: the first in reading order is named.
+  EXPECT_EQ(err, "ERROR mod            7, can't read correlation windows from: " + w.Run.ChanFile[0] +
+                     " (199 of 200 frames measured)\n");
+}
+
 }  // namespace
