@@ -18,6 +18,16 @@ namespace {
 const int kStatusDone = 1;  // a completed run ends with 1 (not 0), as the other utilities
 const int kStatusFailed = -1;
 
+// Starts buf on the signal file name: 0, or -1 after the reader's or the
+// buffer's report and, for a file whose header was refused, a line naming it
+// (the SPHERE reader's own lines do not).
+int startSignal(CFramerBuffer& buf, const std::string& name) {
+  if (buf.startBuf(name.c_str()) == 0) return 0;
+  // An open reader merely lacks the samples of a first window; the buffer named the file.
+  if (buf.getFrqSamp() == 0) DbgError(kModule, 63, "can't open signal file:", name.c_str());
+  return -1;
+}
+
 }  // namespace
 
 int ParseLagEstimArgs(int argc, const char* const* argv, sLagEstimArgs& args) {
@@ -77,9 +87,9 @@ int LagEstimMain(int argc, char** argv) {
   const unsigned W = unsigned(a.CrossCorrelWinLen);
   CFramerBuffer framer1(unsigned(a.WindowShift), W, "FileNIST", 0, 0.0f);
   CFramerBuffer framer2(unsigned(a.WindowShift), W, "FileNIST", 0, 0.0f);
-  // Both are started, so each file that fails is reported by its buffer.
-  const int s1 = framer1.startBuf(a.ChanFile1.c_str());
-  const int s2 = framer2.startBuf(a.ChanFile2.c_str());
+  // Both are started, so each file that fails is reported.
+  const int s1 = startSignal(framer1, a.ChanFile1);
+  const int s2 = startSignal(framer2, a.ChanFile2);
   if (s1 != 0 || s2 != 0) return kStatusFailed;
 
   sLagEstimRun run(a.CrossCorrelWinLen, a.MaxShift, a.CrossCorrelMin);

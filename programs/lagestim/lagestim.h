@@ -51,7 +51,9 @@ struct sLagEstimRun {
 };
 
 // The program. 1 after the histogram; -1 after the usage line, bad window
-// settings, or a signal file that cannot be started (no histogram then).
+// settings, or a signal file that cannot be started (no histogram then; a file
+// that cannot be opened or whose header is refused gets "ERROR lagestim      63,
+// can't open signal file: <name>" below the reader's report).
 int LagEstimMain(int argc, char** argv);
 
 #endif  // LAGESTIM_H

@@ -14,6 +14,7 @@ static const SOlderBuild kBuild = {
               .NrOpen = {2204, 2206, 2208, 2210},
               .NrResult = {2440, 2442, 2444},
               .NrFiles = {2436, 2446},
+              .NrWindows = {2226, 2448},
               .Usage = kOlderUsage,
               .NoPZMText = "ERROR: atleast one PZM-file is requiered for this version\n",
               .AcceptSkip = false},

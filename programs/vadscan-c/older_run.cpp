@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "correl.h"
+#include "correl_windows.h"
 #include "dbg_mess.h"
 #include "detect.h"
 #include "framer.h"
@@ -214,7 +215,7 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
   if (ReadOlderSettings(run, build) != 0) return -1;
   InitOlderComponents(run);
   if (CheckOlderModels(run, argv, build) != 0) return -1;
-  if (StartOhrwerkAll(run) != 0) {
+  if (StartOhrwerkAll(run, build.Setup) != 0) {
     std::fputs("ERROR: Could not start acoustic preprocessing of all channels!\n", stderr);
     return -1;
   }
@@ -243,6 +244,9 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
   if (GetVocSelAndEnergy(run, s.NormSpecialFeatChan, s.NormSpecialFeatMix, s.NormSpecialFeatChanPerc,
                          s.UseMaxToNormLoud, makeStep(run)) != 0)
     return -1;
+  // Only now is the run as long as its shortest signal, which tells the windows
+  // every signal holds.
+  if (CheckCorrelationWindows(run, 0, count, build.Setup.Module, build.Setup.NrWindows[1]) != 0) return -1;
   runOlderStages(run);
   if (EndOfRun(run, build.Setup) != 0) return -1;
   return CommitResults(build.Setup.Module, build.Setup.NrFiles[1]);

@@ -13,6 +13,7 @@ static const SOlderBuild kBuild = {
               .NrOpen = {2149, 2151, 2153, 2155},
               .NrResult = {2385, 2387, 2389},
               .NrFiles = {2381, 2391},
+              .NrWindows = {2171, 2393},
               .Usage = kOlderUsage,
               .NoPZMText = "ERROR: atleast one PZM-file is requiered for this version\n",
               .AcceptSkip = false},

@@ -25,7 +25,7 @@ const char kVadScanUsage[] =
     "<pzmfileN> <nrpzm> [skip=skipframes]\n";
 
 const SVadScanSetupForm kVadScanSetupForm = {
-    kModule, {3492, 3494, 3496, 3498}, {3736, 3738, 3740}, {3732, 3748}, kVadScanUsage,
+    kModule, {3492, 3494, 3496, 3498}, {3736, 3738, 3740}, {3732, 3748}, {3750, 3852}, kVadScanUsage,
     "ERROR: at least one PZM-file is required for this version\n", true};
 
 // Window buffers step by one frame.
@@ -235,16 +235,30 @@ void EndComponentSetUp(sVadScanRun& run) {
   // ERROR lines of missing keys).
   const int shift = n > 0 ? run.Ohrwerk[0]->getSampleShift() : 0;
   const float preemph = n > 0 ? run.Ohrwerk[0]->getPreemphase() : 0.0f;
+  // The window buffers read each signal as its front-end does. The key is read
+  // again without a message: had it been missing, building the front-ends on
+  // no device would have ended the run.
+  const CParString device("Ohrwerk.Device", run.chanfp, "???");
   run.Framer.assign(size_t(n + m), nullptr);
   for (int k = 0; k < n + m; ++k) {
     run.Framer[size_t(k)] =
-        new CFramerBuffer(kFramerBlockLen, unsigned(run.Set.CorrelationWinLen), "FileNIST", shift, preemph);
+        new CFramerBuffer(kFramerBlockLen, unsigned(run.Set.CorrelationWinLen), device.Par, shift, preemph);
   }
   std::fputs("... DONE\n\n", stderr);
   ClearNoneLabels(run.Set);
 }
 
-int StartOhrwerkAll(sVadScanRun& run) {
+int StartOhrwerkAll(sVadScanRun& run) { return StartOhrwerkAll(run, kVadScanSetupForm); }
+
+// Starts window buffer k on name at skew bytes; -1 after the line naming it.
+static int startWindowBuffer(sVadScanRun& run, const SVadScanSetupForm& form, int k, const char* name, int skew) {
+  if (run.Framer[size_t(k)]->startBuf(name, skew) == 0) return 0;
+  // The correlation pass would find it empty and measure nothing.
+  DbgError(form.Module, form.NrWindows[0], "can't start correlation window buffer on:", name);
+  return -1;
+}
+
+int StartOhrwerkAll(sVadScanRun& run, const SVadScanSetupForm& form) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   const int started = StartChannelsAndMix(
@@ -262,16 +276,14 @@ int StartOhrwerkAll(sVadScanRun& run) {
       std::fprintf(stderr, "Can't open pzmfile '%s'\n", name);
       return -1;
     }
-    // A window buffer that cannot start only matters to the correlation pass,
-    // which finds it empty.
-    (void)run.Framer[size_t(n + p)]->startBuf(name, run.ByteSkipPZM[size_t(p)]);
+    if (startWindowBuffer(run, form, n + p, name, run.ByteSkipPZM[size_t(p)]) != 0) return -1;
   }
   std::fputs("... DONE\n\n", stderr);
 
   std::fprintf(stderr, "Start FramerBuffer of all %d channels ... \n", n);
   for (int i = 0; i < n; ++i) {
     std::fprintf(stderr, "... %d\n", i);
-    (void)run.Framer[size_t(i)]->startBuf(run.ChanFile[size_t(i)].c_str(), run.ByteSkip[size_t(i)]);
+    if (startWindowBuffer(run, form, i, run.ChanFile[size_t(i)].c_str(), run.ByteSkip[size_t(i)]) != 0) return -1;
   }
   std::fputs("... DONE\n\n", stderr);
   return 0;

@@ -26,6 +26,7 @@ struct SVadScanSetupForm {
   int NrOpen[4];       // the four parameter files, in argument order
   int NrResult[3];     // a per-channel result file, the global file, the report
   int NrFiles[2];      // an output named as another file of the run; a result not written
+  int NrWindows[2];    // a window buffer that cannot start; correlation windows a signal must hold, missing
   const char* Usage;
   const char* NoPZMText;
   bool AcceptSkip;
@@ -87,15 +88,19 @@ int CheckSettings(const sVadScanRun& run, const char* module);
 void InitOhrwerkAndVocSel(sVadScanRun& run);
 
 // The end of the component set-up, after the front-ends exist: a window buffer
-// for every channel and table microphone (the sample settings of the first
-// channel's front-end, windows of Tools.CorrelationWinLen), "... DONE", then a
-// "NONE" speech or silence label replaced by "".
+// for every channel and table microphone (the device and sample settings of
+// the first channel's front-end, windows of Tools.CorrelationWinLen), "...
+// DONE", then a "NONE" speech or silence label replaced by "".
 void EndComponentSetUp(sVadScanRun& run);
 
 // Starts every channel front-end at its skew, the mix at 0, every table
 // microphone front-end and window buffer, then every channel window buffer.
-// 0, or -1 after the line of the first front-end that cannot be started.
+// 0, or -1 after the line of the first front-end that cannot be started, or
+// after "ERROR <module> <NrWindows[0]>, can't start correlation window buffer
+// on: <file>" for the first window buffer that cannot (below the reader's or
+// the buffer's own report).
 int StartOhrwerkAll(sVadScanRun& run);
+int StartOhrwerkAll(sVadScanRun& run, const SVadScanSetupForm& form);
 
 // Starts both detectors of every channel on "<channel file>.apost", then the mix
 // detector. 0, or -1 after the line of the first posterior file that fails.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "correl.h"
+#include "correl_windows.h"
+#include "setup.h"
 #include "transcript.h"
 #include "vocsel.h"
 
@@ -262,8 +264,13 @@ int RunTableStagesAndResults(sVadScanRun& run) {
   const bool pzmWanted = s.CorrelationToPZMMin != 0.0f;
   if (crosstalkWanted || pzmWanted) {
     int count = 0;
-    GetCorrelationsOnOverlapsAndSpeech(run, count, s.CorrelationWinLen, truncToInt(s.CorrelationShift),
-                                       stageReads(run, pzmWanted, crosstalkWanted));
+    // A signal that ends early leaves its last rows unmeasured; one that could
+    // not be read fails the run.
+    if (GetCorrelationsOnOverlapsAndSpeech(run, count, s.CorrelationWinLen, truncToInt(s.CorrelationShift),
+                                           stageReads(run, pzmWanted, crosstalkWanted)) != 0 &&
+        CheckCorrelationWindows(run, CorrelationLeadingRows(s.CorrelationWinLen), count, kVadScanSetupForm.Module,
+                                kVadScanSetupForm.NrWindows[1]) != 0)
+      return -1;
     if (s.CtrlOutput) {
       std::fputs("Correlations\n", stderr);
       PrintCorrelationArray(run, stderr, count);

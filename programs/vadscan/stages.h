@@ -53,7 +53,9 @@ void SmoothAndCorrectEnergies(sVadScanRun& run, void (*printFlags)(sVadScanRun&,
 // intermediate transcripts "<OutName>-*.trs", median smoothing, results and footers,
 // with the Tools.Ctrl.Output dumps between the steps. Reads run.Set, the tables and
 // run.Framer; leaves every stream open (the caller closes them). 0, or -1 when an
-// intermediate transcript could not be written (after its ERROR line; the run goes on).
+// intermediate transcript could not be written (after its ERROR line; the run goes on),
+// or at once when the correlation pass could not read the windows its signals hold
+// (CheckCorrelationWindows).
 int RunTableStagesAndResults(sVadScanRun& run);
 
 #endif  // VADSCAN_STAGES_H

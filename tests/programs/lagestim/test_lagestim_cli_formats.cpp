@@ -26,7 +26,7 @@ TEST(LagEstimCliFormats, OtherSampleFormatsAreRefusedAndByteOrderIsRead) {
     vadtest::writeFile(b, soxhdr::sphereHeader(*c.Hdr) + big);
     const vadtest::RunResult r = vadtest::runProgram(bin, {a, b, "400", "160", "20"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, std::string(c.Line) + b + "\n");
+    EXPECT_EQ(r.err, std::string(c.Line) + b + "\nERROR lagestim      63, can't open signal file: " + b + "\n");
     EXPECT_EQ(r.out, "");
   }
   vadtest::writeFile(b, soxhdr::sphereHeader(soxhdr::kSphereLE, long(sig.size())) +

@@ -40,6 +40,7 @@ std::string readStream(FILE* fp) {
 
 SOlderBuild testBuild(const char* module, bool readsManualMinmax) {
   return {.Setup = {.Module = module, .NrOpen = {1, 2, 3, 4}, .NrResult = {5, 6, 7}, .NrFiles = {11, 12},
+                    .NrWindows = {13, 14},
                     .Usage = kOlderUsage, .NoPZMText = "pzm\n", .AcceptSkip = false},
           .ReadsManualMinmax = readsManualMinmax,
           .NrModel = {.First = 8, .Second = 9, .Mix = 10}};

@@ -485,22 +485,50 @@ TEST(RunTableStagesAndResults, DefaultsWriteEveryFileAndDumpsInOrder) {
   EXPECT_EQ(err.find("Correlations\n"), std::string::npos);
 }
 
-TEST(RunTableStagesAndResults, CorrelationPassEndingEarlyLetsTheRunGoOn) {
-  sVadScanRun run = makeRun(2, 6, 1);  // no window buffers at all
-  for (int f = 1; f < 5; ++f) run.SpeechFlag(f, 0) = run.SpeechFlag(f, 1) = S;
-  run.Set.CorrelationThres = 0.5f;
-  run.Set.CorrelationToPZMMin = 0.3f;
-  run.Set.OutputMode = XML_MULT;
-  RunFiles files;
-  files.open(run);
-  PrintHeader(run, XML_MULT);
-  std::string err = captureStderr([&] { EXPECT_EQ(RunTableStagesAndResults(run), 0); });
-  files.close(run);
-  EXPECT_NE(err.find("ERROR vadscan-multiwav-mix-norm-pzm-correl-pfile 3850, window data ended before the last "
-                     "frame: 0 of 4 frames measured\n"),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("Use correlation-median per spurt"), std::string::npos);
-  EXPECT_NE(err.find("Use correlation-mean per spurt"), std::string::npos);
-  EXPECT_EQ(vadtest::readFile(files.out).substr(0, std::string(kEmptyMultiHead).size()), kEmptyMultiHead);
+TEST(RunTableStagesAndResults, CorrelationPassEndingEarlyGoesOnOnlyPastTheWindowsTheSignalsHold) {
+  // No window buffers at all: the pass reads no window. Six frames of every
+  // signal hold 4 windows of 768 samples (frames 2 .. 5), which must be
+  // measured; none of 1300 samples (10 blocks of ring, 8 in 4 requests).
+  struct Case {
+    int WinLen;
+    int status;
+    std::string lines;  // the pass's line, then the refusal
+  } cases[] = {
+      {768, -1,
+       "ERROR vadscan-multiwav-mix-norm-pzm-correl-pfile 3850, window data ended before the last frame: 0 of 4 "
+       "frames measured\n"
+       "ERROR vadscan-multiwav-mix-norm-pzm-correl-pfile 3852, can't read correlation windows from: c0.sph (0 of 4 "
+       "frames measured)\n"},
+      {1300, 0,
+       "ERROR vadscan-multiwav-mix-norm-pzm-correl-pfile 3850, window data ended before the last frame: 0 of 2 "
+       "frames measured\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.WinLen);
+    sVadScanRun run = makeRun(2, 6, 1);
+    run.ChanFile = {"c0.sph", "c1.sph"};
+    run.PZMFile = {"p.sph"};
+    for (int f = 1; f < 5; ++f) run.SpeechFlag(f, 0) = run.SpeechFlag(f, 1) = S;
+    run.Set.CorrelationThres = 0.5f;
+    run.Set.CorrelationToPZMMin = 0.3f;
+    run.Set.CorrelationWinLen = c.WinLen;
+    run.Set.OutputMode = XML_MULT;
+    RunFiles files;
+    files.open(run);
+    PrintHeader(run, XML_MULT);
+    std::string err = captureStderr([&] { EXPECT_EQ(RunTableStagesAndResults(run), c.status); });
+    files.close(run);
+    EXPECT_NE(err.find("Calculate crosscorrelation between indiv. channels and pzm signals (only for speech "
+                       "segments) ...\n" + c.lines),
+              std::string::npos)
+        << err;
+    // A refused pass ends the stages at once; one past the signals' windows goes on.
+    const bool on = c.status == 0;
+    EXPECT_EQ(err.find("Use correlation-median per spurt") != std::string::npos, on);
+    EXPECT_EQ(err.find("Use correlation-mean per spurt") != std::string::npos, on);
+    EXPECT_EQ(err.find("Smoothing OverlapInfo") != std::string::npos, on);
+    if (on) {
+      EXPECT_EQ(vadtest::readFile(files.out).substr(0, std::string(kEmptyMultiHead).size()), kEmptyMultiHead);
+    }
+  }
 }
