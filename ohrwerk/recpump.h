@@ -96,7 +96,9 @@ class CSigInputRecpump : public CSigInput {
   // signalled readiness; ends the process otherwise (FATAL siginput 301: no
   // pipe; 340: no ready signal within 11 tests, about 11 s, or at once when
   // the recorder ends before it is ready, as after a failed fork or a failed
-  // execution, the child reporting 330).
+  // execution, the child reporting 330). While it waits, SIGCHLD has a handler
+  // that does nothing but cut the wait's sleep short; the disposition from
+  // before is put back when it returns.
   explicit CSigInputRecpump(unsigned blockSize, unsigned long frqSample = 16000);
   // The same with another program in place of "recpump" (found through PATH,
   // given the same two arguments); for tests.

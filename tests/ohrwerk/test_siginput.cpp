@@ -603,7 +603,8 @@ TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
        pre + "375, 'CSigInputFileNIST' startRead: sample_coding given twice, as pcm and as ulaw, in: "},
       {"rate twice", with({{"sample_rate -i 8000", "sample_rate -i 8000\nsample_rate -i 16000"}}),
        pre + "375, 'CSigInputFileNIST' startRead: sample_rate given twice, as 8000 and as 16000, in: "},
-      {"byte format twice", with({{"sample_byte_format -s2 10", "sample_byte_format -s2 10\nsample_byte_format -s2 01"}}),
+      {"byte format twice",
+       with({{"sample_byte_format -s2 10", "sample_byte_format -s2 10\nsample_byte_format -s2 01"}}),
        pre + "375, 'CSigInputFileNIST' startRead: sample_byte_format given twice, as 10 and as 01, in: "},
       // a key named in another line's text is not a key line
       {"comment naming keys", with({{chans.c_str(), "channel_count -i 1\n; channel_count -i 2, sample_n_bytes -i 3"}}),
