@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +17,11 @@
 
 static const char* const kModule = "siginput";
 
-bool recpumpWaitReady(const CSigRecpumpReady& ready, int tests, unsigned (*sleeper)(unsigned)) {
+bool recpumpWaitReady(const CSigRecpumpReady& ready, int tests, unsigned (*sleeper)(unsigned),
+                      const std::function<bool()>& ended) {
   for (int i = 0; i < tests; ++i) {
     if (ready.testADC()) return true;
+    if (ended && ended()) return false;
     sleeper(1);
   }
   return ready.testADC() != 0;
@@ -159,6 +162,9 @@ void CSigInputRecpump::launch(const char* program) {
   // Neither end may leak into other programs this process starts.
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  // A recorder that ends before it is ready (it refused to run, or could not
+  // be executed) is noticed at once: its SIGCHLD cuts the wait's sleep short.
+  Interrupt_handler childEnd(SIGCHLD);
   char perRequest[24];
   char rate[24];
   std::snprintf(perRequest, sizeof perRequest, "%d", int(BlockSize * BlocksPerRequest));
@@ -199,11 +205,22 @@ void CSigInputRecpump::launch(const char* program) {
     }
     if (pid > 0) addRecorder(pid);
   }
-  // A failed fork leaves no child: the wait below then runs out.
   ChildPid = pid > 0 ? pid : -1;
-  if (!recpumpWaitReady(Ready, kReadyTests, sleepSeconds)) {
+  // A failed fork leaves no child, which counts as one that has ended. A child
+  // found ended is reaped here and leaves the list, so nothing signals its
+  // process id again.
+  bool reaped = false;
+  auto ended = [&]() {
+    if (ChildPid <= 0) return true;
+    CTermBlock block;
+    const pid_t r = ::waitpid(ChildPid, nullptr, WNOHANG);
+    reaped = r == ChildPid || (r < 0 && errno == ECHILD);
+    if (reaped) removeRecorder(ChildPid);
+    return reaped;
+  };
+  if (!recpumpWaitReady(Ready, kReadyTests, sleepSeconds, ended)) {
     // A recorder that never got ready is not left running behind us.
-    {
+    if (!reaped) {
       CTermBlock block;
       removeRecorder(ChildPid);
       killChild(ChildPid);

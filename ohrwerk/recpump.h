@@ -33,6 +33,7 @@
 #define RECPUMP_H
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 #include "interrupt.h"
@@ -66,8 +67,11 @@ class CSigRecpumpEnd : public Interrupt_handler {
 // sleeping one second (sleeper(1)) after each test that finds it unset, and
 // tests once more after the last sleep (a signal cuts a sleep short). true as
 // soon as the flag is found set: at once without sleeping when it is set
-// already; false after tests sleeps. The live input passes 11 and ::sleep.
-bool recpumpWaitReady(const CSigRecpumpReady& ready, int tests, unsigned (*sleeper)(unsigned));
+// already; false after tests sleeps, or as soon as ended (when given, asked
+// after each test that finds the flag unset) says the recorder has ended.
+// The live input passes 11, ::sleep and a look at its child.
+bool recpumpWaitReady(const CSigRecpumpReady& ready, int tests, unsigned (*sleeper)(unsigned),
+                      const std::function<bool()>& ended = {});
 
 // A terminating signal while recorders live: every recorder of this process
 // is killed and reaped, then the process ends as the signal's default does
@@ -90,8 +94,11 @@ class CSigInputRecpump : public CSigInput {
   // reported by getFrqSamp() from construction on (also while idle).
   // Two blocks per request. Starts "recpump" and returns only when it has
   // signalled readiness; ends the process otherwise (FATAL siginput 301: no
-  // pipe; 340: no ready signal within 11 tests, about 11 s, which also follows
-  // a failed fork or a failed execution, the child reporting 330).
+  // pipe; 340: no ready signal within 11 tests, about 11 s, or at once when
+  // the recorder ends before it is ready, as after a failed fork or a failed
+  // execution, the child reporting 330). While it waits, SIGCHLD has a handler
+  // that does nothing but cut the wait's sleep short; the disposition from
+  // before is put back when it returns.
   explicit CSigInputRecpump(unsigned blockSize, unsigned long frqSample = 16000);
   // The same with another program in place of "recpump" (found through PATH,
   // given the same two arguments); for tests.

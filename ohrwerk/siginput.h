@@ -124,16 +124,21 @@ class CSigInputFileILS : public CSigInput {
 // NIST SPHERE reader: text header; samples 16-bit big-endian, or little-endian
 // when "sample_byte_format" is "01". Only 16-bit linear mono files are read: a
 // header that names a format key with another value is refused; a key left out
-// counts as the wanted value.
+// counts as the wanted value. A header line gives a key its value when the key
+// is the line's first word ("key type value"); a key named elsewhere in a line
+// is not read. Each start reads its header afresh.
 class CSigInputFileNIST : public CSigInput {
  public:
   explicit CSigInputFileNIST(unsigned blockSize);  // 2 blocks per request
   ~CSigInputFileNIST() override;
   // name must be a file (no standard input). Samples begin at HeaderSize + offset,
   // which must lie within the file and after the header text. A parsed header is
-  // refused, in this order, for a "sample_coding" other than "pcm" (ERROR 371), a
-  // "sample_n_bytes" other than 2 (ERROR 372) or a "channel_count" other than 1
-  // (ERROR 373); each line names the key, the value found, the one wanted and the file.
+  // refused, in this order, for a key given twice with different values (ERROR
+  // 375, naming both), a "sample_coding" other than "pcm" (ERROR 371), a
+  // "sample_n_bytes" other than 2 (ERROR 372), a "channel_count" other than 1
+  // (ERROR 373), or a "sample_count", "sample_rate" or "sample_sig_bits" that is
+  // negative or beyond an int (ERROR 374); each line names the key, the value
+  // found (a number beyond an int as written), the one wanted and the file.
   int startRead(const char* name, int offset) override;
   int stopRead(EStopMode mode) override;
   int sigReadBlock(short* buf) override;
@@ -161,12 +166,14 @@ class CSigInputFileNIST : public CSigInput {
   static const int kWantedChannels = 1;
 
  private:
-  // Parses the header of the open text stream into the members; 0 or -1.
-  // *textEnd: bytes consumed up to and including the "end_head" line.
-  int readHeader(void* stream, long* textEnd);
-  // 0 when the header names no format other than the one read; else -1 after
-  // the report naming the first key that differs and the file name.
-  int checkFormat(const char* name) const;
+  struct SHeaderKeys;  // one header's key values as written (siginput_nist.cpp)
+  // Parses the header of the open text stream of file name into the members;
+  // 0, or -1 after the report. *textEnd: bytes consumed up to and including the
+  // "end_head" line.
+  int readHeader(void* stream, const char* name, long* textEnd);
+  // The members from keys, checked as startRead says; 0, or -1 after the report
+  // naming the first key refused and the file name.
+  int takeKeys(const SHeaderKeys& keys, const char* name);
 
   int HeaderSize;
   int SampleNBytes;
@@ -176,7 +183,6 @@ class CSigInputFileNIST : public CSigInput {
   char SampleCoding[kMaxTextLen + 1];
   char SampleByteFormat[kMaxTextLen + 1];
   int SampleRate;
-  unsigned FormatKeys;  // format keys the last header named, as bits (siginput_nist.cpp)
 };
 
 // Sun audio file header: six unsigned big-endian 32-bit numbers.

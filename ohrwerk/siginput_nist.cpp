@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dbg_mess.h"
 
@@ -18,14 +21,27 @@ namespace {
 
 const int kLineLen = 255;  // a header line holds up to 254 characters
 
-// Bits of FormatKeys: the format keys a header named.
-const unsigned kKeyCoding = 1u, kKeyNBytes = 2u, kKeyChannels = 4u;
+// The keys taken from a header.
+enum EKey {
+  kChannelCount,
+  kSampleCoding,
+  kSampleCount,
+  kSampleRate,
+  kSampleNBytes,
+  kSampleSigBits,
+  kSampleByteFormat,
+  kKeyAnz
+};
+const char* const kKeyName[kKeyAnz] = {"channel_count",  "sample_coding",   "sample_count",      "sample_rate",
+                                       "sample_n_bytes", "sample_sig_bits", "sample_byte_format"};
 
-// Copies the third blank-separated token of line (key, type, value) into out,
-// cut to outLen - 1 characters; "" when the line has no value.
-void headerValue(const char* line, char* out, int outLen) {
+bool isTextKey(int key) { return key == kSampleCoding || key == kSampleByteFormat; }
+
+// Copies blank-separated token `index` (from 0) of line into out, cut to
+// outLen - 1 characters; "" when the line has fewer tokens.
+void lineToken(const char* line, int index, char* out, int outLen) {
   const char* p = line;
-  for (int token = 0; token < 2; ++token) {
+  for (int token = 0; token < index; ++token) {
     while (*p == ' ' || *p == '\t') ++p;
     while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
   }
@@ -37,13 +53,71 @@ void headerValue(const char* line, char* out, int outLen) {
   out[n] = '\0';
 }
 
-int headerInt(const char* line) {
-  char value[kLineLen];
-  headerValue(line, value, kLineLen);
-  return std::atoi(value);
+// The key a line gives a value (its first word, "key type value"), or kKeyAnz.
+// A key named elsewhere in a line (a comment, another key's value) is none.
+int lineKey(const char* line) {
+  char word[kLineLen];
+  lineToken(line, 0, word, kLineLen);
+  for (int k = 0; k < kKeyAnz; ++k)
+    if (std::strcmp(word, kKeyName[k]) == 0) return k;
+  return kKeyAnz;
+}
+
+// The number text begins with, read as atoi reads it (white space, a sign,
+// then digits up to the first other character; 0 without digits), into *out.
+// false when it does not fit an int: such a value is never cut to fit.
+bool leadingInt(const char* text, int* out) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  long long v = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > (long long)INT_MAX + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) return false;
+  *out = int(v);
+  return true;
+}
+
+// Two values of key are the same: equal numbers for a number key, else equal text.
+bool sameValue(int key, const char* a, const char* b) {
+  int x = 0, y = 0;
+  if (!isTextKey(key) && leadingInt(a, &x) && leadingInt(b, &y)) return x == y;
+  return std::strcmp(a, b) == 0;
+}
+
+// A count, rate or bit count into *out: 0 when the key is missing; false when
+// the value is negative or beyond an int.
+bool countValue(bool seen, const char* value, int* out) {
+  *out = 0;
+  return !seen || (leadingInt(value, out) && *out >= 0);
+}
+
+// A number value as a report shows it: the int it reads as, or the text as
+// written when it does not fit (never the int it would wrap to).
+std::string shownInt(const char* value) {
+  int v = 0;
+  return leadingInt(value, &v) ? std::to_string(v) : std::string(value);
+}
+
+// value into out, cut to CSigInputFileNIST::kMaxTextLen characters.
+void cutText(const char* value, char* out) {
+  const size_t n = strnlen(value, CSigInputFileNIST::kMaxTextLen);
+  std::memcpy(out, value, n);
+  out[n] = '\0';
 }
 
 }  // namespace
+
+// The values one header gives its keys, as written. Made afresh for every
+// header, so that nothing of a header read before counts for the next.
+struct CSigInputFileNIST::SHeaderKeys {
+  bool Seen[kKeyAnz] = {};
+  char Value[kKeyAnz][kLineLen] = {};
+};
 
 CSigInputFileNIST::CSigInputFileNIST(unsigned blockSize)
     : CSigInput(blockSize, 2),
@@ -52,8 +126,7 @@ CSigInputFileNIST::CSigInputFileNIST(unsigned blockSize)
       ChannelCount(0),
       SampleCount(0),
       SampleSigBits(0),
-      SampleRate(0),
-      FormatKeys(0) {
+      SampleRate(0) {
   SampleCoding[0] = '\0';
   SampleByteFormat[0] = '\0';
 }
@@ -62,13 +135,13 @@ CSigInputFileNIST::~CSigInputFileNIST() {
   if (FileDes >= 0) ::close(FileDes);
 }
 
-int CSigInputFileNIST::readHeader(void* stream, long* textEnd) {
+int CSigInputFileNIST::readHeader(void* stream, const char* name, long* textEnd) {
   FILE* f = static_cast<FILE*>(stream);
   char line[kLineLen];
   HeaderSize = -1;  // stays -1 when line 2 holds no number
   SampleNBytes = ChannelCount = SampleCount = SampleSigBits = SampleRate = 0;
   SampleCoding[0] = SampleByteFormat[0] = '\0';
-  FormatKeys = 0;
+  SHeaderKeys keys;
   if (!std::fgets(line, kLineLen, f)) {
     std::fprintf(stderr, "'CSigInputFileNIST::readHeader: can't read first line of file\n");
     return -1;
@@ -89,48 +162,55 @@ int CSigInputFileNIST::readHeader(void* stream, long* textEnd) {
       size_t n = std::strlen(line);
       while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
       if (std::strcmp(line, "end_head") == 0) break;
-      // The first key found anywhere in the line decides, in this order.
-      if (std::strstr(line, "channel_count")) {
-        ChannelCount = headerInt(line);
-        FormatKeys |= kKeyChannels;
-      } else if (std::strstr(line, "sample_coding")) {
-        headerValue(line, SampleCoding, kMaxTextLen + 1);
-        FormatKeys |= kKeyCoding;
-      } else if (std::strstr(line, "sample_count")) {
-        SampleCount = headerInt(line);
-      } else if (std::strstr(line, "sample_rate")) {
-        SampleRate = headerInt(line);
-      } else if (std::strstr(line, "sample_n_bytes")) {
-        SampleNBytes = headerInt(line);
-        FormatKeys |= kKeyNBytes;
-      } else if (std::strstr(line, "sample_sig_bits")) {
-        SampleSigBits = headerInt(line);
-      } else if (std::strstr(line, "sample_byte_format")) {
-        headerValue(line, SampleByteFormat, kMaxTextLen + 1);
+      const int key = lineKey(line);
+      if (key == kKeyAnz) continue;
+      char value[kLineLen];
+      lineToken(line, 2, value, kLineLen);
+      if (keys.Seen[key] && !sameValue(key, keys.Value[key], value)) {
+        // Which of the two the writer meant cannot be told.
+        DbgErrorF(kModule, 375, "'CSigInputFileNIST' startRead:", "%s given twice, as %s and as %s, in: %s\n",
+                  kKeyName[key], keys.Value[key], value, name);
+        return -1;
       }
+      if (!keys.Seen[key]) std::memcpy(keys.Value[key], value, sizeof value);
+      keys.Seen[key] = true;
     }
   }
   *textEnd = std::ftell(f);
-  return 0;
+  return takeKeys(keys, name);
 }
 
-int CSigInputFileNIST::checkFormat(const char* name) const {
+int CSigInputFileNIST::takeKeys(const SHeaderKeys& keys, const char* name) {
   // Samples of another coding, width or channel count would be read as 16-bit
-  // mono all the same, giving a wrong result instead of a refusal.
-  if ((FormatKeys & kKeyCoding) && std::strcmp(SampleCoding, kWantedCoding) != 0) {
+  // mono all the same, giving a wrong result instead of a refusal. A key left
+  // out counts as the wanted value.
+  cutText(keys.Value[kSampleCoding], SampleCoding);
+  cutText(keys.Value[kSampleByteFormat], SampleByteFormat);
+  if (keys.Seen[kSampleCoding] && std::strcmp(SampleCoding, kWantedCoding) != 0) {
     DbgErrorF(kModule, 371, "'CSigInputFileNIST' startRead: sample_coding", "%s, wanted %s, in: %s\n", SampleCoding,
               kWantedCoding, name);
     return -1;
   }
-  if ((FormatKeys & kKeyNBytes) && SampleNBytes != kWantedNBytes) {
-    DbgErrorF(kModule, 372, "'CSigInputFileNIST' startRead: sample_n_bytes", "%d, wanted %d, in: %s\n", SampleNBytes,
-              kWantedNBytes, name);
+  if (keys.Seen[kSampleNBytes] && (!leadingInt(keys.Value[kSampleNBytes], &SampleNBytes) ||
+                                   SampleNBytes != kWantedNBytes)) {
+    DbgErrorF(kModule, 372, "'CSigInputFileNIST' startRead: sample_n_bytes", "%s, wanted %d, in: %s\n",
+              shownInt(keys.Value[kSampleNBytes]).c_str(), kWantedNBytes, name);
     return -1;
   }
-  if ((FormatKeys & kKeyChannels) && ChannelCount != kWantedChannels) {
-    DbgErrorF(kModule, 373, "'CSigInputFileNIST' startRead: channel_count", "%d, wanted %d, in: %s\n", ChannelCount,
-              kWantedChannels, name);
+  if (keys.Seen[kChannelCount] && (!leadingInt(keys.Value[kChannelCount], &ChannelCount) ||
+                                   ChannelCount != kWantedChannels)) {
+    DbgErrorF(kModule, 373, "'CSigInputFileNIST' startRead: channel_count", "%s, wanted %d, in: %s\n",
+              shownInt(keys.Value[kChannelCount]).c_str(), kWantedChannels, name);
     return -1;
+  }
+  const int counts[] = {kSampleCount, kSampleRate, kSampleSigBits};
+  int* const into[] = {&SampleCount, &SampleRate, &SampleSigBits};
+  for (int i = 0; i < 3; ++i) {
+    if (!countValue(keys.Seen[counts[i]], keys.Value[counts[i]], into[i])) {
+      DbgErrorF(kModule, 374, "'CSigInputFileNIST' startRead:", "%s %s, out of range, in: %s\n", kKeyName[counts[i]],
+                keys.Value[counts[i]], name);
+      return -1;
+    }
   }
   return 0;
 }
@@ -144,9 +224,9 @@ int CSigInputFileNIST::startRead(const char* name, int offset) {
     return -1;
   }
   long textEnd = 0;
-  int rc = readHeader(f, &textEnd);
+  int rc = readHeader(f, name, &textEnd);
   std::fclose(f);
-  if (rc != 0 || checkFormat(name) != 0) return -1;
+  if (rc != 0) return -1;
   FileDes = openRead(name, false);
   if (FileDes < 0) {
     DbgErrorSys(kModule, 356, "'CSigInputFileNIST' startRead: can't open file", name);

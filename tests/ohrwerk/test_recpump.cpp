@@ -1,6 +1,7 @@
 // The live recorder input against the stand-in recorder bin/recpump: the pipe
 // and signal protocol, clears while requests are on their way, pauses, the
-// recorder's end on signals and exit, its failure reports, and the 1996
+// recorder's end on signals and exit, its failure reports (at once when it has
+// ended before it is ready), the stand-in running out of sources, and the 1996
 // preprocessor reading a file live frame for frame as it reads the file itself.
 #include "recpump.h"
 
@@ -139,6 +140,39 @@ TEST(RecpumpWait, TestsUpToElevenTimesOneSecondApart) {
   }
 }
 
+TEST(RecpumpWait, ARecorderThatHasEndedIsNotWaitedFor) {
+  struct SCase {
+    int readyAfter;  // sleeps after which the recorder signals; 0 at once, -1 never
+    int endedAfter;  // sleeps after which it has ended; -1 never
+    bool found;
+    unsigned sleeps;
+  };
+  const SCase cases[] = {
+      {-1, 0, false, 0},   // ended before the first test: no sleep at all
+      {-1, 2, false, 2},   // ended during the second second
+      {0, 0, true, 0},     // ready, then ended: ready all the same
+      {3, 5, true, 3},     // ready before it ended
+      {-1, 11, false, 11}, // ended only after the last sleep: the wait has run out
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.readyAfter) + " " + std::to_string(c.endedAfter));
+    CSigRecpumpReady ready;
+    sSleeps = 0;
+    sReadyAt = c.readyAfter > 0 ? &ready : nullptr;
+    sReadyAfter = c.readyAfter > 0 ? unsigned(c.readyAfter) : 0;
+    if (c.readyAfter == 0) ready.setADC(1);
+    unsigned asked = 0;
+    auto ended = [&] {
+      ++asked;
+      return c.endedAfter >= 0 && sSleeps >= unsigned(c.endedAfter);
+    };
+    EXPECT_EQ(recpumpWaitReady(ready, CSigInputRecpump::kReadyTests, countingSleep, ended), c.found);
+    EXPECT_EQ(sSleeps, c.sleeps);
+    EXPECT_LE(asked, c.sleeps + 1);  // once per test that found the flag unset
+    sReadyAt = nullptr;
+  }
+}
+
 TEST(RecpumpHandlers, SignalSetsTheFlagOfTheNewestHandler) {
   CSigRecpumpReady outer;
   CSigRecpumpEnd end;
@@ -242,8 +276,8 @@ TEST_F(RecpumpTest, WrongOrdersAreRefusedWithoutSignalling) {
   EXPECT_EQ(countLines(text, "USR1"), 2) << text;  // one start, one request
 }
 
-TEST_F(RecpumpTest, ClearDropsTheRequestInFlightAndRestartsTheSource) {
-  const std::vector<short> src = rawSource(10 * kRequest);
+TEST_F(RecpumpTest, ClearDropsTheRequestInFlightAndStartsTheNextSource) {
+  const std::vector<short> next = rawSources({10 * kRequest, 10 * kRequest})[1];
   CSigInputRecpump in(kBlock);
   std::vector<short> buf(kRequest);
   ASSERT_EQ(in.startRead(nullptr), 0);
@@ -254,7 +288,7 @@ TEST_F(RecpumpTest, ClearDropsTheRequestInFlightAndRestartsTheSource) {
   EXPECT_EQ(in.isStarted(), 0);
   ASSERT_EQ(in.startRead(nullptr), 0);
   ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
-  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), src.begin()));  // not the stale third
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), next.begin()));  // not the stale third
   EXPECT_EQ(in.getSampleAnz(), static_cast<unsigned long>(kRequest));
   EXPECT_EQ(countLines(waitLog("INT"), "INT"), 1);
 }
@@ -282,17 +316,17 @@ bool isRequest(const std::vector<short>& buf, const std::vector<short>& src, uns
 }
 
 TEST_F(RecpumpTest, ClearWhileARequestArrivesInPiecesDropsAllOfIt) {
-  const std::vector<short> src = rawSource(10 * kRequest);
+  const std::vector<std::vector<short>> src = rawSources({10 * kRequest, 10 * kRequest, 10 * kRequest});
   set("RECPUMP_PIECES", "100,300");  // and 240 bytes, 150 ms apart
   set("RECPUMP_PIECE_MS", "150");
   CSigInputRecpump in(kBlock);
   std::vector<short> buf(kRequest);
-  for (int pass = 0; pass < 3; ++pass) {
+  for (size_t pass = 0; pass < 3; ++pass) {
     ASSERT_EQ(in.startRead(nullptr), 0);
     ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
-    EXPECT_TRUE(isRequest(buf, src, 0)) << pass;  // not the rest of the request dropped before
+    EXPECT_TRUE(isRequest(buf, src[pass], 0)) << pass;  // not the rest of the request dropped before
     ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
-    EXPECT_TRUE(isRequest(buf, src, 1)) << pass;
+    EXPECT_TRUE(isRequest(buf, src[pass], 1)) << pass;
     // The third request is on its way, its first piece written at once.
     EXPECT_EQ(in.getPending(), 2ul * kRequest);
     EXPECT_EQ(in.stopRead(CSigInput::Clear), 0);
@@ -300,7 +334,7 @@ TEST_F(RecpumpTest, ClearWhileARequestArrivesInPiecesDropsAllOfIt) {
   }
   // Every clear came after the request it cut short was complete.
   std::string text = waitLog("clear", 3);
-  std::vector<std::string> want = {"request 3", "INT", "clear", "USR1", "start 0", "request 4"};
+  std::vector<std::string> want = {"request 3", "INT", "clear", "USR1", "start 1", "request 4"};
   size_t at = text.find("request 3\n");
   ASSERT_NE(at, std::string::npos) << text;
   std::string tail = text.substr(at);
@@ -311,14 +345,14 @@ TEST_F(RecpumpTest, ClearWhileARequestArrivesInPiecesDropsAllOfIt) {
 
 TEST_F(RecpumpTest, ClearWithTheRequestSignalStillPendingLosesNothing) {
   // A slow recorder: SIGUSR1 (the next request) is still pending with it when
-  // the reader clears. The next start begins the second source, from its
-  // first request.
-  const std::vector<std::vector<short>> src = rawSources({10 * kRequest, 10 * kRequest});
+  // the reader clears. The next start begins the next source, from its first
+  // request.
+  const std::vector<std::vector<short>> src = rawSources({10 * kRequest, 10 * kRequest, 10 * kRequest, 10 * kRequest});
   set("RECPUMP_SIGNAL_MS", "30");
   CSigInputRecpump in(kBlock);
   std::vector<short> buf(kRequest);
   for (int pass = 0; pass < 4; ++pass) {
-    const std::vector<short>& now = src[size_t(pass % 2)];
+    const std::vector<short>& now = src[size_t(pass)];
     ASSERT_EQ(in.startRead(nullptr), 0);
     ASSERT_EQ(in.sigReadBlock(buf.data()), 0);
     EXPECT_TRUE(isRequest(buf, now, 0)) << pass;
@@ -327,8 +361,7 @@ TEST_F(RecpumpTest, ClearWithTheRequestSignalStillPendingLosesNothing) {
     EXPECT_EQ(in.stopRead(CSigInput::Clear), 0);
   }
   std::string text = waitLog("clear", 4);
-  EXPECT_EQ(countLines(text, "start 0"), 2) << text;
-  EXPECT_EQ(countLines(text, "start 1"), 2) << text;
+  for (const char* start : {"start 0", "start 1", "start 2", "start 3"}) EXPECT_EQ(countLines(text, start), 1) << text;
   EXPECT_EQ(countLines(text, "USR1"), 4 * 3) << text;  // a start and two requests each
 }
 
@@ -456,14 +489,61 @@ TEST_F(RecpumpTest, RecorderNeverReadyEndsTheProcess) {
   EXPECT_EQ(r.err, "FATAL siginput     340, 'CSigInputRecpump' (parant) timeout waiting for:  recpump\n");
 }
 
-TEST_F(RecpumpTest, ProgramThatCannotRunEndsInTheTimeout) {
-  b2test::FatalResult r =
-      b2test::runToExit([] { CSigInputRecpump in(kBlock, 16000, "no-such-recorder-program"); });
+// A recorder that has ended before it is ready is not waited for: the process
+// ends well before an alarm of 5 s (the wait for readiness takes 11).
+TEST_F(RecpumpTest, ProgramThatCannotRunFailsAtOnce) {
+  b2test::FatalResult r = b2test::runToExit([] {
+    alarm(5);
+    CSigInputRecpump in(kBlock, 16000, "no-such-recorder-program");
+  });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "FATAL siginput     330, 'CSigInputRecpump' (child) can't execute prg.:  no-such-recorder-program\n"
             "FATAL siginput     340, 'CSigInputRecpump' (parant) timeout waiting for:  "
             "no-such-recorder-program\n");
+}
+
+TEST_F(RecpumpTest, RecorderThatRefusesToRunFailsAtOnce) {
+  // No source: the stand-in ends before it is ready, with its one line (whose
+  // text the stand-in's own tests pin), and the input fails at once.
+  b2test::FatalResult r = b2test::runToExit([] {
+    alarm(5);
+    CSigInputRecpump in(kBlock);
+  });
+  EXPECT_EQ(r.status, 1);
+  const size_t first = r.err.find('\n');
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.compare(0, 9, "recpump: "), 0) << r.err;
+  EXPECT_EQ(r.err.substr(first + 1),
+            "FATAL siginput     340, 'CSigInputRecpump' (parant) timeout waiting for:  recpump\n");
+}
+
+// Each source is played once: a start after the last recording ends the
+// stand-in, which says so; the input then finds the pipe ended and reads no
+// samples of a recording played before.
+TEST_F(RecpumpTest, AStartAfterTheLastSourceEndsTheRecorder) {
+  const std::vector<std::vector<short>> src = rawSources({2 * kRequest, 3 * kRequest});
+  CSigInputRecpump in(kBlock);
+  std::vector<short> buf(kRequest);
+  for (size_t pass = 0; pass < src.size(); ++pass) {
+    ASSERT_EQ(in.startRead(nullptr), 0);
+    for (unsigned r = 0; r < src[pass].size() / kRequest; ++r) {
+      ASSERT_EQ(in.sigReadBlock(buf.data()), 0) << pass << " " << r;
+      EXPECT_TRUE(isRequest(buf, src[pass], r)) << pass << " " << r;
+    }
+    EXPECT_EQ(in.sigReadBlock(buf.data()), -1);  // the padded end
+    EXPECT_EQ(in.stopRead(CSigInput::Clear), 0);
+  }
+  ASSERT_EQ(in.startRead(nullptr), 0);
+  int res = 0;
+  std::string err = vadtest::captureStderr([&] { res = in.sigReadBlock(buf.data()); });
+  EXPECT_EQ(res, -1);
+  EXPECT_EQ(err, "!Warn siginput     427, 'CSigInputRecpump' ADC process terminated during read\n");
+  std::string text = waitLog("out of sources");
+  EXPECT_EQ(countLines(text, "out of sources"), 1) << text;
+  EXPECT_EQ(countLines(text, "start 0"), 1) << text;
+  EXPECT_EQ(countLines(text, "start 1"), 1) << text;
+  EXPECT_EQ(countLines(text, "request 8"), 0) << text;  // 3 + 4 requests, the ends padded
 }
 
 // A recording too short to fill the analysis ring fails to start; the input
@@ -473,7 +553,7 @@ TEST_F(RecpumpTest, FailedStartLeavesTheInputIdleForTheNext) {
   std::string sig = Dir.file("sig.ils");
   vadtest::writeAudioFile(shortSig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(kRequest, 3));
   vadtest::writeAudioFile(sig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(20 * kRequest, 4));
-  set("RECPUMP_SOURCE", shortSig + ":" + sig);
+  set("RECPUMP_SOURCE", shortSig + ":" + sig + ":" + shortSig + ":" + sig);
   set("RECPUMP_DEVICE", "FileILS");
   FILE* fileCfg = cfgFile("file.cfg", "FileILS");
   FILE* liveCfg = cfgFile("live.cfg", "recpump");
@@ -505,7 +585,7 @@ TEST_F(RecpumpTest, LivePreprocessorReadsTheFileFrameForFrame) {
   const unsigned reads = 30;
   std::string sig = Dir.file("sig.ils");
   vadtest::writeAudioFile(sig, vadtest::AudioFormat::ILS, vadtest::makeTestSignal(reads * kRequest + 77, 9));
-  set("RECPUMP_SOURCE", sig);
+  set("RECPUMP_SOURCE", sig + ":" + sig);  // one recording per pass
   set("RECPUMP_DEVICE", "FileILS");
   FILE* fileCfg = cfgFile("file.cfg", "FileILS");
   FILE* liveCfg = cfgFile("live.cfg", "recpump");

@@ -446,28 +446,85 @@ TEST(SigInputNIST, HeaderValuesAndByteFormat) {
   }
 }
 
-TEST(SigInputNIST, FirstMatchingKeyWinsAndLongValuesAreCut) {
+TEST(SigInputNIST, KeysAreTheFirstWordOfALineAndLongValuesAreCut) {
   TempDir dir;
   const std::string longValue(80, 'x');
-  // "sample_coding" is tested before "sample_rate", so a line holding both is a
-  // coding line: the rate stays, and the coding is the line's value.
-  std::string keys = "sample_rate -i 16000\nsample_rate_and_sample_coding -s3 pcm\nsample_byte_format -s80 " +
-                     longValue + "\nchannel_count -i 1\n";
+  // A line gives a value to the key it begins with; a key named anywhere else
+  // (a comment, a word that only begins with a key, another key's value) is
+  // not read, so none of these refuses the file or changes a value.
+  std::string keys = "; channel_count -i 2 and sample_coding -s4 ulaw in the original\n"
+                     "sample_rate -i 16000\nsample_rate_and_sample_coding -s3 abc\n"
+                     "database_id -s13 channel_count\nsample_byte_format -s80 " +
+                     longValue + "\n   channel_count -i 1\n";
   std::string path = dir.file("k.sph");
   writeFile(path, nistHeader("512", keys, 512) + vadtest::sampleBytes(ramp(320), ByteOrder::Big));
   CSigInputFileNIST r(160);
-  ASSERT_EQ(r.startRead(path.c_str(), 0), 0);
+  std::string err = captureStderr([&] { ASSERT_EQ(r.startRead(path.c_str(), 0), 0); });
+  EXPECT_EQ(err, "");
   EXPECT_EQ(r.getSampleRate(), 16000);
-  EXPECT_STREQ(r.getSampleCoding(), "pcm");
+  EXPECT_STREQ(r.getSampleCoding(), "");
   EXPECT_EQ(std::string(r.getSampleByteFormat()), longValue.substr(0, 63));
-  EXPECT_EQ(r.getChannelCount(), 1);
+  EXPECT_EQ(r.getChannelCount(), 1);  // the key after leading blanks is read
   EXPECT_EQ(readAll(r), ramp(320));
-  // The same line with another value is a coding that is refused.
-  keys.replace(keys.find("-s3 pcm"), 7, "-s3 abc");
+  // The key as the first word with the comment's value is refused.
+  keys.replace(keys.find("   channel_count -i 1"), 21, "channel_count -i 2");
   writeFile(path, nistHeader("512", keys, 512) + vadtest::sampleBytes(ramp(320), ByteOrder::Big));
-  std::string err = captureStderr([&] { EXPECT_EQ(r.startRead(path.c_str(), 0), -1); });
+  err = captureStderr([&] { EXPECT_EQ(r.startRead(path.c_str(), 0), -1); });
   EXPECT_EQ(err,
-            "ERROR siginput     371, 'CSigInputFileNIST' startRead: sample_coding abc, wanted pcm, in: " + path + "\n");
+            "ERROR siginput     373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: " + path + "\n");
+}
+
+// One reader opened on headers one after the other: each start takes only what
+// its own header says (keys left out are unset, not kept from the one before),
+// and a refused header leaves nothing behind for the next.
+TEST(SigInputNIST, EachStartReadsItsHeaderAfresh) {
+  TempDir dir;
+  const std::vector<int16_t> s = ramp(640, -300, 11);
+  const std::string all = "sample_coding -s3 pcm\nsample_n_bytes -i 2\nchannel_count -i 1\nsample_count -i 640\n"
+                          "sample_byte_format -s2 01\nsample_rate -i 8000\nsample_sig_bits -i 16\n";
+  struct Step {
+    const char* what;
+    std::string keys;
+    ByteOrder stored;
+    std::string err;  // "": read; else the line before the file name
+    int rate, count, nBytes, channels, sigBits;
+    const char* coding;
+    const char* byteFormat;
+  } steps[] = {
+      {"every key", all, ByteOrder::Little, "", 8000, 640, 2, 1, 16, "pcm", "01"},
+      {"only the rate", "sample_rate -i 16000\n", ByteOrder::Big, "", 16000, 0, 0, 0, 0, "", ""},
+      {"every key again", all, ByteOrder::Little, "", 8000, 640, 2, 1, 16, "pcm", "01"},
+      {"no key", "", ByteOrder::Big, "", 0, 0, 0, 0, 0, "", ""},
+      {"refused", "sample_coding -s4 ulaw\nsample_rate -i 8000\n", ByteOrder::Big,
+       "ERROR siginput     371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: ", 0, 0, 0, 0, 0,
+       "", ""},
+      {"another rate", "sample_rate -i 11025\nsample_n_bytes -i 2\n", ByteOrder::Big, "", 11025, 0, 2, 0, 0, "", ""},
+  };
+  CSigInputFileNIST r(160);
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    // A new name each time: nothing may be taken from the file before.
+    const std::string path = dir.file("h" + std::to_string(n++) + ".sph");
+    writeFile(path, nistHeader("1024", st.keys) + vadtest::sampleBytes(s, st.stored));
+    int rc = 0;
+    std::string err = captureStderr([&] { rc = r.startRead(path.c_str(), 0); });
+    if (!st.err.empty()) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(err, st.err + path + "\n");
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(r.getFrqSamp(), unsigned(st.rate));
+    EXPECT_EQ(r.getSampleCount(), st.count);
+    EXPECT_EQ(r.getSampleNBytes(), st.nBytes);
+    EXPECT_EQ(r.getChannelCount(), st.channels);
+    EXPECT_EQ(r.getSampleSigBits(), st.sigBits);
+    EXPECT_STREQ(r.getSampleCoding(), st.coding);
+    EXPECT_STREQ(r.getSampleByteFormat(), st.byteFormat);
+    EXPECT_EQ(readAll(r), s);  // in the byte order this header names
+  }
 }
 
 TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
@@ -521,6 +578,37 @@ TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
        pre + "373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: "},
       {"no channel", with({{chans.c_str(), "channel_count -i 0"}}),
        pre + "373, 'CSigInputFileNIST' startRead: channel_count 0, wanted 1, in: "},
+      // *BAD* a number beyond its type: shown as written, never wrapped to fit
+      {"channel count 2^32 + 1", with({{chans.c_str(), "channel_count -i 4294967297"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count 4294967297, wanted 1, in: "},
+      {"channel count 1 - 2^32", with({{chans.c_str(), "channel_count -i -4294967295"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count -4294967295, wanted 1, in: "},
+      {"width 2^32 + 2", with({{width.c_str(), "sample_n_bytes -i 4294967298"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 4294967298, wanted 2, in: "},
+      {"rate 2^32 + 16000", with({{"sample_rate -i 8000", "sample_rate -i 4294983296"}}),
+       pre + "374, 'CSigInputFileNIST' startRead: sample_rate 4294983296, out of range, in: "},
+      {"rate 2^31", with({{"sample_rate -i 8000", "sample_rate -i 2147483648"}}),
+       pre + "374, 'CSigInputFileNIST' startRead: sample_rate 2147483648, out of range, in: "},
+      {"rate negative", with({{"sample_rate -i 8000", "sample_rate -i -8000"}}),
+       pre + "374, 'CSigInputFileNIST' startRead: sample_rate -8000, out of range, in: "},
+      {"count 2^32 + 4", with({{"sample_count -i 4", "sample_count -i 4294967300"}}),
+       pre + "374, 'CSigInputFileNIST' startRead: sample_count 4294967300, out of range, in: "},
+      {"bits 2^32 + 16", with({{"sample_sig_bits -i 16", "sample_sig_bits -i 4294967312"}}),
+       pre + "374, 'CSigInputFileNIST' startRead: sample_sig_bits 4294967312, out of range, in: "},
+      // *BAD* a key given twice with different values (the same value twice is read)
+      {"channel count twice, same", with({{chans.c_str(), "channel_count -i 1\nchannel_count -i 01"}}), ""},
+      {"channel count twice", with({{chans.c_str(), "channel_count -i 1\nchannel_count -i 2"}}),
+       pre + "375, 'CSigInputFileNIST' startRead: channel_count given twice, as 1 and as 2, in: "},
+      {"coding twice", with({{coding.c_str(), "sample_coding -s3 pcm\nsample_coding -s4 ulaw"}}),
+       pre + "375, 'CSigInputFileNIST' startRead: sample_coding given twice, as pcm and as ulaw, in: "},
+      {"rate twice", with({{"sample_rate -i 8000", "sample_rate -i 8000\nsample_rate -i 16000"}}),
+       pre + "375, 'CSigInputFileNIST' startRead: sample_rate given twice, as 8000 and as 16000, in: "},
+      {"byte format twice",
+       with({{"sample_byte_format -s2 10", "sample_byte_format -s2 10\nsample_byte_format -s2 01"}}),
+       pre + "375, 'CSigInputFileNIST' startRead: sample_byte_format given twice, as 10 and as 01, in: "},
+      // a key named in another line's text is not a key line
+      {"comment naming keys", with({{chans.c_str(), "channel_count -i 1\n; channel_count -i 2, sample_n_bytes -i 3"}}),
+       ""},
       // two keys broken: the first in the order coding, width, channels is named
       {"ulaw of one byte", with({{coding.c_str(), "sample_coding -s4 ulaw"}, {width.c_str(), "sample_n_bytes -i 1"}}),
        pre + "371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},

@@ -10,7 +10,10 @@
 // where it stopped), SIGINT clears (drops the position: the next start begins
 // the next source); when the source cannot fill a request, SIGUSR2 to the
 // parent, then that request padded with zeros (the reader completes it and
-// drops it); the next start begins the next source. Ends when the parent goes
+// drops it); the next start begins the next source. Each source is played
+// once: a start after the last one has been played ends the stand-in with a
+// line saying it has run out of sources (status 1), so that a recording is
+// never reported on another one's samples. Ends also when the parent goes
 // away or on SIGKILL/SIGTERM. Signals are taken one at a time, lowest number
 // first when several are pending (INT, USR1, USR2), each only after the
 // request being written is complete.
@@ -23,13 +26,13 @@
 // Environment:
 //   RECPUMP_SOURCE      samples to deliver: one file, or several separated by
 //                       ':' played one per recording (start after an end or a
-//                       clear), round and round
+//                       clear), each once
 //   RECPUMP_DEVICE      how to read the sources: FileILS (default), FileNIST,
 //                       AudioFile (the window buffer's readers), or raw
 //                       (16-bit samples in host order, no header)
 //   RECPUMP_GENERATE    yes: instead of a source, a generated signal (low
-//                       noise, a 1 kHz tone in its middle third); no or unset:
-//                       none
+//                       noise, a 1 kHz tone in its middle third), the same for
+//                       every recording; no or unset: none
 //   RECPUMP_SAMPLES     length of the generated signal (default 48000)
 //   RECPUMP_READY_MS    delay of the ready signal in ms (default 0; <0: never)
 //   RECPUMP_PIECES      e.g. "100,300": each request is written in pieces of
@@ -44,12 +47,13 @@
 //   RECPUMP_LOG         file that gets one line per signal received (USR1,
 //                       USR2, INT) and per event (pid <n>, ready, start
 //                       <source index>, request <n>, stop, clear, end, closed,
-//                       pause)
+//                       pause, out of sources)
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +67,9 @@
 #include "siginput.h"
 
 static const char kUsage[] = "usage: recpump <samples-per-request> <rate>\n";
+static const char kOutOfSources[] =
+    "recpump: out of sources: the %zu of RECPUMP_SOURCE have all been played, one per recording; "
+    "give one for each recording\n";
 static const char kNoSource[] =
     "recpump: a stand-in for the outside recording program, it records nothing: give it samples with "
     "RECPUMP_SOURCE=<file>[:<file>...] (RECPUMP_DEVICE=FileILS|FileNIST|AudioFile|raw) "
@@ -165,44 +172,86 @@ std::vector<std::string> splitAt(const std::string& text, char sep) {
   return parts;
 }
 
-}  // namespace
+// What a run is told: the command line and the environment.
+struct SRecorderSettings {
+  long PerRequest = 0;             // samples per request
+  long Rate = 0;                   // Hz
+  std::vector<std::string> Paths;  // RECPUMP_SOURCE, one per recording
+  bool Generate = false;           // RECPUMP_GENERATE=yes
+  std::string Device;              // how the sources are read
+  long Samples = 0;                // length of the generated signal
+  long ReadyMs = 0;                // <0: never ready
+  std::vector<size_t> Pieces;      // bytes of each piece of a request, the rest last
+  long PieceMs = 0;
+  long CloseAfter = -1;  // requests; <0: never
+  long SignalMs = 0;
+  long PauseAt = -1;  // request number, from 1
+  long PauseMs = 0;
+};
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
+// A positive number up to limit from text, or -1.
+long positiveArg(const char* text, long limit) {
   char* end = nullptr;
-  const long perRequest = std::strtol(argv[1], &end, 10);
-  if (!end || *end || perRequest <= 0 || perRequest > 1000000) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
-  const long rate = std::strtol(argv[2], &end, 10);
-  if (!end || *end || rate <= 0) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
-  // Where the samples come from, decided before anything else happens.
+  const long v = std::strtol(text, &end, 10);
+  return (end && !*end && v > 0 && v <= limit) ? v : -1;
+}
+
+// Where the samples come from, decided before anything else happens: true,
+// or false after the report.
+bool readSampleSource(SRecorderSettings& set) {
   const char* src = std::getenv("RECPUMP_SOURCE");
-  const std::vector<std::string> paths = src ? splitAt(src, ':') : std::vector<std::string>();
+  if (src) set.Paths = splitAt(src, ':');
   const char* gen = std::getenv("RECPUMP_GENERATE");
   const std::string generate = gen ? gen : "";
   if (!generate.empty() && generate != "yes" && generate != "no") {
     std::fprintf(stderr, "recpump: RECPUMP_GENERATE must be yes or no, not '%s'\n", generate.c_str());
-    return 1;
+    return false;
   }
-  if (generate == "yes" && !paths.empty()) {
+  set.Generate = generate == "yes";
+  if (set.Generate && !set.Paths.empty()) {
     std::fputs("recpump: RECPUMP_SOURCE and RECPUMP_GENERATE=yes given together: choose one\n", stderr);
-    return 1;
+    return false;
   }
-  if (generate != "yes" && paths.empty()) {
+  if (!set.Generate && set.Paths.empty()) {
     std::fputs(kNoSource, stderr);
+    return false;
+  }
+  const char* device = std::getenv("RECPUMP_DEVICE");
+  set.Device = device && *device ? device : "FileILS";
+  set.Samples = envLong("RECPUMP_SAMPLES", 48000);
+  return true;
+}
+
+// How the recorder paces itself (the settings that let tests play a slow or
+// failing recorder).
+void readPacing(SRecorderSettings& set) {
+  set.ReadyMs = envLong("RECPUMP_READY_MS", 0);
+  if (const char* p = std::getenv("RECPUMP_PIECES")) {
+    for (const std::string& v : splitAt(p, ','))
+      if (std::atol(v.c_str()) > 0) set.Pieces.push_back(size_t(std::atol(v.c_str())));
+  }
+  set.PieceMs = envLong("RECPUMP_PIECE_MS", 20);
+  set.CloseAfter = envLong("RECPUMP_CLOSE_AFTER", -1);
+  set.SignalMs = envLong("RECPUMP_SIGNAL_MS", 0);
+  set.PauseAt = envLong("RECPUMP_PAUSE_AT", -1);
+  set.PauseMs = envLong("RECPUMP_PAUSE_MS", 0);
+}
+
+// The settings from the command line and the environment: 0, or 1 after the
+// report (nothing else has happened then).
+int readSettings(int argc, char** argv, SRecorderSettings& set) {
+  if (argc != 3 || (set.PerRequest = positiveArg(argv[1], 1000000)) < 0 ||
+      (set.Rate = positiveArg(argv[2], LONG_MAX)) < 0) {
+    std::fputs(kUsage, stderr);
     return 1;
   }
-  if (const char* logPath = std::getenv("RECPUMP_LOG")) gLog = std::fopen(logPath, "a");
+  if (!readSampleSource(set)) return 1;
+  readPacing(set);
+  return 0;
+}
 
-  // The signals are taken synchronously: blocked here, fetched with sigtimedwait.
+// The signals of the protocol, blocked from here on and taken with sigtimedwait.
+sigset_t blockProtocolSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGUSR1);
@@ -210,117 +259,164 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGINT);
   sigprocmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  return set;
+}
 
-  std::vector<std::vector<short>> sources;
-  const char* device = std::getenv("RECPUMP_DEVICE");
-  for (const std::string& path : paths) {
-    sources.emplace_back();
-    if (!loadSource(path.c_str(), device && *device ? device : "FileILS", unsigned(perRequest), sources.back())) {
+// The samples of each recording: every source read whole, or the generated
+// signal once. false after the report naming a source that cannot be read.
+bool loadRecordings(const SRecorderSettings& set, std::vector<std::vector<short>>& out) {
+  for (const std::string& path : set.Paths) {
+    out.emplace_back();
+    if (!loadSource(path.c_str(), set.Device.c_str(), unsigned(set.PerRequest), out.back())) {
       std::fprintf(stderr, "recpump: can't read source %s\n", path.c_str());
-      return 1;
+      return false;
     }
   }
-  if (sources.empty()) sources.push_back(generated(envLong("RECPUMP_SAMPLES", 48000), rate));
+  if (out.empty()) out.push_back(generated(set.Samples, set.Rate));
+  return true;
+}
 
-  std::vector<size_t> pieces;
-  if (const char* p = std::getenv("RECPUMP_PIECES")) {
-    for (const std::string& v : splitAt(p, ','))
-      if (std::atol(v.c_str()) > 0) pieces.push_back(size_t(std::atol(v.c_str())));
+// SIGUSR1 to the parent after the ready delay, unless it is never to be ready.
+void announceReady(pid_t parent, long readyMs) {
+  if (readyMs < 0) return;
+  sleepMs(readyMs);
+  kill(parent, SIGUSR1);
+  logLine("ready");
+}
+
+// Where the recorder stands between two signals.
+struct SRecorderState {
+  size_t Which = 0;     // the recording playing
+  size_t Pos = 0;       // its next sample
+  bool Fresh = true;    // the next start begins the next recording
+  bool Played = false;  // a recording has been started
+  bool Running = false;
+  bool Closed = false;
+  long Requests = 0;  // written over the whole run
+};
+
+// A start while idle: after an end or a clear the next recording from its
+// first sample. false when there is no next one (every source played).
+bool startRecording(SRecorderState& st, size_t recordings, bool replay) {
+  if (st.Running) return true;
+  if (st.Fresh) {
+    if (st.Played) {
+      if (st.Which + 1 < recordings) {
+        ++st.Which;
+      } else if (replay) {
+        st.Which = 0;
+      } else {
+        return false;
+      }
+    }
+    st.Pos = 0;
+    st.Fresh = false;
+    st.Played = true;
   }
-  const long pieceMs = envLong("RECPUMP_PIECE_MS", 20);
-  const long closeAfter = envLong("RECPUMP_CLOSE_AFTER", -1);
-  const long signalMs = envLong("RECPUMP_SIGNAL_MS", 0);
-  const long pauseAt = envLong("RECPUMP_PAUSE_AT", -1);
-  const long pauseMs = envLong("RECPUMP_PAUSE_MS", 0);
+  st.Running = true;
+  logLine("start %ld", long(st.Which));
+  return true;
+}
 
-  const pid_t parent = getppid();
-  logLine("pid %ld", long(getpid()));
-  const long readyMs = envLong("RECPUMP_READY_MS", 0);
-  if (readyMs >= 0) {
-    sleepMs(readyMs);
-    kill(parent, SIGUSR1);
-    logLine("ready");
+// Writes one request to standard output in the configured pieces; when it is
+// the last of its recording, SIGUSR2 goes to the parent after the first piece
+// (or before a request written whole). false when the reader is gone.
+bool writeRequest(const SRecorderSettings& set, const std::vector<short>& req, bool last, pid_t parent) {
+  const size_t reqBytes = req.size() * sizeof(short);
+  const char* bytes = reinterpret_cast<const char*>(req.data());
+  size_t done = 0;
+  bool signalled = false;
+  for (size_t k = 0; k <= set.Pieces.size() && done < reqBytes; ++k) {
+    size_t n = k < set.Pieces.size() ? set.Pieces[k] : reqBytes - done;
+    if (n > reqBytes - done) n = reqBytes - done;
+    if (k > 0) sleepMs(set.PieceMs);
+    if (last && !signalled && (k > 0 || set.Pieces.empty())) {
+      kill(parent, SIGUSR2);
+      logLine("end");
+      signalled = true;
+    }
+    if (!writeAll(bytes + done, n)) return false;
+    done += n;
   }
+  if (last && !signalled) {
+    kill(parent, SIGUSR2);
+    logLine("end");
+  }
+  return true;
+}
 
-  const size_t reqBytes = size_t(perRequest) * sizeof(short);
-  std::vector<short> req(static_cast<size_t>(perRequest));
-  size_t which = 0;     // the source playing
-  size_t pos = 0;       // its next sample
-  bool fresh = true;    // the next start begins the next source
-  bool played = false;  // a source has been started
-  bool running = false;
-  bool closed = false;
-  long requests = 0;
+// One SIGUSR1: a start when idle, and the next request in any case (a short
+// last one padded with zeros). -1 to go on, else the status to end with.
+int answerRequest(const SRecorderSettings& set, const std::vector<std::vector<short>>& recordings,
+                  SRecorderState& st, pid_t parent) {
+  if (!startRecording(st, recordings.size(), set.Generate)) {
+    std::fprintf(stderr, kOutOfSources, recordings.size());
+    logLine("out of sources");
+    return 1;
+  }
+  if (st.Closed) return -1;
+  const std::vector<short>& source = recordings[st.Which];
+  const size_t perRequest = size_t(set.PerRequest);
+  const bool last = st.Pos + perRequest > source.size();
+  std::vector<short> req(perRequest, short(0));
+  if (!last) std::copy(source.begin() + long(st.Pos), source.begin() + long(st.Pos + perRequest), req.begin());
+  if (st.Requests + 1 == set.PauseAt) {
+    logLine("pause");
+    sleepMs(set.PauseMs);
+  }
+  if (!writeRequest(set, req, last, parent)) return 0;
+  ++st.Requests;
+  logLine("request %ld", st.Requests);
+  if (last) {
+    st.Running = false;
+    st.Fresh = true;
+  } else {
+    st.Pos += perRequest;
+  }
+  if (set.CloseAfter >= 0 && st.Requests >= set.CloseAfter) {
+    ::close(STDOUT_FILENO);
+    st.Closed = true;
+    logLine("closed");
+  }
+  return -1;
+}
+
+// Takes the protocol signals one at a time until the run ends; its status.
+int serve(const SRecorderSettings& set, const std::vector<std::vector<short>>& recordings, const sigset_t& signals,
+          pid_t parent) {
+  SRecorderState st;
   for (;;) {
-    sleepMs(signalMs);
+    sleepMs(set.SignalMs);
     struct timespec ts = {1, 0};
     siginfo_t info;
-    const int sig = sigtimedwait(&set, &info, &ts);
+    const int sig = sigtimedwait(&signals, &info, &ts);
     if (getppid() != parent) return 0;  // the reader is gone
     if (sig < 0) continue;
     logLine(sig == SIGUSR1 ? "USR1" : sig == SIGUSR2 ? "USR2" : "INT");
     if (sig == SIGUSR2) {
-      running = false;
+      st.Running = false;
       logLine("stop");
-      continue;
-    }
-    if (sig == SIGINT) {
-      running = false;
-      fresh = true;
+    } else if (sig == SIGINT) {
+      st.Running = false;
+      st.Fresh = true;
       logLine("clear");
-      continue;
-    }
-    // SIGUSR1: start when idle, and one request in any case.
-    if (!running) {
-      running = true;
-      if (fresh) {
-        if (played) which = (which + 1) % sources.size();
-        pos = 0;
-        fresh = false;
-        played = true;
-      }
-      logLine("start %ld", long(which));
-    }
-    if (closed) continue;
-    const std::vector<short>& source = sources[which];
-    const bool last = pos + size_t(perRequest) > source.size();
-    std::fill(req.begin(), req.end(), short(0));
-    if (!last) std::copy(source.begin() + long(pos), source.begin() + long(pos) + perRequest, req.begin());
-    if (requests + 1 == pauseAt) {
-      logLine("pause");
-      sleepMs(pauseMs);
-    }
-    const char* bytes = reinterpret_cast<const char*>(req.data());
-    size_t done = 0;
-    bool signalled = false;
-    for (size_t k = 0; k <= pieces.size() && done < reqBytes; ++k) {
-      size_t n = k < pieces.size() ? pieces[k] : reqBytes - done;
-      if (n > reqBytes - done) n = reqBytes - done;
-      if (k > 0) sleepMs(pieceMs);
-      if (last && !signalled && (k > 0 || pieces.empty())) {
-        kill(parent, SIGUSR2);
-        logLine("end");
-        signalled = true;
-      }
-      if (!writeAll(bytes + done, n)) return 0;
-      done += n;
-    }
-    if (last && !signalled) {
-      kill(parent, SIGUSR2);
-      logLine("end");
-    }
-    ++requests;
-    logLine("request %ld", requests);
-    if (last) {
-      running = false;
-      fresh = true;
-    } else {
-      pos += size_t(perRequest);
-    }
-    if (closeAfter >= 0 && requests >= closeAfter) {
-      ::close(STDOUT_FILENO);
-      closed = true;
-      logLine("closed");
+    } else if (const int status = answerRequest(set, recordings, st, parent); status >= 0) {
+      return status;
     }
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SRecorderSettings set;
+  if (readSettings(argc, argv, set) != 0) return 1;
+  if (const char* logPath = std::getenv("RECPUMP_LOG")) gLog = std::fopen(logPath, "a");
+  const sigset_t signals = blockProtocolSignals();
+  std::vector<std::vector<short>> recordings;
+  if (!loadRecordings(set, recordings)) return 1;
+  const pid_t parent = getppid();
+  logLine("pid %ld", long(getpid()));
+  announceReady(parent, set.ReadyMs);
+  return serve(set, recordings, signals, parent);
 }

@@ -219,18 +219,30 @@ TEST_F(VadLiveCli, APauseBeforeFrameZeroGivesTheSpanAfterIt) {
 }
 
 // Ohrwerk.Device = recpump: the samples come from the stand-in recorder (here
-// playing a.sig), whatever the catalogue names; every line starts it afresh.
+// playing a.sig, then b.sig), whatever the catalogue names; every line starts
+// it afresh. A line beyond its sources finds the stand-in ended, saying so,
+// and is skipped as a signal that cannot be started: no line is reported on
+// samples of another recording.
 TEST_F(VadLiveCli, SamplesFromTheRecorder) {
   if (!livetest::CRecorderEnv::available()) GTEST_SKIP() << "no recorder stand-in";
   livetest::CRecorderEnv env;
-  env.set("RECPUMP_SOURCE", Sig(kA));
+  env.set("RECPUMP_SOURCE", Sig(kA) + ":" + Sig(kB));
   std::string cfg = livetest::ChannelCfg(Model, "No", "No", "recpump");
-  vadtest::RunResult r = Run(cfg, "live1 " + Lab(kA) + "\nlive2 " + Lab(kA) + "\n");
+  vadtest::RunResult r = Run(cfg, "live1 " + Lab(kA) + "\nlive2 " + Lab(kB) + "\nlive3 " + Lab(kA) + "\n");
   EXPECT_EQ(0, r.status) << r.err;
 
-  sVadSpan a = Detected(livetest::ChannelCfg(Model), Sig(kA));  // the same samples from the file
-  EXPECT_EQ(0u, r.out.find(SignalLine("live1", kA.From, kA.To, a) + SignalLine("live2", kA.From, kA.To, a)))
+  // The same samples from the files.
+  sVadSpan a = Detected(livetest::ChannelCfg(Model), Sig(kA));
+  sVadSpan b = Detected(livetest::ChannelCfg(Model), Sig(kB));
+  EXPECT_EQ(0u, r.out.find(SignalLine("live1", kA.From, kA.To, a) + SignalLine("live2", kB.From, kB.To, b) + "\n"))
       << r.out;
+  EXPECT_EQ(2u, Count(r.out, "vadscan > signal: "));
+  EXPECT_EQ(r.err,
+            "recpump: out of sources: the 2 of RECPUMP_SOURCE have all been played, one per recording; give one for "
+            "each recording\n"
+            "!Warn siginput     427, 'CSigInputRecpump' ADC process terminated during read\n"
+            "ERROR framer       151, 'CFramerBuffer' can't get first signal-window from: live3\n"
+            "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n");
 }
 
 // A recording too short to start (one request), lines after it, a label file

@@ -1,6 +1,7 @@
 // The stand-in recorder as built: it refuses to run without samples to play
-// (and the live programs that start it then fail), and its generated signal,
-// asked for explicitly, is what it says it is.
+// (and the live programs that start it then fail at once), and its generated
+// signal, asked for explicitly, is what it says it is.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -99,17 +100,21 @@ TEST(RecpumpCli, RefusesToRunWithoutSamples) {
 }
 
 // vadlive and vadlivefit with Ohrwerk.Device = recpump and the stand-in on
-// the PATH without samples: the stand-in's line, then the live input's timeout
-// report, status 1; no result line, and the channel file is not written.
-TEST(RecpumpCli, LiveProgramsFailWhenTheStandInHasNoSamples) {
+// the PATH without samples: the stand-in's line, then the live input's report
+// of a recorder that never got ready, status 1; no result line, and the
+// channel file is not written. The stand-in has ended before it was ready, so
+// the program fails at once, well within 5 s, not after the 11 s wait.
+TEST(RecpumpCli, LiveProgramsFailAtOnceWhenTheStandInHasNoSamples) {
   for (const char* program : {"vadlive", "vadlivefit"}) {
     vadtest::TempDir dir;
     const std::string cfg = livetest::ChannelCfg(livetest::sModel{}, "Yes", "Yes", "recpump");
     vadtest::writeFile(dir.file("chan.cfg"), cfg);
     vadtest::writeFile(dir.file("cat"), "live1 none.lab\nlive2 none.lab\n");
     CRecpumpEnv env;
+    const auto start = std::chrono::steady_clock::now();
     vadtest::RunResult r =
         vadtest::runProgram(vadtest::binPath(program), {dir.file("chan.cfg"), dir.file("cat")}, dir.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << program;
     EXPECT_EQ(r.status, 1) << program;
     EXPECT_EQ(r.out, "") << program;
     EXPECT_EQ(r.err, kNoSource + kTimeout) << program;
