@@ -13,7 +13,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVAD_TESTS=OFF -DVAD_B
 cmake --build "$build" -j "$(nproc)" --target vadscan meetgen
 dir=${EXAMPLE_DIR:-example}
 "$build/bin/meetgen" "$dir"
-mkdir -p "$dir/out"
 mapfile -t args < "$dir/vadscan.args"
 "$build/bin/vadscan" "${args[@]}" 2> "$dir/out/vadscan.stderr"
 echo "vadscan finished; its progress report is in $dir/out/vadscan.stderr"

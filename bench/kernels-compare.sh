@@ -30,8 +30,8 @@ take() {
     *) return 1 ;;
   esac
 }
-. "$(dirname "$0")/bench-args.sh"
-bench_args kernels-compare.sh "builddir otherbin repeats filter mintime" "$@"
+. "$(dirname "$0")/../tools/script-args.sh"
+script_args kernels-compare.sh "builddir otherbin repeats filter mintime" "$@"
 case "$repeats" in '' | *[!0-9]* | 0) echo "kernels-compare.sh: repeats is a positive count, not '$repeats'" >&2; exit 2 ;; esac
 # Folders are taken from the current directory; the script works from the tree's top.
 abs() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }

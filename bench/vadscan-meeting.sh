@@ -35,8 +35,8 @@ take() {
     *) return 1 ;;
   esac
 }
-. "$(dirname "$0")/bench-args.sh"
-bench_args vadscan-meeting.sh "minutes builddir repeats meeting otherbin" "$@"
+. "$(dirname "$0")/../tools/script-args.sh"
+script_args vadscan-meeting.sh "minutes builddir repeats meeting otherbin" "$@"
 case "$minutes" in '' | *[!0-9]* | 0) echo "vadscan-meeting.sh: minutes is a positive count, not '$minutes'" >&2; exit 2 ;; esac
 case "$repeats" in '' | *[!0-9]* | 0) echo "vadscan-meeting.sh: repeats is a positive count, not '$repeats'" >&2; exit 2 ;; esac
 case "$meeting" in

@@ -19,13 +19,23 @@ static const char* const kWriteErr = "'CPar' can't write value for:";
 // ---------------------------------------------------------------------------
 // Small helpers
 
-// Characters that end a token.
-static bool isTokenStop(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '=' || c == '['; }
+// White space, the one end of every word of a file, key or value: blank, tab
+// and the line ends "\n", "\r", "\v" and "\f", as the C library's conversions
+// take it. The key scan, the value readers and the update all end a word here,
+// so an update never joins or splits a word that another key's lookup meets.
+static bool isWhite(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// White space other than blank and tab: a line end ends a separator run, and
+// the update of a single value never passes one.
+static bool isLineEnd(int c) { return isWhite(c) && c != ' ' && c != '\t'; }
+
+// Characters that end a token: white space, and "=" and "[" that begin a separator run.
+static bool isTokenStop(int c) { return isWhite(c) || c == '=' || c == '['; }
 
 // Characters of the separator run after a token.
 static bool isSeparator(int c) { return c == ' ' || c == '=' || c == '['; }
-
-static bool isWhite(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)); }
 
 // A heap copy of text; out of memory is FATAL with the caller's number and key.
 static char* dupText(const char* text, int nr, const char* msg, const char* key) {
@@ -150,9 +160,8 @@ void CPar::setKeyWord(const char* key) {
   KeyWord[n] = '\0';
 }
 
-// Tokens are runs of characters other than blank, tab, line end, "=" and "[";
-// after a token a run of blanks, "=" and "[" is skipped (a tab or line end stops
-// it). The first token that begins with the key wins, whatever it is, and a
+// Tokens are runs of characters other than white space, "=" and "["; after a
+// token a run of blanks, "=" and "[" is skipped (a tab or line end stops it). The first token that begins with the key wins, whatever it is, and a
 // token read up to the end of the file is never a match: both deliberate.
 int CPar::findNextKey(FILE* f) {
   if (!f) return -1;
@@ -246,20 +255,21 @@ static int updateSingle(CPar* p, FILE* f, const std::string& text) {
   // before the line end, behind a separator of its own, and the next line (the
   // next key) stays as it is.
   std::string lead;
-  if (sepEmpty && (rest.empty() || rest[0] == '\n' || rest[0] == '\r')) lead = " = ";
-  else if (sepEmpty && !rest.empty() && isWhite(static_cast<unsigned char>(rest[0]))) start = 1;
-  while (start < rest.size() && rest[start] != '\n' && isWhite(static_cast<unsigned char>(rest[start])))
-    ++start;
+  if (sepEmpty && (rest.empty() || isLineEnd(rest[0]))) lead = " = ";
+  else if (sepEmpty && isWhite(rest[0])) start = 1;
+  while (start < rest.size() && isWhite(rest[start]) && !isLineEnd(rest[start])) ++start;
+  // The stored value ends where the key scan ends a token, so that no token
+  // after it ("=x" glued to it) is overwritten.
   size_t valEnd = start;
-  while (valEnd < rest.size() && !isWhite(static_cast<unsigned char>(rest[valEnd]))) ++valEnd;
+  while (valEnd < rest.size() && !isTokenStop(rest[valEnd])) ++valEnd;
   // The room ends at a line end: line ends are kept, so every line of the file
   // stays a line.
   size_t roomEnd = valEnd;
   while (roomEnd < rest.size() && (rest[roomEnd] == ' ' || rest[roomEnd] == '\t')) ++roomEnd;
 
   const size_t room = roomEnd - start;
-  const bool endsWhite = !text.empty() && isWhite(static_cast<unsigned char>(text.back()));
-  const bool tokenNext = roomEnd < rest.size() && !isWhite(static_cast<unsigned char>(rest[roomEnd]));
+  const bool endsWhite = !text.empty() && isWhite(text.back());
+  const bool tokenNext = roomEnd < rest.size() && !isWhite(rest[roomEnd]);
   // Filling the room exactly must not join the text to the next token.
   bool fits = valEnd > start && text.size() <= room && (text.size() < room || endsWhite || !tokenNext);
   std::string out = lead + text;
@@ -342,6 +352,16 @@ int CParBool::readPar(FILE* f) {
     return -1;
   }
   return 0;
+}
+
+bool ParFileSaysYes(FILE* f, const char* key) {
+  if (!f) return false;
+  static char word[kParTokenMax + 1];
+  CPar probe(key);
+  std::rewind(f);
+  const bool yes = probe.findNextKey(f) == 0 && readWord(f, word) && std::strcmp(word, "Yes") == 0;
+  std::rewind(f);
+  return yes;
 }
 
 int CParBool::writePar(FILE* f) { return updateSingle(this, f, Par ? "Yes " : "No  "); }
@@ -568,7 +588,7 @@ static bool readStoredHeader(FILE* f, SStoredHeader* h) {
   // The white space before the count belongs to the separator, not the header:
   // a rewrite keeps it.
   int w;
-  while ((w = std::getc(f)) != EOF && std::isspace(w)) {
+  while ((w = std::getc(f)) != EOF && isWhite(w)) {
   }
   if (w != EOF) std::ungetc(w, f);
   h->pos = std::ftell(f);

@@ -7,7 +7,8 @@
 //   writePar:  rewinds, finds the key and rewrites the stored value in place
 //              (appends "\n<key><sep><value>" at the end when the key is missing).
 //              A single value is written over the stored one (its whole word, glued
-//              text such as "0,5" included) when it fits in that word and the
+//              text such as "0,5" included, up to a "=" or "[" that would begin
+//              the next token) when it fits in that word and the
 //              blanks after it on its line; otherwise the rest of the
 //              file is rewritten after the new value, so no following byte is lost.
 //              A vector whose stored count differs from Len stays unchanged (-1).
@@ -20,6 +21,8 @@
 // unchanged on update (the element's ERROR line, -1).
 // Key lookup is deliberately loose: the first token of the file that *begins*
 // with the key wins, whatever kind of token it is (a value, a word of a "//" line).
+// White space is the same for every word, key or value: blank, tab and the line
+// ends "\n", "\r", "\v", "\f".
 #ifndef PARAMET_H
 #define PARAMET_H
 
@@ -79,6 +82,12 @@ class CParBool : public CPar {
   int appendPar(FILE* f) override;
   int Par;
 };
+
+// Whether key reads as "Yes" from f, as a CParBool of that key would read it
+// (a missing key or another word: false). Prints nothing; f is left rewound.
+// For a program that must know before the components are built whether one
+// will write back into f.
+bool ParFileSaysYes(FILE* f, const char* key);
 
 class CParFloat : public CPar {
  public:

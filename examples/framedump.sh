@@ -3,8 +3,8 @@
 # 0/1 label rows per frame of each channel and of the mix (pfile layout).
 #   examples/framedump.sh [bindir=build/bin] [workdir=examples-out/framedump]
 set -eu
-BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-examples-out/framedump}
+. "$(dirname "$0")/lib/args.sh"
+example_args framedump "$@"
 mkdir -p "$WORK" && cd "$WORK"
 
 # A one-minute meeting with Zar label files chan<id>.lab beside the signals.

@@ -6,8 +6,8 @@
 # recorder's pipe and signal protocol; the real one must be called recpump
 # and be found on the PATH, so the build's bin directory goes first.
 set -eu
-BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-examples-out/live}
+. "$(dirname "$0")/lib/args.sh"
+example_args live "$@"
 mkdir -p "$WORK" && cd "$WORK"
 export PATH="$BIN:$PATH"
 

@@ -4,8 +4,8 @@
 # parameter file: ovlfit.
 #   examples/ovlfit.sh [bindir=build/bin] [workdir=examples-out/ovlfit]
 set -eu
-BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-examples-out/ovlfit}
+. "$(dirname "$0")/lib/args.sh"
+example_args ovlfit "$@"
 mkdir -p "$WORK" && cd "$WORK"
 
 # A 30-second meeting; its two speaking channels and their Zar label files.

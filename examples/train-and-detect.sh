@@ -8,8 +8,8 @@
 # shows the commands from the mkdir of the work directory on, line for line
 # (ctest holds the two equal): change both together.
 set -eu
-BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-examples-out/train-and-detect}
+. "$(dirname "$0")/lib/args.sh"
+example_args train-and-detect "$@"
 mkdir -p "$WORK" && cd "$WORK"
 
 # 1. A 620-second meeting: chan0 and chan1 have a speaker each, chan2 is an

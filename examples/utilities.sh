@@ -3,8 +3,8 @@
 # segconv, scorecmp, tagfill and hdrfix.
 #   examples/utilities.sh [bindir=build/bin] [workdir=examples-out/utilities]
 set -eu
-BIN=$(cd "${1:-${BIN:-build/bin}}" && pwd)
-WORK=${2:-examples-out/utilities}
+. "$(dirname "$0")/lib/args.sh"
+example_args utilities "$@"
 mkdir -p "$WORK" && cd "$WORK"
 # netcheck, lagestim, refalign and tagfill end with status 1 after a complete run.
 done1() { "$@" || [ $? -eq 1 ]; }

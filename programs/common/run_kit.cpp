@@ -5,6 +5,7 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
+#include "par_open.h"
 #include "result_guard.h"
 
 int truncToInt(float v) {
@@ -37,12 +38,10 @@ std::string ChannelResultName(const std::string& out, int i, int mode) {
 int OpenParameterFileSlots(char** argv, const std::vector<sParFileSlot>& slots, const char* module,
                            sMultiChanRun& run) {
   run.ParFile.assign(argv + 1, argv + 1 + slots.size());
+  // Read only: these programs never destroy a component that writes back.
   for (size_t k = 0; k < slots.size(); ++k) {
-    *slots[k].Fp = std::fopen(argv[k + 1], "r+");
-    if (!*slots[k].Fp) {
-      DbgError(module, slots[k].Nr, slots[k].Text, argv[k + 1]);
-      return -1;
-    }
+    *slots[k].Fp = OpenParameterFile(argv[k + 1], module, slots[k].Nr, slots[k].Text);
+    if (!*slots[k].Fp) return -1;
   }
   return 0;
 }

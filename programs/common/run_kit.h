@@ -101,7 +101,7 @@ struct sParFileSlot {
   const char* Text;
 };
 
-// Opens argv[1], argv[2], ... for reading and writing into the slots in order
+// Opens argv[1], argv[2], ... for reading into the slots in order
 // (argv holds at least slots.size() + 1 entries) and keeps their names in
 // run.ParFile. 0, or -1 after "ERROR <module> <Nr>, <Text> <name>" for the first
 // file that cannot be opened (files opened before stay open).

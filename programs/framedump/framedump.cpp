@@ -274,7 +274,8 @@ int CloseOutfiles(sFrameDumpRun& r) {
 }
 
 int RunFrameDump(sFrameDumpRun& r) {
-  r.chanfp = std::fopen(r.Args.CfgFile.c_str(), "r+");
+  // Read only: none of framedump's components writes back.
+  r.chanfp = OpenInputFile(r.Args.CfgFile, "r");
   if (!r.chanfp) {
     std::fprintf(stderr, "can't open ohrwerk-cfg-file: %s\n", r.Args.CfgFile.c_str());
     std::fprintf(stderr, "Can't open all cfg-files, aborting!\n");

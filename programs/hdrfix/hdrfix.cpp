@@ -103,7 +103,8 @@ int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize])
 }
 
 int HdrFixMain(int argc, char** argv) {
-  if (argc != 2) {
+  // A catalogue named "-h" or "--help" is given as "./-h".
+  if (argc != 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
     std::fprintf(stderr, "%s", kHdrFixUsage);
     return -1;
   }

@@ -1,6 +1,8 @@
 #include "ovlfit.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "gen2001.h"
 #include "io_guard.h"
 #include "keep_alive.h"
+#include "par_open.h"
 #include "result_guard.h"
 #include "vocsel.h"
 
@@ -132,44 +135,68 @@ long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& lab
   return used;
 }
 
-void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nrBad,
-               std::vector<std::string>* files) {
-  nrBad = 0;
+std::vector<std::string> ReadListLines(FILE* list) {
+  std::vector<std::string> lines;
   std::string line;
-  long lineNo = 0;
-  while (ReadBoundedLine(list, line)) {
-    lineNo++;
+  while (ReadBoundedLine(list, line)) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ListedFiles(const std::vector<std::string>& lines) {
+  std::vector<std::string> files;
+  for (const std::string& line : lines) {
     std::vector<std::string> w = SplitListLine(line);
+    if (w.size() < 2) break;
+    files.insert(files.end(), {w[0], w[1]});
+  }
+  return files;
+}
+
+void TrainLines(sOvlTrainer& t, const std::vector<std::string>& lines, const std::string& listName,
+                sOvlListReport& report) {
+  report = sOvlListReport();
+  for (size_t k = 0; k < lines.size(); k++) {
+    const long lineNo = long(k) + 1;
+    std::vector<std::string> w = SplitListLine(lines[k]);
     if (w.size() == 1) {
       DbgErrorF(kModule, 131, "no label file in line of catalog-file:", "%s, line %ld\n", listName.c_str(), lineNo);
-      nrBad++;
+      report.Skipped.push_back(lineNo);
       return;
     }
     if (w.empty()) {
       // An empty line ends the list; say so when pairs follow it.
-      const long ending = lineNo;
-      while (ReadBoundedLine(list, line)) {
-        lineNo++;
-        if (!SplitListLine(line).empty()) {
+      for (size_t j = k + 1; j < lines.size(); j++)
+        if (!SplitListLine(lines[j]).empty()) {
           DbgWarnF(kModule, 137, "lines after an empty line are not used in catalog-file:", "%s, line %ld\n",
-                   listName.c_str(), ending);
+                   listName.c_str(), lineNo);
           break;
         }
-      }
       return;
     }
-    if (files) files->insert(files->end(), {w[0], w[1]});
-    if (TrainPair(t, w[0], w[1]) < 0) nrBad++;
+    if (TrainPair(t, w[0], w[1]) < 0)
+      report.Skipped.push_back(lineNo);
+    else
+      report.Trained++;
   }
+}
+
+void ReportSkippedLines(const sOvlListReport& report, const std::string& listName) {
+  if (report.Skipped.empty()) return;
+  std::string nrs;
+  for (long n : report.Skipped) nrs += (nrs.empty() ? "" : ", ") + std::to_string(n);
+  const long tried = report.Trained + long(report.Skipped.size());
+  DbgErrorF(kModule, 233, "trained on", "%ld of %ld line%s of catalog-file: %s; skipped: line%s %s\n", report.Trained,
+            tried, tried == 1 ? "" : "s", listName.c_str(), report.Skipped.size() == 1 ? "" : "s", nrs.c_str());
 }
 
 int OvlFitMain(int argc, char** argv) {
   sOvlFitArgs a;
   if (ParseOvlFitArgs(argc, argv, a) != 0) return -1;
   if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, {a.Cfg, a.List}) != 0) return -1;
-  FILE* cfg = std::fopen(a.Cfg.c_str(), "r+");
-  if (!cfg) {
-    DbgError(kModule, 72, "can't open channel-file:", a.Cfg.c_str());
+  FILE* cfg = OpenParameterFile(a.Cfg, kModule, 72, "can't open channel-file:");
+  if (!cfg) return -1;
+  if (OpenForWriteBack(cfg, a.Cfg, kOhrwerkWriteBackKeys, kModule, 72, "can't open channel-file:") != 0) {
+    std::fclose(cfg);
     return -1;
   }
   FILE* list = OpenInputFile(a.List, "r");
@@ -178,6 +205,10 @@ int OvlFitMain(int argc, char** argv) {
     std::fclose(cfg);
     return -1;
   }
+  // The list is read whole first: the new file is checked against every file
+  // it names, and opened, before the training.
+  const std::vector<std::string> lines = ReadListLines(list);
+  std::fclose(list);
 
   auto tool = std::make_unique<CTool>(cfg);
   std::rewind(cfg);
@@ -186,47 +217,47 @@ int OvlFitMain(int argc, char** argv) {
   auto labels = std::make_unique<CListOfLabel>(OvlLabelListKeyword(*set, *tool).c_str(), gen2001::kLabelGeneration);
   const sOvlResultLabels result = ReadResultLabels(*set);
   sOvlLabelNames names;
+  // A run that stops before training ends as the process would: nothing is written back.
   if (ReadOvlLabelNames(cfg, ohrwerk->getVocSelNrOfMixSi(), ohrwerk->getVocSelNrOfMixSp(),
                         ohrwerk->getVocSelNrOfMixOv(), a.Cfg, names) != 0) {
-    std::fclose(list);
-    // A run that stops before training ends as the process would: nothing is written back.
+    KeepAlive(std::move(ohrwerk));
+    return -1;
+  }
+  if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, ListedFiles(lines)) != 0) {
+    KeepAlive(std::move(ohrwerk));
+    return -1;
+  }
+  FILE* out = OpenResult(a.NewCfg, "w");
+  if (!out) {
+    const int err = errno;
+    std::fprintf(stderr, "Can't open new-cfgfile: %s: %s\n", a.NewCfg.c_str(), std::strerror(err));
     KeepAlive(std::move(ohrwerk));
     return -1;
   }
 
   sOvlTrainer t{ohrwerk.get(), set.get(), labels.get(), &names};
-  long nrBad = 0;
-  std::vector<std::string> listed;
-  TrainList(t, list, a.List, nrBad, &listed);
+  sOvlListReport report;
+  TrainLines(t, lines, a.List, report);
+  ReportSkippedLines(report, a.List);
 
-  int status = nrBad > 0 ? -1 : 0;
-  // The listed files are known only now; none of them may be truncated.
-  FILE* out = nullptr;
+  int status = report.Skipped.empty() ? 0 : -1;
   bool written = false;
-  if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, listed) != 0)
+  int w = WriteNewCfg(out, *tool, *set, result, names, *ohrwerk);
+  if (CloseResult(out, a.NewCfg, kModule, 229) != 0) {
     status = -1;
-  else if (!(out = OpenResult(a.NewCfg, "w"))) {
-    std::fprintf(stderr, "Can't open new-cfgfile: %s\n", a.NewCfg.c_str());
+  } else if (w != 0) {
+    DbgError(kModule, 225, "can't write new-cfgfile:", a.NewCfg.c_str());
     status = -1;
   } else {
-    int w = WriteNewCfg(out, *tool, *set, result, names, *ohrwerk);
-    if (CloseResult(out, a.NewCfg, kModule, 229) != 0)
-      status = -1;
-    else if (w != 0) {
-      DbgError(kModule, 225, "can't write new-cfgfile:", a.NewCfg.c_str());
-      status = -1;
-    } else {
-      written = true;
-    }
+    written = true;
   }
-  std::fclose(list);
   labels.reset();
   set.reset();
   ohrwerk.reset();  // the write-backs into <cfg-file> happen here
   tool.reset();
   std::fclose(cfg);
-  // A list that ended on a bad line still trained the lines before it: the new
-  // file is written, and the status tells of the line.
+  // A list with lines that could not be used still trained the others: the
+  // new file is written, and the status tells of the lines.
   if (written && CommitResults(kModule, 229) != 0) status = -1;
   return status;
 }

@@ -26,7 +26,7 @@ std::vector<std::string> SplitListLine(const std::string& line);
 extern const char* const kOvlFitUsage;
 
 struct sOvlFitArgs {
-  std::string Cfg;     // <cfg-file>, read, and rewritten in place by the write-backs
+  std::string Cfg;     // <cfg-file>, read, and rewritten in place by the write-backs that are on
   std::string List;    // <filelist>
   std::string NewCfg;  // <new-cfgfile>, created at the end
 };
@@ -52,22 +52,41 @@ struct sOvlTrainer {
 // be opened or read, or its labels have no end.
 long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& labelFile);
 
-// Trains on every pair of list from its current position, in order, up to
-// the end of the file or the first line with fewer than two words. nrBad
-// receives the number of lines that could not be used (pairs TrainPair
-// refused and a line holding one word); later lines after an ending empty
-// line are reported as not used (a warning, not counted). listName names the
-// list in messages. With files, the signal and label names of every line tried
-// are appended to it.
-void TrainList(sOvlTrainer& t, FILE* list, const std::string& listName, long& nrBad,
-               std::vector<std::string>* files = nullptr);
+// Every line of list from its current position to its end, without line ends.
+std::vector<std::string> ReadListLines(FILE* list);
+
+// The signal and label file of every line that the training will try: up to
+// the first line with fewer than two words.
+std::vector<std::string> ListedFiles(const std::vector<std::string>& lines);
+
+// What the training made of a list: the lines trained on (TrainPair took them)
+// and the numbers (from 1) of those it could not use.
+struct sOvlListReport {
+  long Trained = 0;
+  std::vector<long> Skipped;
+};
+
+// Trains on every pair of lines, in order, up to the first line with fewer
+// than two words. report receives the lines trained on and those that could
+// not be used (pairs TrainPair refused and a line holding one word); later
+// lines after an ending empty line are reported as not used (a warning, not
+// counted). listName names the list in messages.
+void TrainLines(sOvlTrainer& t, const std::vector<std::string>& lines, const std::string& listName,
+                sOvlListReport& report);
+
+// With skipped lines, the line after the training: "ERROR vadfit-multi-overlap 233,
+// trained on <n> of <m> lines of catalog-file: <list>; skipped: lines <i>, <j>\n"
+// (m the lines tried); nothing otherwise.
+void ReportSkippedLines(const sOvlListReport& report, const std::string& listName);
 
 // The whole run: 0 after a completed run; -1 after a refused command line, a
-// file that cannot be opened, a missing label name (the preprocessor is then
-// left as it is, so nothing is written back), a new parameter file that cannot
-// be written, or when a line of the list could not be used (the others are
-// still trained and the new file written). A library failure ends the process
-// with status 1.
+// file that cannot be opened (<cfg-file> for update included, when a
+// write-back key is on in it), a missing label name or a new parameter file
+// that cannot be created (both before the training; the preprocessor is then
+// left as it is, so nothing is written back), a new file that cannot be
+// written, or when a line of the list could not be used (the others are still
+// trained, the new file written, and ReportSkippedLines says which). A library
+// failure ends the process with status 1.
 int OvlFitMain(int argc, char** argv);
 
 #endif  // OVLFIT_H

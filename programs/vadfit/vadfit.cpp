@@ -11,6 +11,7 @@
 #include "io_guard.h"
 #include "keep_alive.h"
 #include "out_names.h"
+#include "par_open.h"
 #include "pfile.h"
 #include "pfile_out.h"
 #include "result_guard.h"
@@ -39,22 +40,19 @@ sVadFitRun::~sVadFitRun() {
 }
 
 int OpenCfgFiles(sVadFitRun& r) {
-  r.chanfp = std::fopen(r.Args.OhrwerkCfg.c_str(), "r+");
-  if (!r.chanfp) {
-    DbgError(kModule, 88, "can't open ohrwerk-cfg-file:", r.Args.OhrwerkCfg.c_str());
-    return -1;
-  }
-  r.vocselchanfp = std::fopen(r.Args.ChanCfg.c_str(), "r+");
-  if (!r.vocselchanfp) {
-    DbgError(kModule, 90, "can't open vocsel-cfg-file:", r.Args.ChanCfg.c_str());
-    return -1;
-  }
-  r.vocselmixfp = std::fopen(r.Args.MixCfg.c_str(), "r+");
-  if (!r.vocselmixfp) {
-    DbgError(kModule, 92, "can't open vocsel-cfg-file:", r.Args.MixCfg.c_str());
-    return -1;
-  }
+  r.chanfp = OpenParameterFile(r.Args.OhrwerkCfg, kModule, 88, "can't open ohrwerk-cfg-file:");
+  if (!r.chanfp) return -1;
+  r.vocselchanfp = OpenParameterFile(r.Args.ChanCfg, kModule, 90, "can't open vocsel-cfg-file:");
+  if (!r.vocselchanfp) return -1;
+  r.vocselmixfp = OpenParameterFile(r.Args.MixCfg, kModule, 92, "can't open vocsel-cfg-file:");
+  if (!r.vocselmixfp) return -1;
   return 0;
+}
+
+int OpenChanModelForWriteBack(sVadFitRun& r) {
+  if (r.Set.VadUseCommonForAllChan) return 0;
+  return OpenForWriteBack(r.vocselchanfp, r.Args.ChanCfg, {"VadDet.Update.Write"}, kModule, 90,
+                          "can't open vocsel-cfg-file:");
 }
 
 std::string ModelFileName(int i) { return "vocsel-chan" + std::to_string(i) + ".cfg"; }
@@ -247,6 +245,7 @@ int WriteModels(sVadFitRun& r) {
 int RunVadFit(sVadFitRun& r) {
   if (OpenCfgFiles(r) != 0) return -1;
   ReadVadFitSettings(r.chanfp, r.Set);
+  if (OpenChanModelForWriteBack(r) != 0) return -1;
   r.Tool = std::make_unique<CTool>(r.chanfp);
   if (r.Set.UsePZMEnergy && r.nrpzm == 0)
     DbgWarn(kModule, 150, "no pzmfile: Tools.UsePZMEnergy sets the pzm value of every channel to 0");

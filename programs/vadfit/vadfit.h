@@ -72,9 +72,13 @@ struct sVadFitRun {
 std::string ModelFileName(int i);
 extern const char* const kMixModelFile;
 
-// Opens the three parameter files for reading and writing, in argument order.
-// 0, or -1 after ERROR 88, 90 or 92 for the first that cannot be opened.
+// Opens the three parameter files for reading, in argument order. 0, or -1
+// after ERROR 88, 90 or 92 for the first that cannot be opened.
 int OpenCfgFiles(sVadFitRun& r);
+// With own channel models (the settings read) whose VadDet.Update.Write is on,
+// opens <vocsel-chan-cfg-file> for update, since each model rewrites it when
+// destroyed. 0, or -1 after ERROR 90 with the system's reason.
+int OpenChanModelForWriteBack(sVadFitRun& r);
 // Names the enabled pfiles; refuses outputs (model files included) that are one
 // file or a signal or label file, and pfiles that are a parameter file (ERROR
 // 213); opens the pfiles (ERROR 222 for the first that cannot be). 0 or -1.

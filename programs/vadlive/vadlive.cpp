@@ -6,6 +6,7 @@
 #include "dbg_mess.h"
 #include "gen1996.h"
 #include "io_guard.h"
+#include "par_open.h"
 
 // The program keeps the module name of the detector it grew from.
 static const char* const kModule = "vadscan";
@@ -59,9 +60,10 @@ int VadLiveMain(int argc, char** argv) {
     return -1;
   }
   sVadLiveArgs a{argv[1], argv[2]};
-  FILE* cfg = std::fopen(a.ChannelFile, "r+");
-  if (!cfg) {
-    DbgError(kModule, 73, "can't open channel-file:", a.ChannelFile);
+  FILE* cfg = OpenParameterFile(a.ChannelFile, kModule, 73, "can't open channel-file:");
+  if (!cfg) return -1;
+  if (OpenForWriteBack(cfg, a.ChannelFile, kOhrwerkWriteBackKeys, kModule, 73, "can't open channel-file:") != 0) {
+    std::fclose(cfg);
     return -1;
   }
   FILE* catalog = OpenInputFile(a.CatalogFile, "r");

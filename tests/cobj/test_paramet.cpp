@@ -46,12 +46,13 @@ class ParFile {
 };
 
 // The reference scanner: the token rules written with the two scanf
-// conversions they were defined by. Returns 0 at the value, -1 at the end.
+// conversions they were defined by, a token ending at the white space that
+// " " skips. Returns 0 at the value, -1 at the end.
 int referenceFind(FILE* f, const char* key) {
   static char tok[8192];
   for (;;) {
     int r = std::fscanf(f, " ");
-    r = std::fscanf(f, "%8191[^ \t\n=[]", tok);
+    r = std::fscanf(f, "%8191[^ \t\n\r\v\f=[]", tok);
     if (r == 0) {  // at "=" or "[": no token starts here
       std::getc(f);
       continue;
@@ -110,7 +111,13 @@ std::vector<SLookupCase> lookupCases() {
       // 9000 characters: a piece of 8191, then one of 809 joined to "Key".
       {"pieces of a long token", longTok + "Key = 1\n", "aaa", 0, std::string(809, 'a') + "Key = 1\n"},
       {"no piece begins with the joined key", longTok + "Key = 1\n", "aaaKey", -1, ""},
-      {"carriage return stays in the token", "Key\r\n= 5\n", "Key\r", 0, "\n= 5\n"},
+      // Every white space ends a token as it ends a number: "5\vKey" is no
+      // token of its own that an update could split.
+      {"carriage return ends the token", "Key\r\n= 5\n", "Key", 0, "\r\n= 5\n"},
+      {"lone carriage return", "X = 5\rKey = 1\n", "Key", 0, "1\n"},
+      {"vertical tab", "X = 5\vKey = 1\n", "Key", 0, "1\n"},
+      {"form feed", "X = 5\fKey = 1\n", "Key", 0, "1\n"},
+      {"vertical tab ends the separator run", "Key =\v= 5\n", "Key", 0, "\v= 5\n"},
   };
 }
 
@@ -228,6 +235,24 @@ TEST(ParRead, BoolWordsMatchWholeWithCase) {
     EXPECT_EQ(captureStderr([&] { v = CParBool("B", pf.f(), 7).Par; }), c.line) << c.file;
     EXPECT_EQ(v, c.value) << c.file;
   }
+}
+
+// The quiet question a program asks before it opens a file for update: yes
+// exactly when a CParBool reads 1, whatever else the file holds; no line.
+TEST(ParRead, SaysYesAsTheBoolReadsIt) {
+  const std::string files[] = {"B = Yes\n",        "B = No\n",       "B = yes\n",         "A = 1\n",
+                               "B = Yes,\n",       "B = Yes please", "BB = Yes\nB = No\n", "// B\nB = Yes\n",
+                               "B=Yes\r\n",        "B\t= Yes\n",     "",                   "X = BYes\nB = No\n"};
+  for (const std::string& text : files) {
+    ParFile pf(text);
+    int v = 0;
+    captureStderr([&] { v = CParBool("B", pf.f(), 0).Par; });
+    bool yes = false;
+    EXPECT_EQ(captureStderr([&] { yes = ParFileSaysYes(pf.f(), "B"); }), "") << text;
+    EXPECT_EQ(yes, v == 1) << text;
+    EXPECT_EQ(std::ftell(pf.f()), 0) << text;
+  }
+  EXPECT_FALSE(ParFileSaysYes(nullptr, "B"));
 }
 
 TEST(ParRead, StringReadsOneWord) {
@@ -595,8 +620,9 @@ TEST(ParUpdate, SingleValuesKeepEveryOtherByte) {
        "A = 7      \nB = 2\n"},
       {"float key alone before the next key", "X = 1\nF\nG = 1\n",
        [](FILE* f) { return CParFloat("F", 0.5f).writePar(f); }, "X = 1\nF = 5.000000e-01     \nG = 1\n"},
+      // The value goes before the line end, not between its two characters.
       {"string key alone, CR LF line", "S\r\nT = x\r\n", [](FILE* f) { return CParString("S", "ab").writePar(f); },
-       "S\r = ab \nT = x\r\n"},
+       "S = ab \r\nT = x\r\n"},
       {"bool key alone, tab before the line end", "A\t\nB = No\n",
        [](FILE* f) { return CParBool("A", 1).writePar(f); }, "A\tYes \nB = No\n"},
       {"enum longer name", "Fmt = XML\nN = 1\n", [fmt](FILE* f) { return CParEnum("Fmt", fmt, 0).writePar(f); },
@@ -734,6 +760,7 @@ TEST(ParUpdate, EntryAfterAGluedValueReadsAsBefore) {
     v.Vec[2] = 2.5f;
     return v.writePar(f);
   };
+  auto int7 = [](FILE* f) { return CParInt("I", 7).writePar(f); };
   const std::string lines = "   0: 5.000000e-01    \n   1: -1.500000e+00   \n   2: 2.500000e+00    \n";
   const std::string val1 = "ERROR paramet      356, 'CParFloatVec' can't read value  1 of V\n";
   const std::string val2 = "ERROR paramet      356, 'CParFloatVec' can't read value  2 of V\n";
@@ -771,6 +798,24 @@ TEST(ParUpdate, EntryAfterAGluedValueReadsAsBefore) {
        "I = 7       Beta\n"},
       {"float over a decimal comma", "F = 0,5 P.enum Beta\n", [](FILE* f) { return CParFloat("F", 0.5f).writePar(f); },
        0, "", "F = 5.000000e-01     P.enum Beta\n"},  // 16 columns and one blank
+      // Any white space ends the value, for the key scan as for the number: the
+      // entry after it keeps its place (a fuzzer found "\v", "\f" and a lone "\r").
+      {"int before a vertical tab", "I = 5\vP.enum Alpha\nP.enum = Beta\n", int7, 0, "",
+       "I = 7      \vP.enum Alpha\nP.enum = Beta\n"},
+      {"int before a form feed", "I = 5\fP.enum Alpha\nP.enum = Beta\n", int7, 0, "",
+       "I = 7      \fP.enum Alpha\nP.enum = Beta\n"},
+      {"int before a lone carriage return", "I = 5\rP.enum Alpha\nP.enum = Beta\n", int7, 0, "",
+       "I = 7      \rP.enum Alpha\nP.enum = Beta\n"},
+      {"int on a CR LF line", "I = 5\r\nP.enum = Alpha\r\n", int7, 0, "", "I = 7      \r\nP.enum = Alpha\r\n"},
+      {"value after the separator on the next line", "I =\vP.enum Alpha\n", int7, 0, "",
+       "I =7      \vP.enum Alpha\n"},
+      // "=" and "[" begin the next token for the key scan: the update stops there.
+      {"int before a glued equals", "I = 5=P.enum Alpha\nP.enum = Beta\n", int7, 0, "",
+       "I = 7      =P.enum Alpha\nP.enum = Beta\n"},
+      {"string before a glued bracket", "S = ab[P.enum Alpha\n", [](FILE* f) { return CParString("S", "c").writePar(f); },
+       0, "", "S = c [P.enum Alpha\n"},
+      {"enum before a vertical tab", "E = Gamma\vP.enum Alpha\n",
+       [names](FILE* f) { return CParEnum("E", names, 1).writePar(f); }, 0, "", "E = Beta  \vP.enum Alpha\n"},
   };
   for (const auto& c : cases) {
     ParFile pf(c.before);

@@ -60,7 +60,7 @@ while [ "$i" -le "$n" ]; do
       echo "README block $i ($first ...): several commands, but no example script named before it runs them" >&2
       fail=1
     else
-      work=$(sed -n 's/^WORK=\${2:-\(.*\)}$/\1/p' "$top/$script")
+      work=examples-out/$(basename "$script" .sh)  # the default work folder of examples/lib/args.sh
       awk -v work="$work" '
         /^mkdir -p "\$WORK" && cd "\$WORK"$/ { on = 1 } on && /^echo "/ { exit }
         on { gsub(/"\$WORK"/, work); while (match($0, /"\$BIN\/[a-z-]+"/)) $0 = substr($0, 1, RSTART - 1) substr($0, RSTART + 6, RLENGTH - 7) substr($0, RSTART + RLENGTH); print }' \

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,12 @@ int main(int argc, char** argv) {
   }
   for (const std::string& a : meetgen::VadscanArgs(m, dir + "/out/meeting")) std::fprintf(f, "%s\n", a.c_str());
   std::fclose(f);
+  // The folder of the output the arguments name, so that they run as they are.
+  const std::string outDir = dir + "/out";
+  if (::mkdir(outDir.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "meetgen: cannot make the folder '%s': %s\n", outDir.c_str(), std::strerror(errno));
+    return 1;
+  }
   std::fprintf(stderr, "meetgen: %d channels, %d table microphones, %.0f s (%ld frames), %zu turns in '%s'\n",
                plan.NrChannels, plan.NrPZM, plan.Seconds, m.NrFrames, m.Script.size(), dir.c_str());
   return 0;

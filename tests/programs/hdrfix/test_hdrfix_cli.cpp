@@ -62,11 +62,16 @@ TEST_F(HdrFixCli, EmptyCatalogue) {
 TEST_F(HdrFixCli, Errors) {
   const char* const usage = "usage: hdrfix <Catalog File>\n";
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"a", "b"}}) {
+       std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"-h"}, {"--help"}}) {
     vadtest::RunResult r = Run(args);
     EXPECT_EQ(255, r.status);
     EXPECT_EQ(usage, r.err);
   }
+  // A catalogue of that name is still reached by its path.
+  vadtest::writeFile(dir.file("-h"), "");
+  vadtest::RunResult help = Run({"./-h"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ("", help.err);
 
   vadtest::RunResult r = Run({"missing.txt"});
   EXPECT_EQ(255, r.status);

@@ -92,6 +92,18 @@ class OvlFitCli : public ::testing::Test {
   vadtest::RunResult run(const std::vector<std::string>& args) {
     return vadtest::runProgram(vadtest::binPath("ovlfit"), args);
   }
+  // Runs ovlfit as a user whom file modes bind: the test's own when it is not
+  // root, else nobody through setpriv, with the test folder open to all (status
+  // kNoUnprivilegedRun when there is no setpriv).
+  vadtest::RunResult runUnprivileged(const std::vector<std::string>& args) {
+    if (::geteuid() != 0) return run(args);
+    if (::access("/usr/bin/setpriv", X_OK) != 0) return vadtest::RunResult{kNoUnprivilegedRun, "", ""};
+    EXPECT_EQ(::chmod(Dir.path().c_str(), 0777), 0);
+    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", vadtest::binPath("ovlfit")};
+    all.insert(all.end(), args.begin(), args.end());
+    return vadtest::runProgram("/usr/bin/setpriv", all);
+  }
+  static constexpr int kNoUnprivilegedRun = -2;
   // Records per label name over the frames the trainer uses: 0 to the end
   // frame of the last label minus one, as far as the raw path delivers them
   // (the five end-fill copies included).
@@ -450,18 +462,28 @@ TEST_F(OvlFitCli, UnusableLinesAreSkippedAndMakeTheRunFail) {
   const std::string noLab = Dir.file("missing.lab");
   const std::string badLab = file("bad.lab", "no labels here\n");
   const std::string xmlNoEnd = file("noend.xml", "<Sync time=\"0.0\"/>\nspk0\n");
+  // The same samples in a format the device (FileNIST) refuses.
+  const std::string sun = Dir.file("good.au");
+  vadtest::writeAudioFile(sun, vadtest::AudioFormat::Sun, vadtest::makeTestSignal(320 * 101, 71));
   const std::string lines = noSig + " " + good.Lab + "\n" + good.Sig + " " + noLab + "\n" + good.Sig + " " + badLab +
-                            "\n" + good.Sig + " " + good.Lab + "\n" + good.Sig + "\n" + good.Sig + " " + good.Lab +
-                            "\n";
+                            "\n" + good.Sig + " " + good.Lab + "\n" + sun + " " + good.Lab + "\n" + good.Sig + "\n" +
+                            good.Sig + " " + good.Lab + "\n";
   const std::string list = file("list", lines);
   vadtest::RunResult r = run({file("c.cfg", cfgText), list, Dir.file("new.cfg")});
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.err.find("Can't start ohrwerk with signalfile " + noSig + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Can't start ohrwerk with signalfile " + sun + "\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(std::string(kErr) + "170, can't open label-file: " + noLab + "\n"), std::string::npos);
   EXPECT_NE(r.err.find(std::string(kErr) + "177, can't read label-file: " + badLab + "\n"), std::string::npos);
-  EXPECT_NE(r.err.find(std::string(kErr) + "131, no label file in line of catalog-file: " + list + ", line 5\n"),
+  EXPECT_NE(r.err.find(std::string(kErr) + "131, no label file in line of catalog-file: " + list + ", line 6\n"),
             std::string::npos);
-  // Only the fourth line trained (the sixth follows the refused one).
+  // After the training, a line counts the lines tried (the seventh follows
+  // the one that ended the list) and names those skipped.
+  EXPECT_NE(r.err.find("\n" + std::string(kErr) + "233, trained on 1 of 6 lines of catalog-file: " + list +
+                       "; skipped: lines 1, 2, 3, 5, 6\n"),
+            std::string::npos)
+      << r.err;
+  // Only the fourth line trained.
   collect(cfgText, good);
   CReadBack det(Dir.file("new.cfg"));
   ASSERT_TRUE(det);
@@ -476,31 +498,80 @@ TEST_F(OvlFitCli, UnusableLinesAreSkippedAndMakeTheRunFail) {
   EXPECT_NE(r.err.find(std::string(kErr) + "181, no end frame of the labels in label-file: " + xmlNoEnd + "\n"),
             std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find("\n" + std::string(kErr) + "233, trained on 0 of 1 line of catalog-file: " + Dir.file("xl") +
+                       "; skipped: line 1\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(vadtest::fileExists(Dir.file("x.new")));
 }
 
-// The new file cannot be created: reported after training, and the
-// write-back into the parameter file still happens.
-TEST_F(OvlFitCli, NewFileThatCannotBeOpened) {
+// The new file cannot be created: reported with the reason before any
+// training, and nothing is written back into the parameter file.
+TEST_F(OvlFitCli, NewFileThatCannotBeCreatedStopsBeforeTraining) {
   CCfg cfg(1, 1, 0);
-  cfg.set("VadDet.Update.Write", "Yes");
+  cfg.set("VadDet.Update.Write", "Yes").set("Tools.Ctrl.Output", "Yes");
   const std::string cfgPath = file("c.cfg", cfg.str());
   sPair p = pair("p", 200, 81, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string list = file("l", p.Sig + " " + p.Lab + "\n");
   const std::string bad = Dir.file("no/such/dir/new.cfg");
-  vadtest::RunResult r = run({cfgPath, file("l", p.Sig + " " + p.Lab + "\n"), bad});
+  vadtest::RunResult r = run({cfgPath, list, bad});
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find("Can't open new-cfgfile: " + bad + "\n"), std::string::npos) << r.err;
-  collect(cfg.str(), p);
-  CReadBack det(cfgPath);
+  EXPECT_EQ(vadtest::lastLine(r.err), "Can't open new-cfgfile: " + bad + ": No such file or directory");
+  EXPECT_EQ(r.err.find("Loop until eof"), std::string::npos) << r.err;
+  EXPECT_EQ(vadtest::readFile(cfgPath), cfg.str());
+
+  // A folder that may not be written (the parameter file needs no writing here).
+  CCfg plain(1, 1, 0);
+  plain.set("Tools.Ctrl.Output", "Yes");
+  const std::string plainPath = file("plain.cfg", plain.str());
+  const std::string ro = Dir.file("ro");
+  ASSERT_EQ(::mkdir(ro.c_str(), 0555), 0);
+  r = runUnprivileged({plainPath, list, ro + "/new.cfg"});
+  if (r.status == kNoUnprivilegedRun) GTEST_SKIP() << "no way to run as another user";
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(vadtest::lastLine(r.err), "Can't open new-cfgfile: " + ro + "/new.cfg: Permission denied");
+  EXPECT_EQ(r.err.find("Loop until eof"), std::string::npos) << r.err;
+  EXPECT_FALSE(vadtest::fileExists(ro + "/new.cfg"));
+}
+
+// A parameter file that may be read but not written serves every run that
+// writes nothing back; a write-back key that is on asks for it to be written,
+// and the run stops at once with the reason.
+TEST_F(OvlFitCli, ReadOnlyParameterFile) {
+  sPair p = pair("p", 200, 81, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string list = file("l", p.Sig + " " + p.Lab + "\n");
+  const std::string cfgPath = file("c.cfg", CCfg(1, 1, 0).str());
+  ASSERT_EQ(::chmod(cfgPath.c_str(), 0444), 0);
+  vadtest::RunResult r = runUnprivileged({cfgPath, list, Dir.file("new.cfg")});
+  if (r.status == kNoUnprivilegedRun) GTEST_SKIP() << "no way to run as another user";
+  EXPECT_EQ(r.status, 0) << r.err;
+  CReadBack det(Dir.file("new.cfg"));
   ASSERT_TRUE(det);
+  collect(CCfg(1, 1, 0).str(), p);
   expectMixture(det->getMixSp(0), of("spk0"), "speech");
+
+  for (const char* key : {"VadDet.Update.Write", "LineNorm.UpdateWrite", "GainCtrl.UpdateWrite"}) {
+    SCOPED_TRACE(key);
+    CCfg cfg(1, 1, 0);
+    cfg.set(key, "Yes");
+    const std::string path = Dir.file("wb.cfg");
+    ::chmod(path.c_str(), 0644);
+    vadtest::writeFile(path, cfg.str());
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    r = runUnprivileged({path, list, Dir.file("wb.new")});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, std::string(kErr) + " 72, can't open channel-file for writing back (" + key + " = Yes); " + path +
+                         ": Permission denied\n");
+    EXPECT_FALSE(vadtest::fileExists(Dir.file("wb.new")));
+    EXPECT_EQ(vadtest::readFile(path), cfg.str());
+  }
 }
 
 }  // namespace
 
-// The new file named as a file the run reads is refused before it is created;
-// the file it names keeps its bytes. A listed file is known only after the
-// training, so the refusal comes then.
+// The new file named as a file the run reads (a listed one included) is
+// refused before it is created and before any training; the file it names
+// keeps its bytes.
 TEST_F(OvlFitCli, NewFileNamedAsAnInputIsRefused) {
   const std::string cfgText = CCfg(1, 1, 0).str();
   const std::string cfgPath = file("c.cfg", cfgText);

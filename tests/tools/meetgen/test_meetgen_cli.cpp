@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,8 +123,9 @@ TEST(MeetgenCli, EveryKeyShapesTheMeeting) {
   EXPECT_EQ(r.err.rfind("meetgen: 2 channels, 2 table microphones, 30 s (2998 frames), ", 0), 0u) << r.err;
   const std::vector<std::string> want = {"chan0.lab",    "chan0.sph",       "chan0.sph.apost",  "chan1.lab",
                                          "chan1.sph",    "chan1.sph.apost", "mix.sph",          "mix.sph.apost",
-                                         "ohrwerk.cfg",  "pzmA.sph",        "pzmB.sph",         "script.txt",
-                                         "vadscan.args", "vocsel-chan.cfg", "vocsel-chan2.cfg", "vocsel-mix.cfg"};
+                                         "ohrwerk.cfg",  "out",             "pzmA.sph",         "pzmB.sph",
+                                         "script.txt",   "vadscan.args",    "vocsel-chan.cfg",  "vocsel-chan2.cfg",
+                                         "vocsel-mix.cfg"};
   std::vector<std::string> got = Entries(cwd.file("m"));
   std::sort(got.begin(), got.end());
   std::vector<std::string> sorted = want;
@@ -229,6 +231,25 @@ TEST(MeetgenCli, AsManySeatsAsSpeakers) {
     }
     EXPECT_GE(checked, c.seats / 2) << shown;
   }
+}
+
+// vadscan.args runs as it stands ("vadscan $(cat m/vadscan.args)"): the
+// folder of the output it names is made, and vadscan writes its results there.
+TEST(MeetgenCli, TheVadscanArgumentsRunAsTheyAre) {
+  vadtest::TempDir cwd;
+  vadtest::RunResult r = RunMeetgen(cwd, {"m", "seconds=20"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> args;
+  std::istringstream lines(vadtest::readFile(cwd.file("m/vadscan.args")));
+  for (std::string line; std::getline(lines, line);) args.push_back(line);
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(Entries(cwd.file("m/out")), std::vector<std::string>());
+  r = vadtest::runProgram(vadtest::binPath("vadscan"), args, cwd.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(vadtest::fileExists(cwd.file("m/out/meeting")));
+  // A second meeting into the same folder finds its out folder there.
+  r = RunMeetgen(cwd, {"m", "seconds=20"});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

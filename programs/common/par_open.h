@@ -1,0 +1,29 @@
+// par_open.h: how a program opens the parameter and model files of its
+// command line: for reading, and for update only where a component built from
+// the file rewrites it in place when it is destroyed (its write-back key on),
+// so that a file the user may read but not write serves every other run.
+#ifndef PAR_OPEN_H
+#define PAR_OPEN_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The write-back keys of the look-ahead preprocessor's components: the
+// detector, the channel compensation and the gain control.
+extern const std::vector<const char*> kOhrwerkWriteBackKeys;
+
+// Opens name for reading (a directory is refused like a file that cannot be
+// read). The stream, owned by the caller; or null after
+// "ERROR <module> <nr>, <text> <name>\n".
+FILE* OpenParameterFile(const std::string& name, const char* module, int nr, const char* text);
+
+// When one of keys reads "Yes" in f (as a CParBool reads it), replaces f, a
+// stream of name from OpenParameterFile, by one opened for update ("r+"). 0
+// (f replaced, or untouched when no key asks); or -1 after
+// "ERROR <module> <nr>, <text> for writing back (<key> = Yes); <name>: <reason>\n",
+// text without its last ':', with f left as it was.
+int OpenForWriteBack(FILE*& f, const std::string& name, const std::vector<const char*>& keys, const char* module,
+                     int nr, const char* text);
+
+#endif  // PAR_OPEN_H

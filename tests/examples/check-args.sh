@@ -1,0 +1,78 @@
+#!/bin/sh
+# check-args.sh <srcdir> <bindir> <dir>: the arguments of the example scripts:
+# key=value and positional in any mix, an unknown key or one argument too many
+# refused with status 2 and one line before anything is made, and a work folder
+# among the sources (in the tree, outside examples-out/ and the build folders)
+# refused likewise (checked on a copy of the scripts, so the real tree is never
+# written). ovlfit.sh, the quickest, makes the runs that are not refused.
+set -eu
+src=$1 bin=$2 dir=$3
+rm -rf "$dir" && mkdir -p "$dir"
+fail=0
+bad() { echo "FAIL: $*" >&2; fail=1; }
+
+# refused <cwd> <line> <script> <args...>: status 2, the one stderr line, nothing made in <cwd>.
+refused() {
+  cwd=$1 line=$2
+  shift 2
+  before=$(ls -A "$cwd")
+  status=0
+  (cd "$cwd" && sh "$@" > "$dir/out" 2> "$dir/err") || status=$?
+  [ "$status" -eq 2 ] || bad "$*: status $status, not 2"
+  [ "$(cat "$dir/err")" = "$line" ] || bad "$*: stderr '$(cat "$dir/err")', not '$line'"
+  [ ! -s "$dir/out" ] || bad "$*: wrote to stdout"
+  [ "$(ls -A "$cwd")" = "$before" ] || bad "$*: made files in $cwd"
+}
+
+# ran <cwd> <made> <script> <args...>: status 0 and the new parameter file in <cwd>/<made>.
+ran() {
+  cwd=$1 made=$2
+  shift 2
+  (cd "$cwd" && sh "$@" > /dev/null 2> "$dir/err") || bad "$*: status $? ($(cat "$dir/err"))"
+  [ -s "$cwd/$made/new.cfg" ] || bad "$*: no $made/new.cfg in $cwd"
+}
+
+mkdir "$dir/cwd"
+for f in "$src"/examples/*.sh; do
+  name=examples/$(basename "$f")
+  refused "$dir/cwd" "$name: unknown key 'bogus' (keys: bindir workdir)" "$f" bogus=1
+  refused "$dir/cwd" "$name: unknown key 'workdir ' (keys: bindir workdir)" "$f" "$bin" "workdir =x"
+  refused "$dir/cwd" "$name: too many arguments" "$f" "$bin" w extra
+  refused "$dir/cwd" "$name: too many arguments" "$f" workdir=w bindir="$bin" extra
+  refused "$dir/cwd" "$name: no bin directory '$dir/none'" "$f" bindir="$dir/none"
+done
+
+ovl=$src/examples/ovlfit.sh
+ran "$dir/cwd" kv "$ovl" bindir="$bin" workdir=kv
+ran "$dir/cwd" swapped "$ovl" workdir=swapped bindir="$bin"
+ran "$dir/cwd" mixed "$ovl" workdir=mixed "$bin"
+ran "$dir/cwd" pos "$ovl" "$bin" pos
+ran "$dir/cwd" examples-out/ovlfit "$ovl" bindir="$bin"
+[ "$(cd "$dir/cwd" && ls -A | tr '\n' ' ')" = "examples-out kv mixed pos swapped " ] ||
+  bad "the runs made more than their work folders: $(ls -A "$dir/cwd")"
+cmp "$dir/cwd/kv/new.cfg" "$dir/cwd/pos/new.cfg" || bad "key=value and positional runs differ"
+# A work folder outside the tree, given as an absolute path (the tree here is $src).
+ran "$dir/cwd" ../away/w "$ovl" "$bin" workdir="$dir/away/w"
+
+# A copy of the scripts stands for the tree: work folders in it.
+tree=$dir/tree
+mkdir -p "$tree/tools" "$tree/programs"
+cp -R "$src/examples" "$tree/"
+cp "$src/tools/script-args.sh" "$tree/tools/"
+ex=$tree/examples/ovlfit.sh
+msg() { echo "examples/ovlfit.sh: workdir '$1' lies among the sources; give one below examples-out/ or a build folder of the tree, or outside it"; }
+refused "$dir/cwd" "$(msg "$tree/programs/x")" "$ex" "$bin" workdir="$tree/programs/x"
+refused "$dir/cwd" "$(msg "$tree")" "$ex" "$bin" workdir="$tree"
+refused "$tree/examples" "$(msg examples-out/ovlfit)" "$ex" "$bin"
+refused "$tree/programs" "$(msg examples-out/ovlfit)" "$ex" bindir="$bin"
+ln -s "$tree/programs" "$dir/link"
+refused "$dir/cwd" "$(msg "$dir/link/new")" "$ex" "$bin" workdir="$dir/link/new"
+refused "$dir/cwd" "examples/ovlfit.sh: workdir '$tree/examples-out/../x' has '..' in the folders it would make" \
+  "$ex" "$bin" workdir="$tree/examples-out/../x"
+[ "$(ls -A "$tree" | tr '\n' ' ')" = "examples programs tools " ] || bad "the refused runs made files in the tree"
+ran "$tree" examples-out/ovlfit "$ex" "$bin"
+ran "$tree" build-x/w "$ex" "$bin" build-x/w
+ran "$dir/cwd" ../tree/examples-out/given "$ex" workdir="$tree/examples-out/given" bindir="$bin"
+
+[ "$fail" -eq 0 ] && rm -rf "$dir"
+exit "$fail"
