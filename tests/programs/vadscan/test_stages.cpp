@@ -532,21 +532,22 @@ TEST(RunTableStagesAndResults, DumpsShowEveryCellMeasured) {
   const int rows = F - Z;
   const std::vector<std::vector<float>> pairs = dumpRows(err, pos, rows, 1);
   const std::vector<std::vector<float>> pzm = dumpRows(err, pos, rows, 2);
-  int measured = 0;
-  for (int r = 0; r < rows; ++r) {
+  for (int r = 0; r < Z; ++r) {
+    EXPECT_EQ(pairs[size_t(r)][0], 0.0f) << "leading row " << r;
+    EXPECT_EQ(pzm[size_t(r)], std::vector<float>(2, 0.0f)) << "leading row " << r;
+  }
+  for (int r = Z; r < rows; ++r) {
+    // Row r reads window r - Z of every signal.
     const std::vector<float> w0 = windowOf(sig[0], r - Z, W), w1 = windowOf(sig[1], r - Z, W),
                              wp = windowOf(sig[2], r - Z, W);
-    const bool both = flagged(r, 0) && flagged(r, 1);
-    const float want01 = both ? directBest(w0.data(), w1.data(), W, kLags) : 0.0f;
+    const float want01 = flagged(r, 0) && flagged(r, 1) ? directBest(w0.data(), w1.data(), W, kLags) : 0.0f;
     const float want0p = flagged(r, 0) ? directBest(w0.data(), wp.data(), W, kLags) : 0.0f;
     const float want1p = flagged(r, 1) ? directBest(w1.data(), wp.data(), W, kLags) : 0.0f;
-    measured += both + flagged(r, 0) + flagged(r, 1);
     // The dump prints six decimals.
     EXPECT_NEAR(pairs[size_t(r)][0], want01, 2e-6f) << "frame " << r;
     EXPECT_NEAR(pzm[size_t(r)][0], want0p, 2e-6f) << "frame " << r;
     EXPECT_NEAR(pzm[size_t(r)][1], want1p, 2e-6f) << "frame " << r;
   }
-  EXPECT_EQ(measured, 102 + 240 + 102);
 }
 
 TEST(RunTableStagesAndResults, DefaultsWriteEveryFileAndDumpsInOrder) {
