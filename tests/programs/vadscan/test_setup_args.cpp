@@ -243,6 +243,62 @@ TEST(VadScanSettings, MissingKeyKeepsDefaultAfterItsErrorLine) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
+TEST(VadScanSettings, NoKeyAtAllKeepsEveryDefaultOfTheTable) {
+  // The values of the settings table, one ERROR line per key.
+  vadfix::MeetingPlan plan;
+  plan.ChanNames = {"a1.wav", "b2.wav"};
+  const auto keys = vadfix::toolKeys({"1", "2"});
+  for (const auto& kv : keys) plan.Tools[kv.first] = "";
+  sVadScanRun run;
+  std::string err;
+  ASSERT_EQ(readSettingsFrom(plan, run, err), 0);
+  // Tools.Label.Keyword is CTool's, read at set-up.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), long(keys.size()) - 1) << err;
+  const sVadScanSettings& s = run.Set;
+  EXPECT_EQ(s.OutputMode, FrameWise);
+  EXPECT_EQ(s.SpeechLabel, " ");
+  EXPECT_EQ(s.SilentLabel, "..");
+  EXPECT_EQ(s.SpeechOffset, 0.0f);
+  EXPECT_TRUE(s.NormSpecialFeatChan);
+  EXPECT_FALSE(s.NormSpecialFeatChanSecondPass);
+  EXPECT_EQ(s.NormSpecialFeatChanPerc, 0.0f);
+  EXPECT_EQ(s.NormSpecialFeatChanPercIndiv, (std::vector<float>{0.1f, 0.1f}));
+  EXPECT_FALSE(s.NormSpecialFeatMix);
+  EXPECT_TRUE(s.UseMaxToNormLoud);
+  EXPECT_EQ(s.LoudnessTauRise, 0.0f);
+  EXPECT_EQ(s.LoudnessTauFall, 0.0f);
+  EXPECT_TRUE(s.UseModLoudTimesZCRate);
+  EXPECT_FALSE(s.UsePZMEnergy);
+  EXPECT_EQ(s.CorrelationThres, 1.0f);
+  EXPECT_EQ(s.CorrelThresMinLen, 0);
+  EXPECT_EQ(s.CorrelationWinLen, 768);
+  EXPECT_EQ(s.CorrelationShift, 100.0f);
+  EXPECT_EQ(s.CorrelationToPZMMin, 0.0f);
+  EXPECT_EQ(s.BreathMinLen, 50);
+  EXPECT_EQ(s.BreathMaxLen, 125);
+  EXPECT_EQ(s.BreathMinDist, 150);
+  EXPECT_EQ(s.BreathMaxDist, 500);
+  EXPECT_EQ(s.NrConsecutiveBreath, 3);
+  EXPECT_FALSE(s.Amplify);
+  EXPECT_EQ(s.BegFrameAmplify, 100);
+  EXPECT_EQ(s.NrFrameForMean, 50);
+  EXPECT_FALSE(s.UseCorrelPerFrame);
+  EXPECT_TRUE(s.UseCorrelPerSpurt);
+  EXPECT_EQ(s.CorrelationSmoothLen, 10);
+  EXPECT_EQ(s.SmoothWindowLen, 41);
+  EXPECT_FALSE(s.OverlapWanted);
+  EXPECT_FALSE(s.SmoothEnergyWanted);
+  EXPECT_EQ(s.SmoothEnergyDelta, 0);
+  EXPECT_FALSE(s.UseEnergyToCorrectVocSel);
+  EXPECT_FALSE(s.UseIndividualThres);
+  EXPECT_EQ(s.ModLoudMaxThres, 0.0f);
+  EXPECT_EQ(s.ModLoudThresMinLen, 0);
+  EXPECT_EQ(s.ModLoudThresSaturationLen, 0);
+  EXPECT_EQ(s.ChanSwitchRateUpThresPercent, 0.8f);
+  EXPECT_EQ(s.ChanSwitchRateLowThresPercent, 0.5f);
+  EXPECT_FALSE(s.CtrlOutput);
+}
+
 TEST(VadScanSettings, RefusalsComeRightAfterTheirKey) {
   struct Case {
     const char* what;
