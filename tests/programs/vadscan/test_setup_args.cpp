@@ -243,6 +243,18 @@ TEST(VadScanSettings, MissingKeyKeepsDefaultAfterItsErrorLine) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
+namespace {
+
+// One setting of the table and its default.
+template <typename T>
+struct sDefault {
+  const char* Name;
+  T sVadScanSettings::*Member;
+  T Want;
+};
+
+}  // namespace
+
 TEST(VadScanSettings, NoKeyAtAllKeepsEveryDefaultOfTheTable) {
   // The values of the settings table, one ERROR line per key.
   vadfix::MeetingPlan plan;
@@ -254,49 +266,53 @@ TEST(VadScanSettings, NoKeyAtAllKeepsEveryDefaultOfTheTable) {
   ASSERT_EQ(readSettingsFrom(plan, run, err), 0);
   // Tools.Label.Keyword is CTool's, read at set-up.
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), long(keys.size()) - 1) << err;
-  const sVadScanSettings& s = run.Set;
+  using V = sVadScanSettings;
+  const V& s = run.Set;
   EXPECT_EQ(s.OutputMode, FrameWise);
   EXPECT_EQ(s.SpeechLabel, " ");
   EXPECT_EQ(s.SilentLabel, "..");
-  EXPECT_EQ(s.SpeechOffset, 0.0f);
-  EXPECT_TRUE(s.NormSpecialFeatChan);
-  EXPECT_FALSE(s.NormSpecialFeatChanSecondPass);
-  EXPECT_EQ(s.NormSpecialFeatChanPerc, 0.0f);
   EXPECT_EQ(s.NormSpecialFeatChanPercIndiv, (std::vector<float>{0.1f, 0.1f}));
-  EXPECT_FALSE(s.NormSpecialFeatMix);
-  EXPECT_TRUE(s.UseMaxToNormLoud);
-  EXPECT_EQ(s.LoudnessTauRise, 0.0f);
-  EXPECT_EQ(s.LoudnessTauFall, 0.0f);
-  EXPECT_TRUE(s.UseModLoudTimesZCRate);
-  EXPECT_FALSE(s.UsePZMEnergy);
-  EXPECT_EQ(s.CorrelationThres, 1.0f);
-  EXPECT_EQ(s.CorrelThresMinLen, 0);
-  EXPECT_EQ(s.CorrelationWinLen, 768);
-  EXPECT_EQ(s.CorrelationShift, 100.0f);
-  EXPECT_EQ(s.CorrelationToPZMMin, 0.0f);
-  EXPECT_EQ(s.BreathMinLen, 50);
-  EXPECT_EQ(s.BreathMaxLen, 125);
-  EXPECT_EQ(s.BreathMinDist, 150);
-  EXPECT_EQ(s.BreathMaxDist, 500);
-  EXPECT_EQ(s.NrConsecutiveBreath, 3);
-  EXPECT_FALSE(s.Amplify);
-  EXPECT_EQ(s.BegFrameAmplify, 100);
-  EXPECT_EQ(s.NrFrameForMean, 50);
-  EXPECT_FALSE(s.UseCorrelPerFrame);
-  EXPECT_TRUE(s.UseCorrelPerSpurt);
-  EXPECT_EQ(s.CorrelationSmoothLen, 10);
-  EXPECT_EQ(s.SmoothWindowLen, 41);
-  EXPECT_FALSE(s.OverlapWanted);
-  EXPECT_FALSE(s.SmoothEnergyWanted);
-  EXPECT_EQ(s.SmoothEnergyDelta, 0);
-  EXPECT_FALSE(s.UseEnergyToCorrectVocSel);
-  EXPECT_FALSE(s.UseIndividualThres);
-  EXPECT_EQ(s.ModLoudMaxThres, 0.0f);
-  EXPECT_EQ(s.ModLoudThresMinLen, 0);
-  EXPECT_EQ(s.ModLoudThresSaturationLen, 0);
-  EXPECT_EQ(s.ChanSwitchRateUpThresPercent, 0.8f);
-  EXPECT_EQ(s.ChanSwitchRateLowThresPercent, 0.5f);
-  EXPECT_FALSE(s.CtrlOutput);
+  const sDefault<bool> bools[] = {{"NormSpecialFeatChan", &V::NormSpecialFeatChan, true},
+                                  {"NormSpecialFeatChanSecondPass", &V::NormSpecialFeatChanSecondPass, false},
+                                  {"NormSpecialFeatMix", &V::NormSpecialFeatMix, false},
+                                  {"UseMaxToNormLoud", &V::UseMaxToNormLoud, true},
+                                  {"UseModLoudTimesZCRate", &V::UseModLoudTimesZCRate, true},
+                                  {"UsePZMEnergy", &V::UsePZMEnergy, false},
+                                  {"Amplify", &V::Amplify, false},
+                                  {"UseCorrelPerFrame", &V::UseCorrelPerFrame, false},
+                                  {"UseCorrelPerSpurt", &V::UseCorrelPerSpurt, true},
+                                  {"OverlapWanted", &V::OverlapWanted, false},
+                                  {"SmoothEnergyWanted", &V::SmoothEnergyWanted, false},
+                                  {"UseEnergyToCorrectVocSel", &V::UseEnergyToCorrectVocSel, false},
+                                  {"UseIndividualThres", &V::UseIndividualThres, false},
+                                  {"CtrlOutput", &V::CtrlOutput, false}};
+  const sDefault<int> ints[] = {{"CorrelThresMinLen", &V::CorrelThresMinLen, 0},
+                                {"CorrelationWinLen", &V::CorrelationWinLen, 768},
+                                {"BreathMinLen", &V::BreathMinLen, 50},
+                                {"BreathMaxLen", &V::BreathMaxLen, 125},
+                                {"BreathMinDist", &V::BreathMinDist, 150},
+                                {"BreathMaxDist", &V::BreathMaxDist, 500},
+                                {"NrConsecutiveBreath", &V::NrConsecutiveBreath, 3},
+                                {"BegFrameAmplify", &V::BegFrameAmplify, 100},
+                                {"NrFrameForMean", &V::NrFrameForMean, 50},
+                                {"CorrelationSmoothLen", &V::CorrelationSmoothLen, 10},
+                                {"SmoothWindowLen", &V::SmoothWindowLen, 41},
+                                {"SmoothEnergyDelta", &V::SmoothEnergyDelta, 0},
+                                {"ModLoudThresMinLen", &V::ModLoudThresMinLen, 0},
+                                {"ModLoudThresSaturationLen", &V::ModLoudThresSaturationLen, 0}};
+  const sDefault<float> floats[] = {{"SpeechOffset", &V::SpeechOffset, 0.0f},
+                                    {"NormSpecialFeatChanPerc", &V::NormSpecialFeatChanPerc, 0.0f},
+                                    {"LoudnessTauRise", &V::LoudnessTauRise, 0.0f},
+                                    {"LoudnessTauFall", &V::LoudnessTauFall, 0.0f},
+                                    {"CorrelationThres", &V::CorrelationThres, 1.0f},
+                                    {"CorrelationShift", &V::CorrelationShift, 100.0f},
+                                    {"CorrelationToPZMMin", &V::CorrelationToPZMMin, 0.0f},
+                                    {"ModLoudMaxThres", &V::ModLoudMaxThres, 0.0f},
+                                    {"ChanSwitchRateUpThresPercent", &V::ChanSwitchRateUpThresPercent, 0.8f},
+                                    {"ChanSwitchRateLowThresPercent", &V::ChanSwitchRateLowThresPercent, 0.5f}};
+  for (const auto& d : bools) EXPECT_EQ(s.*d.Member, d.Want) << d.Name;
+  for (const auto& d : ints) EXPECT_EQ(s.*d.Member, d.Want) << d.Name;
+  for (const auto& d : floats) EXPECT_EQ(s.*d.Member, d.Want) << d.Name;
 }
 
 TEST(VadScanSettings, RefusalsComeRightAfterTheirKey) {
