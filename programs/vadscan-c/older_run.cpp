@@ -224,8 +224,6 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
   PrintHeader(run, run.Set.OutputMode);
 
   const sVadScanSettings& s = run.Set;
-  run.prefp.assign(size_t(run.nrchanwav), nullptr);
-  run.prefppzmfile.assign(size_t(run.nrpzm), nullptr);
   GetOlderMinAndMax(run);
   run.nrframe = CountFrames(run);
   std::fprintf(stderr, "nr of frames in mixfile: %d\n", run.nrframe);

@@ -21,6 +21,53 @@ int CorrelationLeadingRows(int WinLen) {
   return z < 1.0 ? 0 : int(z);
 }
 
+// ---------------------------------------------------------------- what the stages judge
+
+sCorrelationStages CorrelationStagesOf(const sVadScanSettings& s) {
+  // The two forms are never both on (the settings refuse that).
+  const ERejectionForm form = s.UseCorrelPerSpurt   ? ERejectionForm::PerSpurt
+                              : s.UseCorrelPerFrame ? ERejectionForm::PerFrame
+                                                    : ERejectionForm::None;
+  sCorrelationStages st;
+  st.PZM.Wanted = s.CorrelationToPZMMin != 0.0f;
+  st.Crosstalk.Wanted = s.CorrelationThres < 1.0f;
+  if (st.PZM.Wanted) st.PZM.Form = form;
+  if (st.Crosstalk.Wanted) st.Crosstalk.Form = form;
+  return st;
+}
+
+std::vector<sFrameSpan> BreathCandidates(const sVadScanRun& run, int c, int MinLen, int MaxLen) {
+  std::vector<sFrameSpan> spans;
+  int start = 0;
+  for (int f = 1; f < run.nrframe; ++f) {
+    const bool cur = run.OverlapFlag(f, c) == 1;
+    const bool prev = f > 1 && run.OverlapFlag(f - 1, c) == 1;
+    if (cur && !prev) {
+      start = f;
+    } else if (!cur && prev) {
+      const int L = f - start;
+      if (L >= MinLen && L <= MaxLen) spans.push_back({start, f});
+    }
+  }
+  return spans;
+}
+
+std::vector<sFrameSpan> JudgedJointSpurts(const sVadScanRun& run, int i, int j, int MinLen, bool withOpen) {
+  std::vector<sFrameSpan> spans;
+  const int F = run.nrframe;
+  int start = -1, count = 0;
+  for (int f = 1; f <= F; ++f) {
+    if (f < F && run.OverlapFlag(f, i) == 1 && run.OverlapFlag(f, j) == 1) {
+      if (start < 0) start = f, count = 0;
+      if (run.SpeechFlag(f, i) == S && run.SpeechFlag(f, j) == S) ++count;
+    } else if (start >= 0) {
+      if (count > MinLen && count >= 1 && (f < F || withOpen)) spans.push_back({start, f});
+      start = -1;
+    }
+  }
+  return spans;
+}
+
 // ---------------------------------------------------------------- what is read
 
 bool CCorrelationReads::sColumns::reads(int col, int r) const {
@@ -32,46 +79,23 @@ bool CCorrelationReads::sColumns::reads(int col, int r) const {
   return after != spans.begin() && r < (after - 1)->End;
 }
 
-void CCorrelationReads::judgedJointSpurts(const sVadScanRun& run, int MinLen) {
+void CCorrelationReads::readForPZMStage(const sVadScanRun& run, ERejectionForm form) {
   const int N = run.nrchanwav;
-  const int F = run.nrframe;
-  Pairs.All = false;
-  Pairs.Spans.assign(size_t(run.pairs() > 0 ? run.pairs() : 0), {});
-  int p = 0;
-  for (int i = 0; i < N; ++i) {
-    for (int j = i + 1; j < N; ++j, ++p) {
-      int start = -1, count = 0;
-      for (int f = 1; f <= F; ++f) {
-        if (f < F && run.OverlapFlag(f, i) == 1 && run.OverlapFlag(f, j) == 1) {
-          if (start < 0) start = f, count = 0;
-          if (run.SpeechFlag(f, i) == S && run.SpeechFlag(f, j) == S) ++count;
-        } else if (start >= 0) {
-          if (count > MinLen && count >= 1) Pairs.Spans[size_t(p)].push_back({start, f});
-          start = -1;
-        }
-      }
-    }
-  }
+  PZM.All = form == ERejectionForm::PerFrame;
+  PZM.Spans.clear();
+  if (form != ERejectionForm::PerSpurt) return;
+  for (int c = 0; c < N; ++c) PZM.Spans.push_back(BreathCandidates(run, c, run.Set.BreathMinLen, run.Set.BreathMaxLen));
 }
 
-void CCorrelationReads::breathCandidates(const sVadScanRun& run, int MinLen, int MaxLen) {
+void CCorrelationReads::readForCrosstalkStage(const sVadScanRun& run, ERejectionForm form) {
   const int N = run.nrchanwav;
-  const int F = run.nrframe;
-  PZM.All = false;
-  PZM.Spans.assign(size_t(N > 0 ? N : 0), {});
-  for (int c = 0; c < N; ++c) {
-    int start = 0;
-    for (int f = 1; f < F; ++f) {
-      const bool cur = run.OverlapFlag(f, c) == 1;
-      const bool prev = f > 1 && run.OverlapFlag(f - 1, c) == 1;
-      if (cur && !prev) {
-        start = f;
-      } else if (!cur && prev) {
-        const int L = f - start;
-        if (L >= MinLen && L <= MaxLen) PZM.Spans[size_t(c)].push_back({start, f});
-      }
-    }
-  }
+  Pairs.All = form == ERejectionForm::PerFrame;
+  Pairs.Spans.clear();
+  if (form != ERejectionForm::PerSpurt) return;
+  // The stage of the table microphones runs first and may close a spurt open now.
+  for (int i = 0; i < N; ++i)
+    for (int j = i + 1; j < N; ++j)
+      Pairs.Spans.push_back(JudgedJointSpurts(run, i, j, run.Set.CorrelThresMinLen, true));
 }
 
 // ---------------------------------------------------------------- what is measured
@@ -248,32 +272,19 @@ void UseCorrelationsWithPZM(sVadScanRun& run, float min, int MinLen, int MaxLen,
   std::fprintf(stderr, "Use correlation-median per spurt to reject 'breath' regions (threshold: %f) ...\n", min);
   if (F < 1) return;
   std::vector<std::vector<sCandidate>> cand(static_cast<size_t>(N));
-  std::vector<std::vector<float>> lists(static_cast<size_t>(M));
-  std::vector<float> scratch;
+  std::vector<float> list;
   for (int c = 0; c < N; ++c) {
     // Frame 0 is cleared on purpose, so a spurt never starts before frame 1.
     run.OverlapFlag(0, c) = 0;
-    int start = 0;
-    for (int f = 1; f < F; ++f) {
-      const int cur = run.OverlapFlag(f, c);
-      const int prev = run.OverlapFlag(f - 1, c);
-      if (cur == 1 && prev != 1) {
-        start = f;
-        for (int q = 0; q < M; ++q) lists[size_t(q)].assign(1, run.correlPZM(f, c, q));
-      } else if (cur == 1 && prev == 1) {
-        for (int q = 0; q < M; ++q) lists[size_t(q)].push_back(run.correlPZM(f, c, q));
-      } else if (cur != 1 && prev == 1) {
-        const int L = f - start;
-        if (L >= MinLen && L <= MaxLen) {
-          float med = 0.0f;
-          for (int q = 0; q < M; ++q) {
-            scratch = lists[size_t(q)];
-            const float m = upperMedian(scratch);
-            if (m > med) med = m;
-          }
-          cand[size_t(c)].push_back({start, f - 1, med});
-        }
+    for (const sFrameSpan& span : BreathCandidates(run, c, MinLen, MaxLen)) {
+      float med = 0.0f;
+      for (int q = 0; q < M; ++q) {
+        list.clear();
+        for (int f = span.First; f < span.End; ++f) list.push_back(run.correlPZM(f, c, q));
+        const float m = upperMedian(list);
+        if (m > med) med = m;
       }
+      cand[size_t(c)].push_back({span.First, span.End - 1, med});
     }
   }
   for (int c = 0; c < N; ++c) {
@@ -332,39 +343,26 @@ void UseCorrelations(sVadScanRun& run, float thr, int MinLen) {
   std::fprintf(stderr, "Use correlation-mean per spurt to reject unreliable 'speech' regions (threshold: %f) ...\n",
                thr);
   if (F < 1) return;
-  std::vector<char> joint(static_cast<size_t>(F));
   std::vector<float> list;
   int p = 0;
   for (int i = 0; i < N; ++i) {
     for (int j = i + 1; j < N; ++j, ++p) {
-      // Built before the scan: clearing a spurt does not change the spurts found.
-      joint[0] = 0;
-      for (int f = 1; f < F; ++f) joint[size_t(f)] = run.OverlapFlag(f, i) == 1 && run.OverlapFlag(f, j) == 1;
-      int start = 0, count = 0;
-      float sumI = 0.0f, sumJ = 0.0f;
-      for (int f = 1; f < F; ++f) {
-        const bool cur = joint[size_t(f)], prev = joint[size_t(f) - 1];
-        if (cur && !prev) {
-          start = f;
-          list.clear();
-          count = 0;
-          sumI = sumJ = 0.0f;
+      // Found before the clears: clearing a spurt does not change the spurts found.
+      for (const sFrameSpan& span : JudgedJointSpurts(run, i, j, MinLen)) {
+        list.clear();
+        float sumI = 0.0f, sumJ = 0.0f;
+        for (int f = span.First; f < span.End; ++f) {
+          if (run.SpeechFlag(f, i) != S || run.SpeechFlag(f, j) != S) continue;
+          list.push_back(run.Correl(f, p));
+          sumI += run.ModLoud(f, i);
+          sumJ += run.ModLoud(f, j);
         }
-        if (cur) {
-          if (run.SpeechFlag(f, i) == S && run.SpeechFlag(f, j) == S) {
-            list.push_back(run.Correl(f, p));
-            sumI += run.ModLoud(f, i);
-            sumJ += run.ModLoud(f, j);
-            ++count;
-          }
-        } else if (prev && count >= 1) {
-          const float med = upperMedian(list);
-          const float meanI = sumI / float(count);
-          const float meanJ = sumJ / float(count);
-          if (med > thr && count > MinLen) {
-            const int quiet = meanI > meanJ ? j : i;
-            for (int k = start; k < f; ++k) run.OverlapFlag(k, quiet) = 0;
-          }
+        const float count = float(list.size());
+        const float meanI = sumI / count;
+        const float meanJ = sumJ / count;
+        if (upperMedian(list) > thr) {
+          const int quiet = meanI > meanJ ? j : i;
+          for (int f = span.First; f < span.End; ++f) run.OverlapFlag(f, quiet) = 0;
         }
       }
     }

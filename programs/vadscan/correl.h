@@ -49,6 +49,39 @@ struct sFrameSpan {
   int End = 0;
 };
 
+// How a correlation rejection stage judges: not at all, per spurt or per frame.
+enum class ERejectionForm { None, PerSpurt, PerFrame };
+
+// One correlation rejection stage as the settings choose it. Wanted: its
+// threshold asks for the correlations, so the pass measures them, even when
+// no form judges them (Form is None then, as it is when not wanted).
+struct sRejectionStage {
+  bool Wanted = false;
+  ERejectionForm Form = ERejectionForm::None;
+};
+
+// The two stages of a run: against the table microphones (Tools.CorrelationToPZMMin
+// not 0.0) and crosstalk (Tools.CorrelationThres below 1.0), both in the form
+// that Tools.UseCorrelPerSpurt, else Tools.UseCorrelPerFrame, chooses.
+struct sCorrelationStages {
+  sRejectionStage PZM;
+  sRejectionStage Crosstalk;
+  bool measured() const { return PZM.Wanted || Crosstalk.Wanted; }
+};
+sCorrelationStages CorrelationStagesOf(const sVadScanSettings& s);
+
+// The spurts of channel c that UseCorrelationsWithPZM(min, MinLen, MaxLen, ...)
+// judges, ascending: MinLen .. MaxLen frames, ended before the last frame;
+// frame 0 counts as cleared, as the stage clears it first.
+std::vector<sFrameSpan> BreathCandidates(const sVadScanRun& run, int c, int MinLen, int MaxLen);
+
+// The joint spurts of channels i < j (both flagged; frame 0 never) that
+// UseCorrelations(thr, MinLen) judges, ascending: more than MinLen and at least
+// one of their frames with both channels S. A spurt still open at the last
+// frame is not judged; withOpen adds it (a clear before the stage may end it
+// short of the last frame).
+std::vector<sFrameSpan> JudgedJointSpurts(const sVadScanRun& run, int i, int j, int MinLen, bool withOpen = false);
+
 // The cells of Correl (column p: channel pair p) and CorrelPZM (every table
 // microphone of channel c) that the stages after the measurement read, so
 // that the pass measures no others. As made, every cell is read. The spans
@@ -61,28 +94,20 @@ class CCorrelationReads {
   bool pair(int p, int r) const { return Pairs.reads(p, r); }
   bool pzm(int c, int r) const { return PZM.reads(c, r); }
 
-  // No stage reads Correl (CorrelPZM).
-  void noPairs() { Pairs.none(); }
-  void noPZM() { PZM.none(); }
-  // UseCorrelations(thr, MinLen) reads pair p only in its joint spurts (both
-  // flagged, frame 0 never) whose frames with both channels S number more than
-  // MinLen and at least one; a spurt open at the end counts, since a clear may
-  // cut it short of the end.
-  void judgedJointSpurts(const sVadScanRun& run, int MinLen);
-  // UseCorrelationsWithPZM(min, MinLen, MaxLen, ...) reads channel c only in
-  // its spurts of MinLen .. MaxLen frames (frame 0 taken as cleared) that end
-  // before the last frame.
-  void breathCandidates(const sVadScanRun& run, int MinLen, int MaxLen);
+  // Reads CorrelPZM as the stage against the table microphones in form does
+  // with run.Set's lengths: per spurt the BreathCandidates of each channel,
+  // per frame every cell, without a form none.
+  void readForPZMStage(const sVadScanRun& run, ERejectionForm form);
+  // Reads Correl as the crosstalk stage in form does with run.Set's MinLen:
+  // per spurt the JudgedJointSpurts (with the open one) of each pair, per
+  // frame every cell, without a form none.
+  void readForCrosstalkStage(const sVadScanRun& run, ERejectionForm form);
 
  private:
   struct sColumns {
     bool All = true;                             // every frame of every column
     std::vector<std::vector<sFrameSpan>> Spans;  // per column, ascending, disjoint
     bool reads(int col, int r) const;
-    void none() {
-      All = false;
-      Spans.clear();
-    }
   };
   sColumns Pairs, PZM;
 };
@@ -107,7 +132,7 @@ int GetCorrelationsOnOverlapsAndSpeech(sVadScanRun& run, int& count, int WinLen,
 // of another window length.
 WindowSource FramerWindowSource(sVadScanRun& run, int WinLen);
 
-// Breath rejection per spurt: channel spurts of MinLen .. MaxLen frames whose best
+// Breath rejection per spurt: the BreathCandidates of every channel whose best
 // per-microphone median CorrelPZM is below min are cleared when they stand in a chain
 // of at least NrConsecutive such candidates with onset distances strictly between
 // MinDist and MaxDist. Frame 0 of every channel is cleared first (deliberate).
@@ -118,10 +143,10 @@ void UseCorrelationsWithPZM(sVadScanRun& run, float min, int MinLen, int MaxLen,
 // values over frames f-L .. f+L is below min is cleared. Frame 0 is cleared first.
 void UseCorrelationsWithPZMPerFrame(sVadScanRun& run, float min, int L);
 
-// Crosstalk per joint spurt of each channel pair: when the median Correl of the
-// frames where both are S exceeds thr and their count exceeds MinLen, the channel of
-// the lower mean ModLoud over those frames loses the spurt (equal means: the lower
-// index). A spurt still open at the end is not judged.
+// Crosstalk per joint spurt of each channel pair, in column order: in each of the
+// pair's JudgedJointSpurts (found before the pair's clears) whose median Correl of
+// the frames where both are S exceeds thr, the channel of the lower mean ModLoud
+// over those frames loses the spurt (equal means: the lower index).
 void UseCorrelations(sVadScanRun& run, float thr, int MinLen);
 
 // Crosstalk per frame: median of the non-zero Correl values over f-L .. f+L against

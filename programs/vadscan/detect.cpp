@@ -137,7 +137,7 @@ void StartStepsAhead(sVadScanRun& run) {
   // About the frames of the mix: steps past the last frame are dropped.
   struct stat st;
   if (::stat(run.MixFile.c_str(), &st) != 0 || st.st_size <= 0) return;
-  const long long frames = std::min<long long>(st.st_size / (2 * kLeanFrameShift) + 2, kStatBlockLen + 1LL);
+  const long long frames = std::min<long long>(st.st_size / (2 * kLeanFrameShift) + 2, kStatMaxFrameIndex + 1LL);
   run.Ahead = std::make_shared<CStepsAhead>(2 * n + 1, int(frames));
   LendJobs(2 * n + 1, [&run](int slot) { run.Ahead->step(slotDetector(run, slot), slot); });
 }
@@ -160,7 +160,6 @@ struct sRound {
   int Frames = 0;                        // frames asked for
   std::vector<int> Got;                  // per signal (channels, mix, table microphones): records delivered
   std::vector<sPreFeature> Rec;          // channels and the mix: signal s, frame k at s * Frames + k
-  std::vector<float> MeanAll, MeanChan;  // per frame, before the means are taken off
   int Done = 0;                          // frames complete in every channel and the mix
   EEndKind End = kEndNone;               // what ends the round at frame EndAt (kEndNone: EndAt = Frames)
   int EndAt = 0, EndWho = 0;             // frame of the round; channel or table microphone
@@ -185,8 +184,6 @@ int startPass(sVadScanRun& run, bool readsBands) {
     else
       (t == 2 ? run.Energy : t == 3 ? run.ModLoud : run.SumLoud).assign(run.nrframe, cols, 0.0f);
   });
-  run.prefp.assign(size_t(n), nullptr);
-  run.prefppzmfile.assign(size_t(m), nullptr);
   MakeSignalValues(run);
   for (int s = 0; s < n + 1 + m; ++s) {
     CKeptFrameValues& v = *run.Values[size_t(s)];
@@ -225,16 +222,13 @@ void readRound(sVadScanRun& run, bool readsBands, bool inOrder, int b0, int cnt,
 }
 
 // Normalises the round's records and takes the frame's mean energy off them, up
-// to the frame where a signal ends; finds that end. The means are kept for the
-// judging, which stores them.
+// to the frame where a signal ends; finds that end.
 void normaliseRound(const sVadScanRun& run, const sPassNorm& norm, sRound& r) {
   const int n = run.nrchanwav;
   const int m = run.nrpzm;
   r.End = kEndNone;
   r.EndAt = r.Frames;
   r.EndWho = 0;
-  r.MeanAll.assign(size_t(r.Frames), 0.0f);
-  r.MeanChan.assign(size_t(r.Frames), 0.0f);
   r.Done = 0;
   for (int k = 0; k < r.Frames && r.End == kEndNone; ++k) {
     for (int c = 0; c < n && r.End == kEndNone; ++c)
@@ -252,12 +246,12 @@ void normaliseRound(const sVadScanRun& run, const sPassNorm& norm, sRound& r) {
       if (k >= r.Got[size_t(n + 1 + p)]) r.End = kEndPZM, r.EndAt = k, r.EndWho = p;
     sPreFeature& mix = r.rec(n, k);
     if (norm.Mix) NormaliseRecord(mix, run, n, norm.UseMax);
-    r.MeanChan[size_t(k)] = sum / float(n);
-    r.MeanAll[size_t(k)] = (sum + mix.TotalEnergy) / float(n + 1);
+    const float meanChan = sum / float(n);
+    const float meanAll = (sum + mix.TotalEnergy) / float(n + 1);
     // The percentile setting alone normalises but does not subtract the mean.
     if (norm.Chan)
-      for (int c = 0; c < n; ++c) r.rec(c, k).TotalEnergy -= r.MeanChan[size_t(k)];
-    if (norm.Mix) mix.TotalEnergy -= r.MeanAll[size_t(k)];
+      for (int c = 0; c < n; ++c) r.rec(c, k).TotalEnergy -= meanChan;
+    if (norm.Mix) mix.TotalEnergy -= meanAll;
     r.Done = k + 1;
   }
 }
@@ -327,8 +321,6 @@ bool judgeRound(sVadScanRun& run, CStepNotes& notes, CStepsAhead* ahead, sRound&
       run.nrframe = f;
       if (r.End != kEndPZM) return true;
     }
-    run.meanenergyohnemix = r.MeanChan[size_t(k)];
-    run.meanenergy = r.MeanAll[size_t(k)];
     for (int c = 0; c <= n; ++c) {
       const sPreFeature& rec = r.rec(c, k);
       run.Energy(f, c) = rec.TotalEnergy;
@@ -348,13 +340,9 @@ bool judgeRound(sVadScanRun& run, CStepNotes& notes, CStepsAhead* ahead, sRound&
   }
 }
 
-// After the last frame: the front-ends' own records stand for the current ones,
-// as after a frame, and the undecided runs at the end are filled in.
+// After the last frame: the undecided runs at the end are filled in.
 void endPass(sVadScanRun& run, const std::vector<int>& last1, const std::vector<int>& last2) {
   const int n = run.nrchanwav;
-  for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
-  run.prefpmixfile = run.OhrwerkMixFile->getPre();
-  for (int p = 0; p < run.nrpzm; ++p) run.prefppzmfile[size_t(p)] = run.OhrwerkPZMFile[size_t(p)]->getPre();
   const int F = run.nrframe;
   for (int c = 0; c < n; ++c) EndFillColumn(run.SpeechFlag, c, F, last1[size_t(c)]);
   for (int c = 0; c < n; ++c) EndFillColumn(run.SpeechFlag2, c, F, last2[size_t(c)]);

@@ -143,35 +143,35 @@ int ReadSettings(sVadScanRun& run) {
   FILE* f = run.chanfp;
   sVadScanSettings& s = run.Set;
   ReadOutputKeys(f, s);
-  s.SpeechOffset = ReadFloatKey("Tools.Result.SpeechOffset", f, 0.0f);
+  s.SpeechOffset = ReadFloatKey("Tools.Result.SpeechOffset", f, s.SpeechOffset);
   ReadNormChanKeys(f, s);
   s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), 0.1f);
   for (int c = 0; c < run.nrchanwav; ++c) {
     std::string key = "Tools.NormSpecialFeatChanPercIndiv.Chan" + run.ChanId[size_t(c)];
-    s.NormSpecialFeatChanPercIndiv[size_t(c)] = ReadFloatKey(key.c_str(), f, 0.1f);
+    s.NormSpecialFeatChanPercIndiv[size_t(c)] = ReadFloatKey(key.c_str(), f, s.NormSpecialFeatChanPercIndiv[size_t(c)]);
   }
-  s.NormSpecialFeatMix = ReadBoolKey("Tools.NormSpecialFeatMix", f, false);
-  s.UseMaxToNormLoud = ReadBoolKey("Tools.UseMaxToNormLoud", f, true);
-  s.LoudnessTauRise = ReadFloatKey("Tools.LoudnessTauRise", f, 0.0f);
-  s.LoudnessTauFall = ReadFloatKey("Tools.LoudnessTauFall", f, 0.0f);
-  s.UseModLoudTimesZCRate = ReadBoolKey("Tools.UseModLoudTimesZCRate", f, true);
-  s.UsePZMEnergy = ReadBoolKey("Tools.UsePZMEnergy", f, false);
-  s.CorrelationThres = ReadFloatKey("Tools.CorrelationThres", f, 1.0f);
-  s.CorrelThresMinLen = ReadIntKey("Tools.CorrelThresMinLen", f, 0);
-  s.CorrelationWinLen = ReadIntKey("Tools.CorrelationWinLen", f, 768);
-  s.CorrelationShift = ReadFloatKey("Tools.CorrelationShift", f, 100.0f);
-  s.CorrelationToPZMMin = ReadFloatKey("Tools.CorrelationToPZMMin", f, 0.0f);
-  s.BreathMinLen = ReadIntKey("Tools.BreathMinLen", f, 50);
-  s.BreathMaxLen = ReadIntKey("Tools.BreathMaxLen", f, 125);
-  s.BreathMinDist = ReadIntKey("Tools.BreathMinDist", f, 150);
-  s.BreathMaxDist = ReadIntKey("Tools.BreathMaxDist", f, 500);
-  s.NrConsecutiveBreath = ReadIntKey("Tools.NrConsecutiveBreath", f, 3);
-  s.Amplify = ReadBoolKey("Tools.Amplify", f, false);
-  s.BegFrameAmplify = ReadIntKey("Tools.BegFrameAmplify", f, 100);
-  s.NrFrameForMean = ReadIntKey("Tools.NrFrameForMean", f, 50);
+  s.NormSpecialFeatMix = ReadBoolKey("Tools.NormSpecialFeatMix", f, s.NormSpecialFeatMix);
+  s.UseMaxToNormLoud = ReadBoolKey("Tools.UseMaxToNormLoud", f, s.UseMaxToNormLoud);
+  s.LoudnessTauRise = ReadFloatKey("Tools.LoudnessTauRise", f, s.LoudnessTauRise);
+  s.LoudnessTauFall = ReadFloatKey("Tools.LoudnessTauFall", f, s.LoudnessTauFall);
+  s.UseModLoudTimesZCRate = ReadBoolKey("Tools.UseModLoudTimesZCRate", f, s.UseModLoudTimesZCRate);
+  s.UsePZMEnergy = ReadBoolKey("Tools.UsePZMEnergy", f, s.UsePZMEnergy);
+  s.CorrelationThres = ReadFloatKey("Tools.CorrelationThres", f, s.CorrelationThres);
+  s.CorrelThresMinLen = ReadIntKey("Tools.CorrelThresMinLen", f, s.CorrelThresMinLen);
+  s.CorrelationWinLen = ReadIntKey("Tools.CorrelationWinLen", f, s.CorrelationWinLen);
+  s.CorrelationShift = ReadFloatKey("Tools.CorrelationShift", f, s.CorrelationShift);
+  s.CorrelationToPZMMin = ReadFloatKey("Tools.CorrelationToPZMMin", f, s.CorrelationToPZMMin);
+  s.BreathMinLen = ReadIntKey("Tools.BreathMinLen", f, s.BreathMinLen);
+  s.BreathMaxLen = ReadIntKey("Tools.BreathMaxLen", f, s.BreathMaxLen);
+  s.BreathMinDist = ReadIntKey("Tools.BreathMinDist", f, s.BreathMinDist);
+  s.BreathMaxDist = ReadIntKey("Tools.BreathMaxDist", f, s.BreathMaxDist);
+  s.NrConsecutiveBreath = ReadIntKey("Tools.NrConsecutiveBreath", f, s.NrConsecutiveBreath);
+  s.Amplify = ReadBoolKey("Tools.Amplify", f, s.Amplify);
+  s.BegFrameAmplify = ReadIntKey("Tools.BegFrameAmplify", f, s.BegFrameAmplify);
+  s.NrFrameForMean = ReadIntKey("Tools.NrFrameForMean", f, s.NrFrameForMean);
   if (ReadCorrelUseAndResultKeys(f, s) != 0) return -1;
-  s.ModLoudThresMinLen = ReadIntKey("Tools.ModLoudThresMinLen", f, 0);
-  s.ModLoudThresSaturationLen = ReadIntKey("Tools.ModLoudThresSaturationLen", f, 0);
+  s.ModLoudThresMinLen = ReadIntKey("Tools.ModLoudThresMinLen", f, s.ModLoudThresMinLen);
+  s.ModLoudThresSaturationLen = ReadIntKey("Tools.ModLoudThresSaturationLen", f, s.ModLoudThresSaturationLen);
   ReadSwitchAndCtrlKeys(f, s);
   // Tools.Label.Keyword is read by CTool at set-up.
   return CheckSettings(run, kModule);
@@ -351,7 +351,6 @@ int EndOfRun(sVadScanRun& run, const SVadScanSetupForm& form) {
   run.Channel.clear();
   run.Channel.shrink_to_fit();
   run.energymin.clear();
-  run.prefp.clear();
   std::fputs("Done\n", stderr);
   return status;
 }

@@ -52,18 +52,11 @@ int loudestChannel(sVadScanRun& run, const CFrameTable<int>& flags, int f) {
 
 // What the rejection stages called below (and the dumps) will read of the
 // correlation tables; the dumps read every cell.
-CCorrelationReads stageReads(const sVadScanRun& run, bool pzmWanted, bool crosstalkWanted) {
-  const sVadScanSettings& s = run.Set;
+CCorrelationReads stageReads(const sVadScanRun& run, const sRejectionStage& pzm, const sRejectionStage& crosstalk) {
   CCorrelationReads reads;
-  if (s.CtrlOutput) return reads;
-  if (pzmWanted && s.UseCorrelPerSpurt)
-    reads.breathCandidates(run, s.BreathMinLen, s.BreathMaxLen);
-  else if (!pzmWanted || !s.UseCorrelPerFrame)
-    reads.noPZM();
-  if (crosstalkWanted && s.UseCorrelPerSpurt)
-    reads.judgedJointSpurts(run, s.CorrelThresMinLen);
-  else if (!crosstalkWanted || !s.UseCorrelPerFrame)
-    reads.noPairs();
+  if (run.Set.CtrlOutput) return reads;
+  reads.readForPZMStage(run, pzm.Form);
+  reads.readForCrosstalkStage(run, crosstalk.Form);
   return reads;
 }
 
@@ -260,9 +253,9 @@ int RunTableStagesAndResults(sVadScanRun& run) {
   if (WriteIntermediateTranscript(run, kIntermediateSuffix[1]) != 0) status = -1;
 
   std::fprintf(stderr, "CorrelThres: %f, CorrelPzmMin: %f\n", s.CorrelationThres, s.CorrelationToPZMMin);
-  const bool crosstalkWanted = s.CorrelationThres < 1.0f;
-  const bool pzmWanted = s.CorrelationToPZMMin != 0.0f;
-  if (crosstalkWanted || pzmWanted) {
+  const sCorrelationStages stages = CorrelationStagesOf(s);
+  const sRejectionStage &pzmWanted = stages.PZM, &crosstalkWanted = stages.Crosstalk;
+  if (stages.measured()) {
     int count = 0;
     // A signal that ends early leaves its last rows unmeasured; one that could
     // not be read fails the run.
@@ -277,20 +270,16 @@ int RunTableStagesAndResults(sVadScanRun& run) {
       PrintPZMCorrelationArray(run, stderr, count);
     }
   }
-  if (pzmWanted) {
-    if (s.UseCorrelPerSpurt)
-      UseCorrelationsWithPZM(run, s.CorrelationToPZMMin, s.BreathMinLen, s.BreathMaxLen, s.BreathMinDist,
-                             s.BreathMaxDist, s.NrConsecutiveBreath);
-    else if (s.UseCorrelPerFrame)
-      UseCorrelationsWithPZMPerFrame(run, s.CorrelationToPZMMin, s.CorrelationSmoothLen);
-  }
+  if (pzmWanted.Form == ERejectionForm::PerSpurt)
+    UseCorrelationsWithPZM(run, s.CorrelationToPZMMin, s.BreathMinLen, s.BreathMaxLen, s.BreathMinDist, s.BreathMaxDist,
+                           s.NrConsecutiveBreath);
+  else if (pzmWanted.Form == ERejectionForm::PerFrame)
+    UseCorrelationsWithPZMPerFrame(run, s.CorrelationToPZMMin, s.CorrelationSmoothLen);
   if (WriteIntermediateTranscript(run, kIntermediateSuffix[2]) != 0) status = -1;
-  if (crosstalkWanted) {
-    if (s.UseCorrelPerSpurt)
-      UseCorrelations(run, s.CorrelationThres, s.CorrelThresMinLen);
-    else if (s.UseCorrelPerFrame)
-      UseCorrelationsPerFrame(run, s.CorrelationThres, s.CorrelationSmoothLen);
-  }
+  if (crosstalkWanted.Form == ERejectionForm::PerSpurt)
+    UseCorrelations(run, s.CorrelationThres, s.CorrelThresMinLen);
+  else if (crosstalkWanted.Form == ERejectionForm::PerFrame)
+    UseCorrelationsPerFrame(run, s.CorrelationThres, s.CorrelationSmoothLen);
   if (WriteIntermediateTranscript(run, kIntermediateSuffix[3]) != 0) status = -1;
 
   SmoothOverlapInfo(run, s.SmoothWindowLen);

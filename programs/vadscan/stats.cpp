@@ -33,9 +33,8 @@ static inline void follow(float x, float& env, float& max, const sLoudEnvelope& 
   if (env > max) max = env;
 }
 
-int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, int limit,
-                   const sLoudEnvelope& env, std::vector<float>* sumList, std::vector<float>* modList,
-                   sSignalMinMax& out, sPreFeature** current) {
+int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, int limit, const sLoudEnvelope& env,
+                   std::vector<float>* sumList, std::vector<float>* modList, sSignalMinMax& out) {
   // Window minima, taken-over minima, envelopes and their maxima of this signal.
   float winE = kMinStart, winZ = kMinStart, winS = kMinStart, winM = kMinStart;
   float takE = kNoMinimum, takZ = kNoMinimum, takS = kNoMinimum, takM = kNoMinimum;
@@ -45,13 +44,12 @@ int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, in
   bool limited = false;
   int f = 0;
   for (;;) {
-    if (isChannel ? f > kStatBlockLen : f >= limit) {
+    if (isChannel ? f > kStatMaxFrameIndex : f >= limit) {
       limited = isChannel;
       break;
     }
     sPreFeature* rec = next();
     if (!rec) break;
-    if (current) *current = rec;
     if (sumList) sumList->push_back(rec->SumLoud);
     if (modList) modList->push_back(rec->ModLoud);
 
@@ -68,7 +66,7 @@ int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, in
       if (rec->SumLoud < winS) winS = rec->SumLoud;
     }
 
-    const bool handOver = f > 0 && f % kStatBlockLen == 0;
+    const bool handOver = f > 0 && f % kStatMaxFrameIndex == 0;
     if (env.On) {
       if (f == 0) {
         envS = rec->SumLoud;
@@ -128,11 +126,10 @@ struct sSignalPass {
   sSignalMinMax St;
   int Frames = 0;
   std::vector<float> Sum, Mod;  // channel loudness values for the percentiles
-  sPreFeature* Last = nullptr;
 };
 
 // The most values a signal keeps: a channel reads one frame past the limit.
-constexpr size_t kKeptMost = size_t(kStatBlockLen) + 1;
+constexpr size_t kKeptMost = size_t(kStatMaxFrameIndex) + 1;
 
 void readSignal(CFrameValueSource& src, bool isChannel, int limit, const sLoudEnvelope& env, bool lists,
                 sSignalPass& out) {
@@ -141,7 +138,7 @@ void readSignal(CFrameValueSource& src, bool isChannel, int limit, const sLoudEn
     out.Mod.reserve(kKeptMost);
   }
   out.Frames = MinMaxOfSignal([&src] { return src.next(); }, isChannel, limit, env, lists ? &out.Sum : nullptr,
-                              lists ? &out.Mod : nullptr, out.St, &out.Last);
+                              lists ? &out.Mod : nullptr, out.St);
 }
 
 // Every frame of a signal other than a channel, up to one past the most the
@@ -165,8 +162,6 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
     v->assign(total, kMinStart);
   run.sumloudmax.assign(total, kMinStart);
   run.modloudmax.assign(total, kMinStart);
-  run.prefp.resize(size_t(n), nullptr);
-  run.prefppzmfile.resize(size_t(m), nullptr);
   const sLoudEnvelope env = MakeLoudEnvelope(TauRise, TauFall);
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
 
@@ -179,7 +174,6 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
   const bool inOrder = ReadsInOrder(run.Ohrwerk);
   const bool perc = Perc != 0.0f;
   std::vector<sSignalPass> sig(total);
-  auto other = [&run](int k) { return k == 0 ? run.OhrwerkMixFile : run.OhrwerkPZMFile[size_t(k - 1)]; };
   MakeSignalValues(run);
   auto values = [&run](int s) -> CFrameValueSource& { return *run.Values[size_t(s)]; };
   RunJobs(inOrder ? n : int(total), inOrder, [&](int s) {
@@ -188,7 +182,7 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
     else
       readSignal(values(s), true, 0, env, perc, sig[size_t(s)]);
   });
-  int used = kStatBlockLen;  // U
+  int used = kStatMaxFrameIndex;  // U
   std::vector<int> percFrame(size_t(n), 0);
   for (int c = 0; c < n; ++c) {
     used = std::min(used, sig[size_t(c)].Frames);
@@ -210,14 +204,9 @@ void GetMinAndMax(sVadScanRun& run, float Perc, float TauRise, float TauFall, co
     // Read ahead on the pool: from the first frame again (the kept values).
     if (!inOrder) (void)src.restart();
     readSignal(src, false, used, env, false, sig[size_t(n + k)]);
-    if (!inOrder) sig[size_t(n + k)].Last = other(k)->getPre();
   });
-  for (int c = 0; c < n; ++c) {
+  for (int c = 0; c < n; ++c)
     if (perc) std::fprintf(stderr, "PercFrame: %d\n", percFrame[size_t(c)]);
-    run.prefp[size_t(c)] = sig[size_t(c)].Last;
-  }
-  run.prefpmixfile = sig[size_t(n)].Last;
-  for (int p = 0; p < m; ++p) run.prefppzmfile[size_t(p)] = sig[size_t(n + 1 + p)].Last;
   for (size_t s = 0; s < total; ++s) store(run, int(s), sig[s].St);
   std::fprintf(stderr, "%d frames used for finding min/max\n", used);
   std::fputs("... DONE\n\n", stderr);

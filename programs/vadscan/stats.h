@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "dump_stats.h"  // kStatMaxFrameIndex: the last frame of a channel the statistics read
 #include "vadscan_data.h"
 
 struct sPreFeature;
@@ -17,8 +18,7 @@ struct sPreFeature;
 constexpr int kMinWinLow = 50000;    // exclusive
 constexpr int kMinWinHigh = 56000;   // exclusive
 constexpr int kMinTakeOver = 55999;
-constexpr double kEnergyFloor = 1.0;  // smallest energy a minimum may take
-constexpr int kStatBlockLen = 1080000;  // frames (three hours); a channel reads at most one more
+constexpr double kEnergyFloor = 1.0;    // smallest energy a minimum may take
 constexpr float kNoMinimum = -1e30f;    // minimum of a signal that never reached frame 55,999
 constexpr float kMinStart = 1e30f;      // an empty window
 
@@ -40,10 +40,8 @@ struct sSignalMinMax {
 // number of frames read. A channel (isChannel) reads frames 0 .. 1,080,000 at
 // most; any other signal frames 0 .. limit-1 (limit <= 0 reads none). When
 // sumList/modList are given, every record's SumLoud/ModLoud is appended to them.
-// Each record is also stored in *current when current is given.
-int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, int limit,
-                   const sLoudEnvelope& env, std::vector<float>* sumList, std::vector<float>* modList,
-                   sSignalMinMax& out, sPreFeature** current = nullptr);
+int MinMaxOfSignal(const std::function<sPreFeature*()>& next, bool isChannel, int limit, const sLoudEnvelope& env,
+                   std::vector<float>* sumList, std::vector<float>* modList, sSignalMinMax& out);
 
 // Number of list places below the largest value that the percentile p (percent)
 // of n frames takes: (int)((float)n * p / 100.0) in single precision, held to

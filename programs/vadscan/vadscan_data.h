@@ -20,7 +20,6 @@
 class CFramerBuffer;
 class CLeanFront;
 class CSpeechNonSpeechANN;
-struct sPreFeature;
 
 // The program's own settings (keys beginning "Tools."), read in table order.
 struct sVadScanSettings : sResultSettings {
@@ -107,11 +106,6 @@ struct sVadScanRun : sMultiChanRun {
   std::vector<CLeanFront*> OhrwerkPZMFile;  // M
   std::vector<CSpeechNonSpeechANN*> VocSel, VocSel2;  // N each
   CSpeechNonSpeechANN* VocSelMixFile = nullptr;
-
-  // Current frame records; each points into the record its front-end owns.
-  std::vector<sPreFeature*> prefp;          // N
-  sPreFeature* prefpmixfile = nullptr;
-  std::vector<sPreFeature*> prefppzmfile;   // M
 
   // The frame values of every signal (per-signal index), read by the
   // statistics pass, CountFrames and the detection pass; made by

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "correl_oracle.h"
 #include "table_fixture.h"
 #include "testsupport.h"
 #include "vocsel.h"
 
 using vadtest::captureStderr;
+using vadtest::directBest;
 using vadtest::flagColumn;
 using vadtest::flagRange;
 using vadtest::makeRun;
@@ -30,28 +32,6 @@ std::vector<float> noise(size_t n, uint32_t seed) {
     x = float(seed >> 8) / float(1u << 23) - 1.0f;
   }
   return v;
-}
-
-// The direct computation: every lag on its own, single-precision sums.
-float directBest(const float* x, const float* y, int W, int S, int* lagOut = nullptr) {
-  float best = -1.0f;
-  int lag = S;
-  for (int s = -S; s < S; ++s) {
-    float a = 0.0f, ex = 0.0f, ey = 0.0f;
-    for (int k = S; k < W - S; ++k) {
-      a += x[k] * y[k - s];
-      ex += x[k] * x[k];
-      ey += y[k - s] * y[k - s];
-    }
-    const float b = ex * ey;
-    const float v = std::fabs(float(double(a) / std::sqrt(double(b))));
-    if (v > best) {
-      best = v;
-      lag = s;
-    }
-  }
-  if (lagOut) *lagOut = lag;
-  return best;
 }
 
 }  // namespace
@@ -366,9 +346,12 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, MeasuresOnlyTheCellsRead) {
   flagRange(run, 0, 7, F);
   flagRange(run, 1, 1, F);
   flagRange(run, 2, 1, F);
+  run.Set.CorrelThresMinLen = 3;
+  run.Set.BreathMinLen = 3;
+  run.Set.BreathMaxLen = 5;
   CCorrelationReads reads;
-  reads.judgedJointSpurts(run, 3);
-  reads.breathCandidates(run, 3, 5);
+  reads.readForCrosstalkStage(run, ERejectionForm::PerSpurt);
+  reads.readForPZMStage(run, ERejectionForm::PerSpurt);
   for (int r = 0; r < F; ++r) {
     const bool early = r >= 1 && r <= 5;
     EXPECT_EQ(reads.pair(0, r), early) << r;
@@ -692,20 +675,19 @@ namespace {
 
 using Spans = std::vector<std::vector<int>>;  // {first, end} pairs
 
-std::vector<bool> spanMask(int F, const Spans& spans) {
-  std::vector<bool> m(size_t(F), false);
-  for (const auto& s : spans)
-    for (int f = s[0]; f < s[1]; ++f) m[size_t(f)] = true;
-  return m;
+Spans asPairs(const std::vector<sFrameSpan>& spans) {
+  Spans v;
+  for (const sFrameSpan& s : spans) v.push_back({s.First, s.End});
+  return v;
 }
 
 }  // namespace
 
-TEST(CCorrelationReads, BreathCandidatesAreTheClosedSpurtsOfTheirLengths) {
+TEST(BreathCandidates, TheClosedSpurtsOfTheirLengths) {
   // One channel, F = 1000, candidates of 50 .. 125 frames.
   struct Case {
     const char* what;
-    Spans flagged, read;
+    Spans flagged, judged;
   } cases[] = {
       {"from frame 0: frame 0 counts as cleared, 50 frames left", {{0, 51}}, {{1, 51}}},
       {"from frame 0, 49 frames left", {{0, 50}}, {}},
@@ -721,32 +703,30 @@ TEST(CCorrelationReads, BreathCandidatesAreTheClosedSpurtsOfTheirLengths) {
   for (const Case& c : cases) {
     sVadScanRun run = makeRun(1, 1000, 2);
     for (const auto& s : c.flagged) flagRange(run, 0, s[0], s[1]);
-    CCorrelationReads reads;
-    reads.breathCandidates(run, 50, 125);
-    const std::vector<bool> want = spanMask(1000, c.read);
-    for (int r = 0; r < 1000; ++r) ASSERT_EQ(reads.pzm(0, r), want[size_t(r)]) << c.what << ", frame " << r;
-    EXPECT_TRUE(reads.pair(0, 5)) << "the pairs are left as they were: all read";
+    EXPECT_EQ(asPairs(BreathCandidates(run, 0, 50, 125)), c.judged) << c.what;
   }
 }
 
-TEST(CCorrelationReads, JudgedJointSpurtsCountTheirFramesWhereBothAreS) {
+TEST(JudgedJointSpurts, CountTheirFramesWhereBothAreS) {
   // Two channels, F = 200; frames of channel 1 listed in notS are P, all else S.
   struct Case {
     const char* what;
     Spans chan0, chan1, notS;
     int minLen;
-    Spans read;
+    Spans judged, withOpen;
   } cases[] = {
-      {"11 frames", {{20, 31}}, {{20, 31}}, {}, 10, {{20, 31}}},
-      {"10 frames: not more than MinLen", {{20, 30}}, {{20, 30}}, {}, 10, {}},
-      {"from frame 0: frame 0 never joint, 10 left", {{0, 11}}, {{0, 11}}, {}, 10, {}},
-      {"from frame 0, 11 left", {{0, 12}}, {{0, 12}}, {}, 10, {{1, 12}}},
-      {"20 frames, 10 of them P", {{50, 70}}, {{50, 70}}, {{55, 65}}, 10, {}},
-      {"20 frames, 9 of them P", {{50, 70}}, {{50, 70}}, {{55, 64}}, 10, {{50, 70}}},
-      {"open at the end", {{190, 200}}, {{190, 200}}, {}, 5, {{190, 200}}},
-      {"overlap of two spurts", {{20, 45}}, {{30, 50}}, {}, 10, {{30, 45}}},
-      {"negative MinLen: none counted", {{20, 30}}, {{20, 30}}, {{20, 30}}, -3, {}},
-      {"negative MinLen: one counted", {{20, 30}}, {{20, 30}}, {{21, 30}}, -3, {{20, 30}}},
+      {"11 frames", {{20, 31}}, {{20, 31}}, {}, 10, {{20, 31}}, {{20, 31}}},
+      {"10 frames: not more than MinLen", {{20, 30}}, {{20, 30}}, {}, 10, {}, {}},
+      {"from frame 0: frame 0 never joint, 10 left", {{0, 11}}, {{0, 11}}, {}, 10, {}, {}},
+      {"from frame 0, 11 left", {{0, 12}}, {{0, 12}}, {}, 10, {{1, 12}}, {{1, 12}}},
+      {"20 frames, 10 of them P", {{50, 70}}, {{50, 70}}, {{55, 65}}, 10, {}, {}},
+      {"20 frames, 9 of them P", {{50, 70}}, {{50, 70}}, {{55, 64}}, 10, {{50, 70}}, {{50, 70}}},
+      {"open at the end", {{190, 200}}, {{190, 200}}, {}, 5, {}, {{190, 200}}},
+      {"open at the end, too short", {{195, 200}}, {{190, 200}}, {}, 5, {}, {}},
+      {"closed at the last frame", {{190, 199}}, {{190, 200}}, {}, 5, {{190, 199}}, {{190, 199}}},
+      {"overlap of two spurts", {{20, 45}}, {{30, 50}}, {}, 10, {{30, 45}}, {{30, 45}}},
+      {"negative MinLen: none counted", {{20, 30}}, {{20, 30}}, {{20, 30}}, -3, {}, {}},
+      {"negative MinLen: one counted", {{20, 30}}, {{20, 30}}, {{21, 30}}, -3, {{20, 30}}, {{20, 30}}},
   };
   for (const Case& c : cases) {
     sVadScanRun run = makeRun(2, 200, 1);
@@ -755,17 +735,65 @@ TEST(CCorrelationReads, JudgedJointSpurtsCountTheirFramesWhereBothAreS) {
     for (const auto& s : c.chan1) flagRange(run, 1, s[0], s[1]);
     for (const auto& s : c.notS)
       for (int f = s[0]; f < s[1]; ++f) run.SpeechFlag(f, 1) = P;
-    CCorrelationReads reads;
-    reads.judgedJointSpurts(run, c.minLen);
-    const std::vector<bool> want = spanMask(200, c.read);
-    for (int r = 0; r < 200; ++r) ASSERT_EQ(reads.pair(0, r), want[size_t(r)]) << c.what << ", frame " << r;
-    EXPECT_TRUE(reads.pzm(1, 5)) << "the table microphones are left as they were: all read";
+    EXPECT_EQ(asPairs(JudgedJointSpurts(run, 0, 1, c.minLen)), c.judged) << c.what;
+    EXPECT_EQ(asPairs(JudgedJointSpurts(run, 0, 1, c.minLen, true)), c.withOpen) << c.what;
   }
-  CCorrelationReads none;
-  none.noPairs();
-  none.noPZM();
-  EXPECT_FALSE(none.pair(0, 25));
-  EXPECT_FALSE(none.pzm(0, 25));
+}
+
+TEST(CorrelationStagesOf, EachStageByItsThresholdInTheOneForm) {
+  using F = ERejectionForm;
+  struct Case {
+    float thres, pzmMin;
+    bool perSpurt, perFrame;
+    bool pzmWanted, crossWanted;
+    F pzm, cross;
+  } cases[] = {
+      {1.0f, 0.0f, true, false, false, false, F::None, F::None},  // the defaults: no stage
+      {0.5f, 0.0f, true, false, false, true, F::None, F::PerSpurt},
+      {1.0f, 0.3f, true, false, true, false, F::PerSpurt, F::None},
+      {0.5f, -0.3f, false, true, true, true, F::PerFrame, F::PerFrame},
+      {0.99f, 0.3f, false, false, true, true, F::None, F::None},  // measured, judged by none
+      {1.5f, 0.3f, false, true, true, false, F::PerFrame, F::None},
+  };
+  for (const Case& c : cases) {
+    sVadScanSettings s;
+    s.CorrelationThres = c.thres;
+    s.CorrelationToPZMMin = c.pzmMin;
+    s.UseCorrelPerSpurt = c.perSpurt;
+    s.UseCorrelPerFrame = c.perFrame;
+    const sCorrelationStages st = CorrelationStagesOf(s);
+    SCOPED_TRACE(testing::Message() << c.thres << " " << c.pzmMin << " " << c.perSpurt << c.perFrame);
+    EXPECT_EQ(st.PZM.Wanted, c.pzmWanted);
+    EXPECT_EQ(st.Crosstalk.Wanted, c.crossWanted);
+    EXPECT_EQ(st.PZM.Form, c.pzm);
+    EXPECT_EQ(st.Crosstalk.Form, c.cross);
+    EXPECT_EQ(st.measured(), c.pzmWanted || c.crossWanted);
+  }
+}
+
+TEST(CCorrelationReads, EachStageSetsOnlyItsTableByItsForm) {
+  // Channel 0 flagged on 10 .. 69 (a breath candidate of 60 frames), channel 1
+  // on 40 .. 189 (150 frames, too long for one; joint 40 .. 69, 30 frames, all S).
+  sVadScanRun run = makeRun(2, 200, 1);
+  std::fill(run.SpeechFlag.begin(), run.SpeechFlag.end(), S);
+  flagRange(run, 0, 10, 70);
+  flagRange(run, 1, 40, 190);
+  run.Set.CorrelThresMinLen = 10;
+  using F = ERejectionForm;
+  for (F form : {F::None, F::PerSpurt, F::PerFrame}) {
+    SCOPED_TRACE(int(form));
+    CCorrelationReads pzm, cross;
+    pzm.readForPZMStage(run, form);
+    cross.readForCrosstalkStage(run, form);
+    for (int r : {5, 20, 50, 150}) {
+      const bool spanPZM = r >= 10 && r < 70, spanPair = r >= 40 && r < 70;
+      EXPECT_EQ(pzm.pzm(0, r), form == F::PerFrame || (form == F::PerSpurt && spanPZM)) << r;
+      EXPECT_EQ(pzm.pzm(1, r), form == F::PerFrame) << r;
+      EXPECT_EQ(cross.pair(0, r), form == F::PerFrame || (form == F::PerSpurt && spanPair)) << r;
+      EXPECT_TRUE(pzm.pair(0, r)) << "the pairs stay as made: all read";
+      EXPECT_TRUE(cross.pzm(0, r)) << "the table microphones stay as made: all read";
+    }
+  }
 }
 
 namespace {
@@ -832,9 +860,10 @@ TEST(CCorrelationReads, StagesReadNothingOutsideTheSpans) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     sVadScanRun whole = randomRun(seed, F);
+    whole.Set.CorrelThresMinLen = 10;
     CCorrelationReads reads;
-    reads.judgedJointSpurts(whole, 10);
-    reads.breathCandidates(whole, 50, 125);
+    reads.readForCrosstalkStage(whole, ERejectionForm::PerSpurt);
+    reads.readForPZMStage(whole, ERejectionForm::PerSpurt);
     const std::vector<int> flags = whole.OverlapFlag.cells();
     {  // what each stage clears, for the count below
       sVadScanRun pzmOnly = randomRun(seed, F);

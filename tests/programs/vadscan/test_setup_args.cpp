@@ -243,6 +243,78 @@ TEST(VadScanSettings, MissingKeyKeepsDefaultAfterItsErrorLine) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
+namespace {
+
+// One setting of the table and its default.
+template <typename T>
+struct sDefault {
+  const char* Name;
+  T sVadScanSettings::*Member;
+  T Want;
+};
+
+}  // namespace
+
+TEST(VadScanSettings, NoKeyAtAllKeepsEveryDefaultOfTheTable) {
+  // The values of the settings table, one ERROR line per key.
+  vadfix::MeetingPlan plan;
+  plan.ChanNames = {"a1.wav", "b2.wav"};
+  const auto keys = vadfix::toolKeys({"1", "2"});
+  for (const auto& kv : keys) plan.Tools[kv.first] = "";
+  sVadScanRun run;
+  std::string err;
+  ASSERT_EQ(readSettingsFrom(plan, run, err), 0);
+  // Tools.Label.Keyword is CTool's, read at set-up.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), long(keys.size()) - 1) << err;
+  using V = sVadScanSettings;
+  const V& s = run.Set;
+  EXPECT_EQ(s.OutputMode, FrameWise);
+  EXPECT_EQ(s.SpeechLabel, " ");
+  EXPECT_EQ(s.SilentLabel, "..");
+  EXPECT_EQ(s.NormSpecialFeatChanPercIndiv, (std::vector<float>{0.1f, 0.1f}));
+  const sDefault<bool> bools[] = {{"NormSpecialFeatChan", &V::NormSpecialFeatChan, true},
+                                  {"NormSpecialFeatChanSecondPass", &V::NormSpecialFeatChanSecondPass, false},
+                                  {"NormSpecialFeatMix", &V::NormSpecialFeatMix, false},
+                                  {"UseMaxToNormLoud", &V::UseMaxToNormLoud, true},
+                                  {"UseModLoudTimesZCRate", &V::UseModLoudTimesZCRate, true},
+                                  {"UsePZMEnergy", &V::UsePZMEnergy, false},
+                                  {"Amplify", &V::Amplify, false},
+                                  {"UseCorrelPerFrame", &V::UseCorrelPerFrame, false},
+                                  {"UseCorrelPerSpurt", &V::UseCorrelPerSpurt, true},
+                                  {"OverlapWanted", &V::OverlapWanted, false},
+                                  {"SmoothEnergyWanted", &V::SmoothEnergyWanted, false},
+                                  {"UseEnergyToCorrectVocSel", &V::UseEnergyToCorrectVocSel, false},
+                                  {"UseIndividualThres", &V::UseIndividualThres, false},
+                                  {"CtrlOutput", &V::CtrlOutput, false}};
+  const sDefault<int> ints[] = {{"CorrelThresMinLen", &V::CorrelThresMinLen, 0},
+                                {"CorrelationWinLen", &V::CorrelationWinLen, 768},
+                                {"BreathMinLen", &V::BreathMinLen, 50},
+                                {"BreathMaxLen", &V::BreathMaxLen, 125},
+                                {"BreathMinDist", &V::BreathMinDist, 150},
+                                {"BreathMaxDist", &V::BreathMaxDist, 500},
+                                {"NrConsecutiveBreath", &V::NrConsecutiveBreath, 3},
+                                {"BegFrameAmplify", &V::BegFrameAmplify, 100},
+                                {"NrFrameForMean", &V::NrFrameForMean, 50},
+                                {"CorrelationSmoothLen", &V::CorrelationSmoothLen, 10},
+                                {"SmoothWindowLen", &V::SmoothWindowLen, 41},
+                                {"SmoothEnergyDelta", &V::SmoothEnergyDelta, 0},
+                                {"ModLoudThresMinLen", &V::ModLoudThresMinLen, 0},
+                                {"ModLoudThresSaturationLen", &V::ModLoudThresSaturationLen, 0}};
+  const sDefault<float> floats[] = {{"SpeechOffset", &V::SpeechOffset, 0.0f},
+                                    {"NormSpecialFeatChanPerc", &V::NormSpecialFeatChanPerc, 0.0f},
+                                    {"LoudnessTauRise", &V::LoudnessTauRise, 0.0f},
+                                    {"LoudnessTauFall", &V::LoudnessTauFall, 0.0f},
+                                    {"CorrelationThres", &V::CorrelationThres, 1.0f},
+                                    {"CorrelationShift", &V::CorrelationShift, 100.0f},
+                                    {"CorrelationToPZMMin", &V::CorrelationToPZMMin, 0.0f},
+                                    {"ModLoudMaxThres", &V::ModLoudMaxThres, 0.0f},
+                                    {"ChanSwitchRateUpThresPercent", &V::ChanSwitchRateUpThresPercent, 0.8f},
+                                    {"ChanSwitchRateLowThresPercent", &V::ChanSwitchRateLowThresPercent, 0.5f}};
+  for (const auto& d : bools) EXPECT_EQ(s.*d.Member, d.Want) << d.Name;
+  for (const auto& d : ints) EXPECT_EQ(s.*d.Member, d.Want) << d.Name;
+  for (const auto& d : floats) EXPECT_EQ(s.*d.Member, d.Want) << d.Name;
+}
+
 TEST(VadScanSettings, RefusalsComeRightAfterTheirKey) {
   struct Case {
     const char* what;

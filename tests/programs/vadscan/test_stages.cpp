@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "correl_oracle.h"
 #include "framer.h"
 #include "result_guard.h"
 #include "table_fixture.h"
@@ -18,6 +20,7 @@
 #include "vocsel.h"
 
 using vadtest::captureStderr;
+using vadtest::directBest;
 using vadtest::flagColumn;
 using vadtest::flagRange;
 using vadtest::makeRun;
@@ -441,6 +444,110 @@ TEST(RunTableStagesAndResults, CrosstalkOnlyChannelEndsSilent) {
   EXPECT_EQ(before.substr(0, h.size()), h);
   EXPECT_EQ(vadtest::readFile(files.out + "-BeforeMLThres.trs"), before);
   EXPECT_EQ(vadtest::readFile(files.out + "-AfterMLThresBeforeCorrel.trs"), before);
+}
+
+namespace {
+
+// Window n of samples: WinLen samples from n * 160 on, mean removed (in double).
+std::vector<float> windowOf(const std::vector<short>& samples, int n, int W) {
+  const size_t at = size_t(n) * 160;
+  double mean = 0.0;
+  for (int k = 0; k < W; ++k) mean += samples[at + size_t(k)];
+  mean /= W;
+  std::vector<float> w(static_cast<size_t>(W));
+  for (int k = 0; k < W; ++k) w[size_t(k)] = float(samples[at + size_t(k)] - mean);
+  return w;
+}
+
+// The rows of one correlation dump ("%d: %f\t" per column, a line per row)
+// from pos on; pos moves past them.
+std::vector<std::vector<float>> dumpRows(const std::string& err, size_t& pos, int rows, int cols) {
+  std::vector<std::vector<float>> v;
+  for (int r = 0; r < rows; ++r) {
+    const size_t end = err.find('\n', pos);
+    std::istringstream line(err.substr(pos, end - pos));
+    v.emplace_back();
+    int f = 0;
+    char colon = 0;
+    float x = 0.0f;
+    while (line >> f >> colon >> x) {
+      EXPECT_EQ(f, r);
+      v.back().push_back(x);
+    }
+    EXPECT_EQ(v.back().size(), size_t(cols)) << "row " << r;
+    pos = end + 1;
+  }
+  return v;
+}
+
+}  // namespace
+
+// With the dumps, the pass measures every cell of the flagged frames, also
+// those no rejection stage reads: here the short joint spurt and the spurts
+// too long or too short for breath candidates.
+TEST(RunTableStagesAndResults, DumpsShowEveryCellMeasured) {
+  // Channel 0 flagged on 10..249 (no breath candidate); channel 1 on 20..40
+  // (a joint spurt of 21 frames, not judged with MinLen 30) and 100..180 (81
+  // frames: a breath candidate and a judged joint spurt).
+  const int F = 300, W = 768, kLags = 100, Z = 2;
+  sVadScanRun run = makeRun(2, F, 1);
+  RunFiles files;
+  const size_t n = size_t(F + 10) * 160;
+  std::vector<short> sig[3];
+  uint32_t seed = 11;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return int(seed >> 20) - 2048;
+  };
+  for (std::vector<short>& v : sig) v.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    sig[0][i] = short(next());
+    sig[1][i] = short((i >= 37 ? sig[0][i - 37] / 2 : 0) + next() / 2);
+    sig[2][i] = short((i >= 5 ? sig[0][i - 5] / 3 : 0) + next());
+  }
+  std::vector<std::unique_ptr<CFramerBuffer>> fb;
+  for (int k = 0; k < 3; ++k) {
+    const std::string name = files.dir.file("s" + std::to_string(k) + ".sph");
+    writeSphere(name, sig[k]);
+    fb.emplace_back(new CFramerBuffer(160, W, "FileNIST", 0, 0.0f));
+    ASSERT_EQ(fb.back()->startBuf(name.c_str(), 0), 0);
+    run.Framer.push_back(fb.back().get());
+  }
+  auto flagged = [](int f, int c) {
+    return c == 0 ? f >= 10 && f < 250 : (f >= 20 && f <= 40) || (f >= 100 && f <= 180);
+  };
+  for (int f = 0; f < F; ++f)
+    for (int c = 0; c < 2; ++c)
+      if (flagged(f, c)) run.SpeechFlag(f, c) = S;
+  run.Set.CorrelationThres = 0.5f;
+  run.Set.CorrelThresMinLen = 30;
+  run.Set.CorrelationToPZMMin = 0.3f;
+  run.Set.CtrlOutput = true;
+  files.open(run);
+  std::string err = captureStderr([&] { EXPECT_EQ(RunTableStagesAndResults(run), 0); });
+  files.close(run);
+  size_t pos = err.find("Correlations\n");
+  ASSERT_NE(pos, std::string::npos) << err;
+  pos += std::string("Correlations\n").size();
+  const int rows = F - Z;
+  const std::vector<std::vector<float>> pairs = dumpRows(err, pos, rows, 1);
+  const std::vector<std::vector<float>> pzm = dumpRows(err, pos, rows, 2);
+  for (int r = 0; r < Z; ++r) {
+    EXPECT_EQ(pairs[size_t(r)][0], 0.0f) << "leading row " << r;
+    EXPECT_EQ(pzm[size_t(r)], std::vector<float>(2, 0.0f)) << "leading row " << r;
+  }
+  for (int r = Z; r < rows; ++r) {
+    // Row r reads window r - Z of every signal.
+    const std::vector<float> w0 = windowOf(sig[0], r - Z, W), w1 = windowOf(sig[1], r - Z, W),
+                             wp = windowOf(sig[2], r - Z, W);
+    const float want01 = flagged(r, 0) && flagged(r, 1) ? directBest(w0.data(), w1.data(), W, kLags) : 0.0f;
+    const float want0p = flagged(r, 0) ? directBest(w0.data(), wp.data(), W, kLags) : 0.0f;
+    const float want1p = flagged(r, 1) ? directBest(w1.data(), wp.data(), W, kLags) : 0.0f;
+    // The dump prints six decimals.
+    EXPECT_NEAR(pairs[size_t(r)][0], want01, 2e-6f) << "frame " << r;
+    EXPECT_NEAR(pzm[size_t(r)][0], want0p, 2e-6f) << "frame " << r;
+    EXPECT_NEAR(pzm[size_t(r)][1], want1p, 2e-6f) << "frame " << r;
+  }
 }
 
 TEST(RunTableStagesAndResults, DefaultsWriteEveryFileAndDumpsInOrder) {
