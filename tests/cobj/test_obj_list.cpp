@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "obj_list.h"
+#include "seeded_noise.h"
 
 namespace {
 
@@ -76,13 +77,10 @@ TEST(ListOfObj, QuickSortOrdersAndReversesEqualObjects) {
 // A naive stable sort, then equal runs reversed, against the merge sort over
 // sizes that exercise every run pattern.
 TEST(ListOfObj, QuickSortMatchesNaiveOracle) {
-  unsigned seed = 12345;
+  vadtest::SeededNoise rng(12345, vadtest::kLcgAnsiC);
   for (int n = 0; n < 70; ++n) {
     std::vector<int> vals;
-    for (int i = 0; i < n; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      vals.push_back(static_cast<int>((seed >> 16) % 6));
-    }
+    for (int i = 0; i < n; ++i) vals.push_back(static_cast<int>(rng.bits(16) % 6));
     std::vector<std::pair<int, int>> oracle;
     for (int i = 0; i < n; ++i) oracle.push_back({vals[i], -i});  // later first on ties
     std::sort(oracle.begin(), oracle.end());

@@ -2,11 +2,11 @@
 // built program (netcheck, whose detector settings are floats).
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 using vadtest::RunResult;
@@ -21,23 +21,9 @@ std::string settings(const std::string& minTime) {
   return s + "VadDet.Silent.MinTime = 0.05\nVadDet.Speech.Prior = 0.5\nVadDet.Silent.Prior = 0.5\n";
 }
 
-// Seeded runs of 1 to 30 frames of speech and silence.
-void makePosteriors(long n, std::vector<float>* si, std::vector<float>* sp) {
-  uint32_t seed = 11;
-  auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1u << 24);
-  };
-  while (long(sp->size()) < n) {
-    const bool speech = next() < 0.5f;
-    const int len = 1 + int(next() * 30.0f);
-    for (int i = 0; i < len && long(sp->size()) < n; ++i) {
-      const float v = speech ? 0.55f + 0.45f * next() : 0.45f * next();
-      sp->push_back(v);
-      si->push_back(1.0f - v);
-    }
-  }
-}
+// Seeded runs of 1 to 30 frames of speech and silence: speech posteriors 0.55
+// to 1 in speech, 0 to 0.45 in silence.
+const vadtest::PosteriorRuns kRuns = {30, 0.55f, 0.45f};
 
 }  // namespace
 
@@ -47,7 +33,7 @@ TEST(ParametCli, GluedNumberKeepsTheDefaultWithItsErrorLine) {
   TempDir dir;
   const std::string apost = dir.file("chan1.wav.apost");
   std::vector<float> si, sp;
-  makePosteriors(300, &si, &sp);
+  vadtest::appendPosteriorRuns(300, 11, kRuns, &si, &sp);
   ASSERT_EQ(pfileWritePosteriors(apost.c_str(), si.data(), sp.data(), 300), 0);
   auto run = [&](const std::string& name, const std::string& minTime) {
     vadtest::writeFile(dir.file(name), settings(minTime));

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace {
@@ -25,10 +25,7 @@ double naiveWeight(double mid, unsigned k, double d) {
 }
 
 std::vector<float> randomSpectrum(unsigned seed, float amp) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(0.0f, amp);
-  std::vector<float> p(256);
-  for (float& v : p) v = d(gen);
+  std::vector<float> p = vadtest::uniformFloats(256, 0.0f, amp, seed);
   p[0] = 0.0f;
   return p;
 }

@@ -11,6 +11,7 @@
 #include "audiofiles.h"
 #include "framer.h"
 #include "gen1996.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 using vadtest::AudioFormat;
@@ -436,11 +437,8 @@ TEST(FramerBuffer, WindowsAfterUnconvertedStretchesAgainstTheSamples) {
       [](size_t k) { return k > 110; }, [](size_t k) { return k % 2 == 0; }, [](size_t k) { return k == 0; }};
   for (int amplitude : {1000, 30000}) {
     std::vector<int16_t> s(n);
-    uint32_t state = 77;
-    for (int16_t& x : s) {
-      state = state * 1664525u + 1013904223u;
-      x = int16_t(int(state >> 16) % (2 * amplitude + 1) - amplitude);
-    }
+    vadtest::SeededNoise rng(77);
+    for (int16_t& x : s) x = int16_t(rng.within(amplitude));
     const std::string path = dir.file("s.ils");
     vadtest::writeAudioFile(path, AudioFormat::ILS, s);
     const size_t windows = (61 * 320 - len) / hop + 1;

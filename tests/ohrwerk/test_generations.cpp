@@ -75,16 +75,7 @@ const SGenCase kCases[] = {
 };
 
 // The value list as CParEnum splits it: names separated by ", ".
-std::vector<std::string> splitList(const std::string& list) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  for (;;) {
-    size_t comma = list.find(", ", at);
-    out.push_back(list.substr(at, comma - at));
-    if (comma == std::string::npos) return out;
-    at = comma + 2;
-  }
-}
+using vadtest::splitList;
 
 std::string fatalLine(const char* module, int nr, const std::string& text) {
   char head[64];

@@ -31,18 +31,7 @@ namespace {
 const unsigned kBlock = 160;
 const unsigned kRequest = 2 * kBlock;  // samples
 
-// Counts the lines of text equal to line.
-int countLines(const std::string& text, const std::string& line) {
-  int n = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(pos, end - pos, line) == 0) ++n;
-    pos = end + 1;
-  }
-  return n;
-}
+using vadtest::countLines;
 
 // Runs the stand-in recorder from the build's bin directory, configured through
 // its environment; every variable set here is removed again.

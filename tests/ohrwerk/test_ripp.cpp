@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fatal_capture.h"
+#include "seeded_noise.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ std::vector<double> naivePowerSpec(const std::vector<float>& x, unsigned n) {
   return out;
 }
 
-std::vector<float> noise(unsigned len, unsigned seed, float amp) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-amp, amp);
-  std::vector<float> v(len);
-  for (float& f : v) f = d(gen);
-  return v;
-}
-
 void expectSpecNear(const float* got, const std::vector<double>& ref, const char* what) {
   double maxRef = 0.0;
   for (double r : ref) maxRef = std::max(maxRef, r);
@@ -52,7 +45,8 @@ TEST(RippleBuf, BothSpectraMatchEachWindowAlone) {
   } cases[] = {{256, 256}, {200, 256}, {64, 128}, {400, 512}};
   for (const Case& c : cases) {
     CRippleBuf rb(c.win, c.fft);
-    std::vector<float> x0 = noise(c.win, c.win, 3000.0f), x1 = noise(c.win, c.win + 1, 500.0f);
+    std::vector<float> x0 = vadtest::uniformFloats(c.win, -3000.0f, 3000.0f, c.win);
+    std::vector<float> x1 = vadtest::uniformFloats(c.win, -500.0f, 500.0f, c.win + 1);
     // Junk past the window must not leak into the transform.
     for (unsigned i = 0; i < c.fft; i++) {
       rb.getBuffer(0)[i] = i < c.win ? x0[i] : 1e6f;
@@ -69,7 +63,7 @@ TEST(RippleBuf, BothSpectraMatchEachWindowAlone) {
 
 TEST(RippleBuf, ZeroSecondWindowGivesZeroSecondSpectrum) {
   CRippleBuf rb(256, 256);
-  std::vector<float> x0 = noise(256, 3, 1000.0f);
+  std::vector<float> x0 = vadtest::uniformFloats(256, -1000.0f, 1000.0f, 3);
   std::copy(x0.begin(), x0.end(), rb.getBuffer(0));
   std::fill(rb.getBuffer(1), rb.getBuffer(1) + 256, 0.0f);
   rb.calcDoubleSpec();
@@ -81,7 +75,8 @@ TEST(RippleBuf, ZeroSecondWindowGivesZeroSecondSpectrum) {
 TEST(RippleBuf, SetNormScalesSpectraByItsSquare) {
   CRippleBuf a(256, 256), b(256, 256);
   b.setNorm(0.5);
-  std::vector<float> x0 = noise(256, 8, 100.0f), x1 = noise(256, 9, 100.0f);
+  std::vector<float> x0 = vadtest::uniformFloats(256, -100.0f, 100.0f, 8);
+  std::vector<float> x1 = vadtest::uniformFloats(256, -100.0f, 100.0f, 9);
   for (CRippleBuf* rb : {&a, &b}) {
     std::copy(x0.begin(), x0.end(), rb->getBuffer(0));
     std::copy(x1.begin(), x1.end(), rb->getBuffer(1));

@@ -18,6 +18,7 @@
 #include "hamming.h"
 #include "lagsum.h"
 #include "ripp.h"
+#include "seeded_noise.h"
 #include "siginput.h"
 #include "vec_kernels.h"
 #include "vecunit.h"
@@ -84,13 +85,8 @@ class VecUnitLevels : public ::testing::Test {
   void TearDown() override { vecunit::setLevel(vecunit::kAVX512); }
 };
 
-std::vector<float> uniform(size_t n, float lo, float hi, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(lo, hi);
-  std::vector<float> v(n);
-  for (float& f : v) f = d(gen);
-  return v;
-}
+// n floats uniform in [lo, hi) from std::mt19937(seed).
+constexpr auto& uniform = vadtest::uniformFloats;
 
 // Non-negative values over many orders of magnitude, as power spectra have,
 // with exact zeros sprinkled in.

@@ -2,49 +2,33 @@
 // the undecided limit and the end of the file.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "paramfile.h"
 #include "pfile.h"
 #include "testsupport.h"
 #include "vocsel.h"
 
 using vadtest::Bytes;
+using vadtest::openDescriptors;
 using vadtest::TempDir;
 
 namespace {
 
 const double kFramePeriod = 160.0 / 16000.0;
 
-struct Settings {
-  float thresSp = 0.5f, thresSi = 0.5f, minSp = 0.2f, minSi = 0.2f, priorSp = 0.5f, priorSi = 0.5f;
-};
-
-// A parameter file that names all six keys, so the constructor prints nothing.
-std::string writeSettings(const TempDir& dir, const std::string& name, const Settings& s) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf,
-                "VadDet.Speech.Threshold = %g\nVadDet.Silent.Threshold = %g\n"
-                "VadDet.Speech.MinTime = %g\nVadDet.Silent.MinTime = %g\n"
-                "VadDet.Speech.Prior = %g\nVadDet.Silent.Prior = %g\n",
-                double(s.thresSp), double(s.thresSi), double(s.minSp), double(s.minSi),
-                double(s.priorSp), double(s.priorSi));
-  std::string path = dir.file(name);
-  vadtest::writeFile(path, buf);
-  return path;
-}
+using Settings = vadtest::AnnSettings;
 
 // Owns the parameter file stream for the detector's lifetime.
 struct Detector {
   FILE* Par = nullptr;
   CSpeechNonSpeechANN* Det = nullptr;
   Detector(const TempDir& dir, const Settings& s, const std::string& name = "det.par") {
-    Par = std::fopen(writeSettings(dir, name, s).c_str(), "r+");
+    Par = std::fopen(vadtest::writeAnnSettings(dir, name, s).c_str(), "r+");
     Det = new CSpeechNonSpeechANN(kFramePeriod, Par);
   }
   ~Detector() {
@@ -75,19 +59,12 @@ std::string writePosteriors(const TempDir& dir, const std::string& name, const s
   return path;
 }
 
-// A posterior file with a given header text and rows (frame number, si, sp).
-struct Row {
-  int32_t frame;
-  float si, sp;
-};
+// A posterior file with a given header text and rows (frame number, si, sp),
+// all of sentence 7.
+using Row = vadtest::PosteriorRow;
 std::string writeRaw(const TempDir& dir, const std::string& name, const std::string& text,
                      const std::vector<Row>& rows) {
-  Bytes b;
-  b.str(text).padTo(32768);
-  for (const Row& r : rows) b.be32(7).be32(uint32_t(r.frame)).beFloat(r.si).beFloat(r.sp);
-  std::string path = dir.file(name);
-  vadtest::writeFile(path, b.data());
-  return path;
+  return vadtest::writePosteriorRows(dir, name, text, rows, 7);
 }
 
 std::string flagsOf(CSpeechNonSpeechANN* d, int n) {
@@ -97,15 +74,6 @@ std::string flagsOf(CSpeechNonSpeechANN* d, int n) {
     out += f == INVALID ? "I" : speechFlagName(f);
   }
   return out;
-}
-
-int openDescriptors() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) return -1;
-  while (readdir(d)) ++n;
-  closedir(d);
-  return n;
 }
 
 const char* const kStart = "CSpeechNonSpeechANN::start: ";

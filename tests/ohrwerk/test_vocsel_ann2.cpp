@@ -3,8 +3,6 @@
 // the undecided limit, frame-number checks, restarts and header failures.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,35 +10,21 @@
 #include <type_traits>
 #include <vector>
 
+#include "paramfile.h"
 #include "pfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 #include "vocsel.h"
 #include "vocsel_ann2.h"
 
-using vadtest::Bytes;
+using vadtest::openDescriptors;
 using vadtest::TempDir;
 
 namespace {
 
 const double kFramePeriod = 0.01;
 
-struct Settings {
-  float thresSp = 0.5f, thresSi = 0.5f, minSp = 0.2f, minSi = 0.2f, priorSp = 0.5f, priorSi = 0.5f;
-};
-
-// A parameter file that names all six keys, so no setting is reported missing.
-std::string writeSettings(const TempDir& dir, const std::string& name, const Settings& s) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf,
-                "VadDet.Speech.Threshold = %g\nVadDet.Silent.Threshold = %g\n"
-                "VadDet.Speech.MinTime = %g\nVadDet.Silent.MinTime = %g\n"
-                "VadDet.Speech.Prior = %g\nVadDet.Silent.Prior = %g\n",
-                double(s.thresSp), double(s.thresSi), double(s.minSp), double(s.minSi),
-                double(s.priorSp), double(s.priorSi));
-  std::string path = dir.file(name);
-  vadtest::writeFile(path, buf);
-  return path;
-}
+using Settings = vadtest::AnnSettings;
 
 // Owns the parameter stream for the detector's lifetime; T is either form.
 template <class T>
@@ -49,7 +33,7 @@ struct Owned {
   T* Det = nullptr;
   std::string Err;  // what the constructor wrote
   Owned(const TempDir& dir, const Settings& s, const std::string& name) {
-    Par = std::fopen(writeSettings(dir, name, s).c_str(), "r");
+    Par = std::fopen(vadtest::writeAnnSettings(dir, name, s).c_str(), "r");
     Err = vadtest::captureStderr([&] { Det = new T(kFramePeriod, Par); });
   }
   ~Owned() {
@@ -78,20 +62,8 @@ Post fromPattern(const std::string& pattern) {
 
 // Runs of 1 to 40 frames of one class with seeded posteriors, some close to 0.5.
 Post randomRuns(size_t n, uint32_t seed) {
-  auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1u << 24);
-  };
   Post p;
-  while (p.size() < n) {
-    const bool speech = next() < 0.5f;
-    const int len = 1 + int(next() * 40.0f);
-    for (int i = 0; i < len && p.size() < n; ++i) {
-      const float sp = speech ? 0.45f + 0.55f * next() : 0.55f * next();
-      p.Sp.push_back(sp < 1e-3f ? 1e-3f : sp);
-      p.Si.push_back(1.0f - p.Sp.back());
-    }
-  }
+  vadtest::appendPosteriorRuns(long(n), seed, {40, 0.45f, 0.55f, 1e-3f}, &p.Si, &p.Sp);
   return p;
 }
 
@@ -101,19 +73,12 @@ std::string writePost(const TempDir& dir, const std::string& name, const Post& p
   return path;
 }
 
-// A posterior file with a given header text and rows (frame number, si, sp).
-struct Row {
-  int32_t frame;
-  float si, sp;
-};
+// A posterior file with a given header text and rows (frame number, si, sp),
+// all of sentence 3.
+using Row = vadtest::PosteriorRow;
 std::string writeRaw(const TempDir& dir, const std::string& name, const std::string& text,
                      const std::vector<Row>& rows) {
-  Bytes b;
-  b.str(text).padTo(32768);
-  for (const Row& r : rows) b.be32(3).be32(uint32_t(r.frame)).beFloat(r.si).beFloat(r.sp);
-  std::string path = dir.file(name);
-  vadtest::writeFile(path, b.data());
-  return path;
+  return vadtest::writePosteriorRows(dir, name, text, rows, 3);
 }
 
 char letter(ESpeechFlag f) { return f == INVALID ? 'I' : f == S ? 'S' : f == P ? 'P' : f == U ? 'U' : '?'; }
@@ -122,15 +87,6 @@ std::string flagsOf(ann2::CSpeechNonSpeechANN* d, size_t n, int check = 1) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += letter(d->detect(check));
   return out;
-}
-
-int openDescriptors() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) return -1;
-  while (readdir(d)) ++n;
-  closedir(d);
-  return n;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "fatal_capture.h"
 #include "paramfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace {
@@ -331,11 +332,8 @@ TEST_F(VocSelGmmTest, UpdateOneMix) {
 // A fixed frame sequence: silence, speech, a short excursion, speech.
 std::vector<float> frameSequence() {
   std::vector<float> xs;
-  unsigned s = 12345;
-  auto noise = [&] {
-    s = s * 1103515245u + 12345u;
-    return float((s >> 16) % 1000) / 1000.0f - 0.5f;
-  };
+  vadtest::SeededNoise rng(12345, vadtest::kLcgAnsiC);
+  auto noise = [&] { return float(rng.bits(16) % 1000) / 1000.0f - 0.5f; };
   for (int i = 0; i < 40; ++i) xs.push_back(kSilence + noise());
   for (int i = 0; i < 50; ++i) xs.push_back(kSpeech + noise());
   for (int i = 0; i < 8; ++i) xs.push_back(kSilence + noise());

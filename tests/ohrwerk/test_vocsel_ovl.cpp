@@ -14,6 +14,7 @@
 
 #include "fatal_capture.h"
 #include "paramfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace {
@@ -433,11 +434,8 @@ TEST_F(VocSelOvlTest, UpdateOneMix) {
 TEST_F(VocSelOvlTest, DetectAndUpdateAdaptsEveryDecidedClass) {
   // Silence, overlap, speech, overlap: detect + update on S, P, O is the oracle.
   std::vector<float> xs;
-  unsigned s = 777;
-  auto noise = [&] {
-    s = s * 1103515245u + 12345u;
-    return float((s >> 16) % 1000) / 1000.0f - 0.5f;
-  };
+  vadtest::SeededNoise rng(777, vadtest::kLcgAnsiC);
+  auto noise = [&] { return float(rng.bits(16) % 1000) / 1000.0f - 0.5f; };
   for (float v : {kSilence, kOverlap, kSpeech, kOverlap})
     for (int i = 0; i < 45; ++i) xs.push_back(v + noise());
   FILE* f = open(model("VadDet.Update.MeansAndVars = Yes\nVadDet.Update.ShortTime = Yes\n", kSp1, kSi1, kOv1));

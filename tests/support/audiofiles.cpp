@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace vadtest {
@@ -84,11 +85,10 @@ const char* audioDeviceName(AudioFormat format) {
 
 std::vector<int16_t> makeTestSignal(size_t n, uint32_t seed) {
   std::vector<int16_t> s(n);
-  uint32_t state = seed * 2654435761u + 12345u;
+  SeededNoise rng(spreadSeed(seed));
   const double kPi = 3.14159265358979323846;
   for (size_t i = 0; i < n; ++i) {
-    state = state * 1664525u + 1013904223u;  // LCG: reproducible on every host
-    double noise = (double((state >> 8) & 0xFFFF) - 32768.0) / 32768.0;
+    double noise = (double((rng.next() >> 8) & 0xFFFF) - 32768.0) / 32768.0;
     double t = double(i) / 16000.0;
     double v = 8000.0 * std::sin(2 * kPi * 440.0 * t) + 4000.0 * std::sin(2 * kPi * 1830.0 * t + 0.3) +
                3000.0 * noise;

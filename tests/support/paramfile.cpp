@@ -32,6 +32,19 @@ std::string vecEntry(const std::string& key, std::initializer_list<float> v) {
   return entryOf(key, std::vector<float>(v));
 }
 
+std::string writeAnnSettings(const TempDir& dir, const std::string& name, const AnnSettings& s) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "VadDet.Speech.Threshold = %g\nVadDet.Silent.Threshold = %g\n"
+                "VadDet.Speech.MinTime = %g\nVadDet.Silent.MinTime = %g\n"
+                "VadDet.Speech.Prior = %g\nVadDet.Silent.Prior = %g\n",
+                double(s.thresSp), double(s.thresSi), double(s.minSp), double(s.minSi),
+                double(s.priorSp), double(s.priorSi));
+  std::string path = dir.file(name);
+  writeFile(path, buf);
+  return path;
+}
+
 float asStored(float v) {
   char text[32];
   std::snprintf(text, sizeof text, "%-16.6e", double(v));

@@ -67,6 +67,14 @@ void addUpdateKeys(ParamText& cfg, bool meansAndVars);
 // 0.5, minimum time 0.05 s, time constant 1.0 s and the components of mix.
 void addMixtureClass(ParamText& cfg, const std::string& cls, const std::vector<Comp>& mix);
 
+// The six settings of a posterior-file (ANN) detector.
+struct AnnSettings {
+  float thresSp = 0.5f, thresSi = 0.5f, minSp = 0.2f, minSi = 0.2f, priorSp = 0.5f, priorSi = 0.5f;
+};
+// Writes a parameter file name in dir that names all six keys ("%g"), so that
+// a detector reports none missing; its path.
+std::string writeAnnSettings(const TempDir& dir, const std::string& name, const AnnSettings& s);
+
 // Parameter files in a fresh temporary directory. open writes text to name (a
 // numbered name when empty) and opens it with mode; every file in Files is
 // closed at TearDown.

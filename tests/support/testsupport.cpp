@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +32,40 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::string cmd = "rm -rf '" + Path + "'";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", Path.c_str());
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int countLines(const std::string& text, const std::string& line) {
+  int n = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(pos, end - pos, line) == 0) ++n;
+    pos = end + 1;
+  }
+  return n;
+}
+
+std::vector<std::string> splitList(const std::string& list) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = list.find(", ", from)) != std::string::npos; from = at + 2)
+    out.push_back(list.substr(from, at - from));
+  out.push_back(list.substr(from));
+  return out;
+}
+
+int openDescriptors() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  while (readdir(d)) ++n;
+  closedir(d);
+  return n;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -167,6 +202,26 @@ std::vector<int> TranscriptSpeechFrames(const std::string& trs, long nrFrames) {
   }
   fill(double(nrFrames) / 100.0);
   return flag;
+}
+
+std::string writePosteriorRows(const TempDir& dir, const std::string& name, const std::string& text,
+                               const std::vector<PosteriorRow>& rows, int32_t sentence) {
+  Bytes b;
+  b.str(text).padTo(32768);  // the data offset of a posterior file
+  for (const PosteriorRow& r : rows)
+    b.be32(uint32_t(sentence)).be32(uint32_t(r.frame)).beFloat(r.si).beFloat(r.sp);
+  std::string path = dir.file(name);
+  writeFile(path, b.data());
+  return path;
+}
+
+std::string TranscriptHead(const std::string& dtd, const std::string& end) {
+  return "<?xml version=\"1.0\"?>\n"
+         "<!DOCTYPE Trans SYSTEM \"" + dtd + "\">\n"
+         "<Trans scribe=\"dummy\" audio_filename=\"dummy.wav\" version=\"4\" version_date=\"010102\">\n"
+         "<Episode>\n"
+         "<Section type=\"report\" startTime=\"0\" endTime=\"" + end + "\">\n"
+         "<Turn startTime=\"0\" endTime=\"" + end + "\">\n";
 }
 
 }  // namespace vadtest

@@ -1,6 +1,7 @@
 // testsupport.h: small helpers shared by every test: a temporary directory,
-// whole-file read/write, byte builders for fixed layouts, stderr capture and
-// running a built program.
+// whole-file read/write, a few text searches, byte builders for fixed layouts
+// (a posterior file among them), the count of open descriptors, stderr
+// capture, running a built program and the lines of its transcripts.
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
@@ -49,6 +50,28 @@ class Bytes {
   std::string S;
 };
 
+// s ends with tail.
+bool endsWith(const std::string& s, const std::string& tail);
+// The lines of text (each up to a '\n' or the end of text) equal to line.
+int countLines(const std::string& text, const std::string& line);
+// The items of a list written "a, b, c": split at every ", " ("" is one empty item).
+std::vector<std::string> splitList(const std::string& list);
+
+// The entries of /proc/self/fd as this process reads them (the descriptor
+// that reads them among them), -1 when the folder cannot be opened.
+int openDescriptors();
+
+// One row of a posterior file laid out by hand: frame number, silence and
+// speech posterior.
+struct PosteriorRow {
+  int32_t frame;
+  float si, sp;
+};
+// Writes file name in dir: the header text padded with zeros to byte 32768,
+// then each row as four big-endian words (sentence, frame, si, sp); its path.
+std::string writePosteriorRows(const TempDir& dir, const std::string& name, const std::string& text,
+                               const std::vector<PosteriorRow>& rows, int32_t sentence);
+
 // Runs fn and returns what it wrote to standard error (file descriptor 2).
 std::string captureStderr(const std::function<void()>& fn);
 // Same for standard output.
@@ -91,6 +114,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 // label line after each <Sync time="..."/> holds "speech" or another label;
 // nrFrames entries of 0/1.
 std::vector<int> TranscriptSpeechFrames(const std::string& trs, long nrFrames);
+// The six head lines of an XML transcript with the document type dtd; end is
+// the text of both end times (the section's and the turn's).
+std::string TranscriptHead(const std::string& dtd, const std::string& end);
+// Its closing lines.
+inline constexpr const char* kTranscriptFoot = "</Turn>\n</Section>\n</Episode>\n</Trans>\n";
 
 }  // namespace vadtest
 

@@ -118,14 +118,7 @@ TEST(progcommon_FrameTable, FillUndecidedBackStopsAtTheFirstOtherCellOfItsColumn
 // ---------------------------------------------------------------- result modes
 
 // The names of a value list, split at ", ".
-std::vector<std::string> splitList(const std::string& list) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t at; (at = list.find(", ", from)) != std::string::npos; from = at + 2)
-    out.push_back(list.substr(from, at - from));
-  out.push_back(list.substr(from));
-  return out;
-}
+using vadtest::splitList;
 
 // A parameter file holding text, open for reading and writing.
 struct CfgFile {

@@ -15,6 +15,7 @@
 #include "byteorder.h"
 #include "feature.h"
 #include "leanfront.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace e2e {
@@ -33,10 +34,9 @@ inline std::vector<int16_t> MakeSignal(long nframes, const std::vector<std::pair
     for (long s = r.first * kFrameShift; s < (r.second + 1) * kFrameShift + 96 && s < long(n); s++)
       if (s >= 0) amp[size_t(s)] = loudAmp;
   std::vector<int16_t> out(n);
-  uint32_t x = seed * 2654435761u + 12345u;
+  vadtest::SeededNoise rng(vadtest::spreadSeed(seed));
   for (size_t i = 0; i < n; i++) {
-    x = x * 1664525u + 1013904223u;
-    double noise = (double(x >> 8) / double(1 << 24)) * 2.0 - 1.0;
+    double noise = double(rng.symmetric());
     double tone = amp[i] > quietAmp ? 0.6 * std::sin(0.05 * double(i) * (1.0 + 0.1 * seed)) : 0.0;
     out[i] = int16_t(std::lround(amp[i] * (0.7 * noise + tone)));
   }

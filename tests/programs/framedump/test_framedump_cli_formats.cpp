@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../../ohrwerk/sox_headers.h"
 #include "meetgen.h"
+#include "sox_headers.h"
 #include "testsupport.h"
 
 namespace {

@@ -9,18 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace {
 
-std::vector<float> noise(size_t n, uint32_t seed) {
-  std::vector<float> v(n);
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = float(seed >> 8) / float(1u << 23) - 1.0f;
-  }
-  return v;
-}
+using vadtest::noise;
 
 // The search written out: lags -M .. M-1, sums over M .. W-M-1, the energy of y
 // per lag, product in float, quotient in double, the first lag winning ties.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audiofiles.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 using vadtest::RunResult;
@@ -98,11 +99,8 @@ TEST(LagEstimCli, IdenticalAndDelayedFiles) {
   const std::string u = dir.file("u.sph");
   // (makeTestSignal shares its sines across seeds: plain seeded noise instead.)
   std::vector<int16_t> other(16000);
-  uint32_t seed = 77;
-  for (int16_t& v : other) {
-    seed = seed * 1664525u + 1013904223u;
-    v = int16_t(int(seed >> 16) - 32768);
-  }
+  vadtest::SeededNoise rng(77);
+  for (int16_t& v : other) v = int16_t(int(rng.bits(16)) - 32768);
   vadtest::writeAudioFile(u, vadtest::AudioFormat::NIST, other);
   const RunResult strict = lagestim({a, u, "400", "160", "20", "0.9"});
   EXPECT_EQ(strict.status, 1);

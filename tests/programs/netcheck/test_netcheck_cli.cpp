@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 #include "vocsel.h"
 
@@ -24,29 +25,16 @@ RunResult netcheck(const std::vector<std::string>& args) {
   return vadtest::runProgram(vadtest::binPath("netcheck"), args);
 }
 
-// Seeded runs of speech and silence with some ambiguous frames.
-void makePosteriors(long n, std::vector<float>* si, std::vector<float>* sp) {
-  uint32_t seed = 5;
-  auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1u << 24);
-  };
-  while (long(sp->size()) < n) {
-    const bool speech = next() < 0.5f;
-    const int len = 1 + int(next() * 30.0f);
-    for (int i = 0; i < len && long(sp->size()) < n; ++i) {
-      const float v = speech ? 0.4f + 0.6f * next() : 0.6f * next();
-      sp->push_back(v);
-      si->push_back(1.0f - v);
-    }
-  }
-}
+// Seeded runs of 1 to 30 frames of speech and silence with some ambiguous
+// frames: speech posteriors 0.4 to 1 in speech, 0 to 0.6 in silence.
+const vadtest::PosteriorRuns kRuns = {30, 0.4f, 0.6f};
+const uint32_t kRunSeed = 5;
 
 // The settings and a posterior file of 250 seeded frames.
 void writeInputs(const std::string& par, const std::string& apost) {
   vadtest::writeFile(par, kSettings);
   std::vector<float> si, sp;
-  makePosteriors(250, &si, &sp);
+  vadtest::appendPosteriorRuns(250, kRunSeed, kRuns, &si, &sp);
   ASSERT_EQ(pfileWritePosteriors(apost.c_str(), si.data(), sp.data(), 250), 0);
 }
 
@@ -162,7 +150,7 @@ TEST(NetCheckCli, RoundingJustOutsideTheRangeDecidesAsTheBound) {
   const std::string par = dir.file("vad.cfg");
   vadtest::writeFile(par, kSettings);
   std::vector<float> si, sp;
-  makePosteriors(400, &si, &sp);
+  vadtest::appendPosteriorRuns(400, kRunSeed, kRuns, &si, &sp);
   std::vector<float> siNear = si, spNear = sp, siBound = si, spBound = sp, siFar = si, spFar = sp;
   const float above = std::nextafter(1.0f, 2.0f);  // 1.0000001
   std::string refused;

@@ -11,18 +11,12 @@
 
 #include "pfile.h"
 #include "refalign_args.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace {
 
-std::vector<float> noise(size_t n, uint32_t seed) {
-  std::vector<float> v(n);
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = float(seed >> 8) / float(1u << 23) - 1.0f;
-  }
-  return v;
-}
+using vadtest::noise;
 
 // The search written out directly: every fourth position, every second lag, the
 // energies once over the unshifted positions.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../../ohrwerk/sox_headers.h"
 #include "audiofiles.h"
+#include "sox_headers.h"
 #include "testsupport.h"
 
 namespace {

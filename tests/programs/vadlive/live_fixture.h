@@ -15,6 +15,7 @@
 #include "gen1996.h"
 #include "paramet.h"
 #include "paramfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace livetest {
@@ -26,11 +27,11 @@ enum { kFrameShift = 160, kRecLen = gen1996::kVadDetFeatureLen, kBands = gen1996
 inline std::vector<int16_t> SpeechSignal(long frames, long from, long to, uint32_t seed) {
   std::vector<int16_t> s(size_t(frames) * kFrameShift);
   std::vector<int16_t> loud = vadtest::makeTestSignal(s.size(), seed);
-  uint32_t r = seed * 2654435761u + 1;
+  vadtest::SeededNoise rng(vadtest::spreadSeed(seed, 1));
   for (size_t i = 0; i < s.size(); i++) {
     long f = long(i / kFrameShift);
-    r = r * 1664525u + 1013904223u;
-    s[i] = f >= from && f <= to ? loud[i] : int16_t(int((r >> 16) % 81) - 40);
+    const int quiet = rng.within(40);
+    s[i] = f >= from && f <= to ? loud[i] : int16_t(quiet);
   }
   return s;
 }

@@ -57,25 +57,12 @@ class CRecorderEnv {
   std::vector<std::pair<std::string, std::string>> Saved;
 };
 
-// Counts the lines of text equal to line.
-inline int CountLines(const std::string& text, const std::string& line) {
-  int n = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(pos, end - pos, line) == 0) n++;
-    pos = end + 1;
-  }
-  return n;
-}
-
 // Waits (at most 10 s) until the file at path holds line; its text.
 inline std::string WaitForLine(const std::string& path, const std::string& line) {
   std::string text;
   for (int i = 0; i < 1000; i++) {
     text = vadtest::readFile(path);
-    if (CountLines(text, line) > 0) break;
+    if (vadtest::countLines(text, line) > 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return text;

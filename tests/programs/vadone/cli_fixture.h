@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audiofiles.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 #include "vocsel.h"
 
@@ -35,12 +36,9 @@ inline std::vector<std::vector<int16_t>> makeChannels(int seconds, bool burst = 
   const size_t n = size_t(seconds) * 16000;
   std::vector<int16_t> loud = vadtest::makeTestSignal(n, 5);
   std::vector<std::vector<double>> x(2, std::vector<double>(n, 0.0));
-  uint32_t state = 11;
+  vadtest::SeededNoise rng(11);
   for (int c = 0; c < 2; ++c)
-    for (size_t i = 0; i < n; ++i) {
-      state = state * 1664525u + 1013904223u;
-      x[size_t(c)][i] = double(int(state >> 16) % 101 - 50);
-    }
+    for (size_t i = 0; i < n; ++i) x[size_t(c)][i] = double(rng.within(50));
   if (burst)
     for (size_t i = 0; i < 3 * 160; ++i) x[0][i] += loud[i];
   for (const Turn& t : kScript)

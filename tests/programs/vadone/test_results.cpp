@@ -19,15 +19,9 @@ using vadtest::captureStderr;
 using vadtest::readFile;
 using vadtest::TempDir;
 
-std::string head(const std::string& dtd, const std::string& end) {
-  return "<?xml version=\"1.0\"?>\n"
-         "<!DOCTYPE Trans SYSTEM \"" + dtd + "\">\n"
-         "<Trans scribe=\"dummy\" audio_filename=\"dummy.wav\" version=\"4\" version_date=\"010102\">\n"
-         "<Episode>\n"
-         "<Section type=\"report\" startTime=\"0\" endTime=\"" + end + "\">\n"
-         "<Turn startTime=\"0\" endTime=\"" + end + "\">\n";
-}
-const char* const kFoot = "</Turn>\n</Section>\n</Episode>\n</Trans>\n";
+// The transcript's head lines (end: the text of both end times) and its foot.
+constexpr auto& head = vadtest::TranscriptHead;
+const char* const kFoot = vadtest::kTranscriptFoot;
 
 struct Written {
   std::string glob;

@@ -15,6 +15,7 @@
 #include "audiofiles.h"
 #include "cli_fixture.h"
 #include "gen2001.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace {
@@ -31,11 +32,8 @@ constexpr double kPi = 3.14159265358979323846;
 // frame's loudness and zero crossings above those of every frame before it.
 std::vector<int16_t> noiseWithBurst(size_t n, uint32_t seed, bool burst) {
   std::vector<int16_t> s(n);
-  uint32_t x = seed;
-  for (size_t i = 0; i < n; ++i) {
-    x = x * 1664525u + 1013904223u;
-    s[i] = int16_t(int(x >> 16) % 41 - 20);
-  }
+  vadtest::SeededNoise rng(seed);
+  for (size_t i = 0; i < n; ++i) s[i] = int16_t(rng.within(20));
   if (burst)
     for (size_t i = 160 * kExtraFrame + 96; i < 160 * kExtraFrame + 256 && i < n; ++i)
       s[i] = int16_t(s[i] + std::lround(20000.0 * std::sin(2.0 * kPi * 7000.0 * double(i) / 16000.0)));

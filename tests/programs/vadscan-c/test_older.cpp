@@ -14,6 +14,7 @@
 
 #include "../vadscan/table_fixture.h"
 #include "older_fixture.h"
+#include "seeded_noise.h"
 #include "stages.h"
 #include "stats.h"
 #include "testsupport.h"
@@ -236,10 +237,9 @@ TEST(OlderChannelInfo, SlidingCountsEqualTheWindowCountedAnew) {
   // single frames; windows odd and even, shorter and longer than the table.
   const int N = 3, F = 60;
   std::vector<int> channel(F, -1);
-  uint32_t state = 7;
+  vadtest::SeededNoise rng(7, vadtest::kLcgAnsiC);
   for (int f = 0; f < F; ++f) {
-    state = state * 1103515245u + 12345u;
-    const int r = int((state >> 16) % 8);
+    const int r = int(rng.bits(16) % 8);
     channel[size_t(f)] = r < 4 && f > 0 ? channel[size_t(f) - 1] : r < 7 ? r % 4 - 1 : -1;
   }
   for (int W : {1, 2, 3, 4, 7, 41, 59, 60, 61, 200}) {

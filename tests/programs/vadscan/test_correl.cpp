@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "correl_oracle.h"
+#include "seeded_noise.h"
 #include "table_fixture.h"
 #include "testsupport.h"
 #include "vocsel.h"
@@ -24,15 +25,7 @@ namespace {
 
 const char* const kErr = "ERROR vadscan-multiwav-mix-norm-pzm-correl-pfile 3850, ";
 
-// Seeded noise in [-1, 1).
-std::vector<float> noise(size_t n, uint32_t seed) {
-  std::vector<float> v(n);
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = float(seed >> 8) / float(1u << 23) - 1.0f;
-  }
-  return v;
-}
+using vadtest::noise;
 
 }  // namespace
 
@@ -800,11 +793,9 @@ namespace {
 
 // Seeded values in [0, 1).
 struct Uniform {
-  uint32_t State;
-  float next() {
-    State = State * 1664525u + 1013904223u;
-    return float(State >> 8) / float(1u << 24);
-  }
+  explicit Uniform(uint32_t seed) : Rng(seed) {}
+  float next() { return Rng.unit(); }
+  vadtest::SeededNoise Rng;
 };
 
 // Four channels, two microphones, F frames of spurts of 1 .. 160 frames with

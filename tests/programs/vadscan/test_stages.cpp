@@ -14,6 +14,7 @@
 #include "correl_oracle.h"
 #include "framer.h"
 #include "result_guard.h"
+#include "seeded_noise.h"
 #include "table_fixture.h"
 #include "testsupport.h"
 #include "transcript.h"
@@ -289,11 +290,8 @@ std::vector<int> medianOracle(const std::vector<int>& in, int W) {
 }  // namespace
 
 TEST(SmoothOverlapInfo, MatchesSortedRingOnSeededFlags) {
-  uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 16;
-  };
+  vadtest::SeededNoise rng(12345);
+  auto next = [&] { return rng.bits(16); };
   for (int W : {1, 2, 3, 4, 5, 8, 41, 150}) {
     const int F = 120;
     sVadScanRun run = makeRun(2, F);
@@ -388,13 +386,11 @@ TEST(RunTableStagesAndResults, CrosstalkOnlyChannelEndsSilent) {
   RunFiles files;
   const size_t n = size_t(F + 10) * 160;
   std::vector<short> ch0(n), ch1(n), pzm(n);
-  uint32_t seed = 5;
+  vadtest::SeededNoise rng(5);
   for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    ch0[i] = short(int(seed >> 20) - 2048);
+    ch0[i] = short(int(rng.bits(12)) - 2048);
     ch1[i] = short(ch0[i] * 3 / 10);
-    seed = seed * 1664525u + 1013904223u;
-    pzm[i] = short(int(seed >> 20) - 2048);
+    pzm[i] = short(int(rng.bits(12)) - 2048);
   }
   writeSphere(files.dir.file("c0.sph"), ch0);
   writeSphere(files.dir.file("c1.sph"), ch1);

@@ -19,17 +19,9 @@ using vadtest::TempDir;
 
 namespace {
 
-// The six head lines; end is the "%.8e" text of both end times.
-std::string head(const std::string& dtd, const std::string& end) {
-  return "<?xml version=\"1.0\"?>\n"
-         "<!DOCTYPE Trans SYSTEM \"" + dtd + "\">\n"
-         "<Trans scribe=\"dummy\" audio_filename=\"dummy.wav\" version=\"4\" version_date=\"010102\">\n"
-         "<Episode>\n"
-         "<Section type=\"report\" startTime=\"0\" endTime=\"" + end + "\">\n"
-         "<Turn startTime=\"0\" endTime=\"" + end + "\">\n";
-}
-
-const char* const kFoot = "</Turn>\n</Section>\n</Episode>\n</Trans>\n";
+// The six head lines (end: the "%.8e" text of both end times) and the foot.
+constexpr auto& head = vadtest::TranscriptHead;
+const char* const kFoot = vadtest::kTranscriptFoot;
 
 // Two channels, six frames. Mix speaks on 1..3 (S, S, PUS); channel 0 flagged on
 // 0, 1, 4, 5; channel 1 on 3, 4.

@@ -24,9 +24,7 @@ vadtest::RunResult run(const std::vector<std::string>& args) {
   return vadtest::runProgram(vadtest::binPath("vadscan"), args);
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+using vadtest::endsWith;
 
 TEST(VadScanCli, RefusedCommandLines) {
   vadtest::TempDir dir;

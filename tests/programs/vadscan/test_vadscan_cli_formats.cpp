@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../../ohrwerk/sox_headers.h"
 #include "../common/threads_fixture.h"
 #include "meetgen.h"
+#include "sox_headers.h"
 #include "testsupport.h"
 
 namespace {

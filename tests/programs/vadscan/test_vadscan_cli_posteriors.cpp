@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 #include "../common/threads_fixture.h"
 #include "vadscan_fixture.h"
@@ -33,10 +34,8 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 // may give at its extremes: the winner 1 + 1 or 2 ulp, 1 or 1 - 1 ulp, the
 // loser a tiny negative, 0 or a tiny positive.
 Posteriors classifierPosteriors(int chan, int nChan, int rows, uint32_t seed) {
-  auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1u << 24);
-  };
+  vadtest::SeededNoise rng(seed);
+  auto next = [&rng]() { return rng.unit(); };
   const float above = std::nextafter(1.0f, 2.0f);  // 1.00000012
   const float extremes[][2] = {{above, -1e-7f},
                                {above, 0.0f},

@@ -14,9 +14,7 @@ namespace {
 
 const std::string kMod = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
 
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+using vadtest::endsWith;
 
 long fileBytes(const std::string& name) {
   struct stat st;

@@ -19,6 +19,7 @@
 #include "audiofiles.h"
 #include "paramfile.h"
 #include "pfile.h"
+#include "seeded_noise.h"
 #include "testsupport.h"
 
 namespace vadfix {
@@ -36,10 +37,9 @@ inline bool speaks(int chan, int f, int nChan) { return (f / kTurnFrames) % (nCh
 // Deterministic samples of channel chan (chan < 0: a quiet room tone only).
 inline std::vector<int16_t> channelSamples(int chan, int nChan, size_t n, uint32_t seed) {
   std::vector<int16_t> s(n);
-  uint32_t x = seed * 2654435761u + 12345u;
+  vadtest::SeededNoise rng(vadtest::spreadSeed(seed));
   for (size_t k = 0; k < n; ++k) {
-    x = x * 1664525u + 1013904223u;
-    double noise = (double((x >> 8) & 0xffff) / 65535.0 - 0.5) * 400.0;
+    double noise = (double((rng.next() >> 8) & 0xffff) / 65535.0 - 0.5) * 400.0;
     int f = int(k / kHop);
     double v = noise;
     if (chan >= 0 && speaks(chan, f, nChan))
