@@ -210,10 +210,12 @@ int OvlFitMain(int argc, char** argv) {
     status = -1;
   } else {
     int w = WriteNewCfg(out, *tool, *set, result, names, *ohrwerk);
-    if (CloseResult(out, a.NewCfg, kModule, 229) != 0)
+    const int werr = errno;
+    if (CloseResult(out, kModule, 229) != 0)
       status = -1;
     else if (w != 0) {
-      DbgError(kModule, 225, "can't write new-cfgfile:", a.NewCfg.c_str());
+      errno = werr;
+      DbgErrorSys(kModule, 225, "can't write new-cfgfile", a.NewCfg.c_str());
       status = -1;
     } else {
       written = true;

@@ -6,6 +6,7 @@
 #include "dbg_mess.h"
 #include "gen1996.h"
 #include "io_guard.h"
+#include "result_guard.h"
 
 // The program keeps the module name of the detector it grew from.
 static const char* const kModule = "vadscan";
@@ -47,7 +48,7 @@ int RunVadLive(const sVadLiveArgs& a, FILE* cfg, FILE* catalog) {
   sLiveStats stats;
   int status = RunVadLiveCatalog(pre, labels, tool, catalog, a.CatalogFile, stdout, stats);
   PrintLiveReport(stdout, a.CatalogFile, stats);
-  if (CloseResult(stdout, "standard output", kModule, 78) != 0) status = -1;
+  if (CloseResult(stdout, kModule, 78) != 0) status = -1;
   return status;
 }
 

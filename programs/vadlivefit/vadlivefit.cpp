@@ -6,6 +6,7 @@
 #include "dbg_mess.h"
 #include "gen1996.h"
 #include "io_guard.h"
+#include "result_guard.h"
 
 // The program keeps the module name of the trainer it grew from.
 static const char* const kModule = "vadfit";
@@ -46,7 +47,7 @@ int RunVadLiveFit(const sVadLiveFitArgs& a, FILE* cfg, FILE* catalog) {
   std::string key = tool.keyWord();
   gen1996::CListOfLabel labels(key.c_str());
   int status = RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile);
-  if (CloseResult(stdout, "standard output", kModule, 85) != 0) status = -1;
+  if (CloseResult(stdout, kModule, 85) != 0) status = -1;
   return status;
 }
 

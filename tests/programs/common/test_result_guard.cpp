@@ -82,8 +82,8 @@ TEST(progcommon_ResultGuard, CommitNamesEveryResultTogether) {
   EXPECT_EQ(hidden(dir.path())[0].rfind(".report.log.tmp-" + pid + "-", 0), 0u) << hidden(dir.path())[0];
   ASSERT_EQ(hidden(dir.file("sub")).size(), 1u);
   EXPECT_EQ(hidden(dir.file("sub"))[0].rfind(".new.trs.tmp-" + pid + "-", 0), 0u);
-  EXPECT_EQ(0, CloseResult(a, old, "mod", 5));
-  EXPECT_EQ(0, CloseResult(b, fresh, "mod", 5));
+  EXPECT_EQ(0, CloseResult(a, "mod", 5));
+  EXPECT_EQ(0, CloseResult(b, "mod", 5));
   // Closed is not named: the earlier file stays until the commit.
   EXPECT_EQ(readFile(old), "earlier run\n");
   EXPECT_FALSE(vadtest::fileExists(fresh));
@@ -95,6 +95,35 @@ TEST(progcommon_ResultGuard, CommitNamesEveryResultTogether) {
   EXPECT_TRUE(hidden(dir.file("sub")).empty());
 }
 
+TEST(progcommon_ResultGuard, TheCloseReportsAFailedWriteWithItsReason) {
+  const struct {
+    const char* what;
+    std::function<void(FILE*)> write;
+    std::string err;  // "" when the close succeeds
+  } cases[] = {
+      // several buffers: some writes fail before the close
+      {"a full device", [](FILE* f) { for (int i = 0; i < 10000; i++) std::fprintf(f, "row %d\n", i); },
+       "ERROR mod            9, can't write result file; /dev/full: No space left on device\n"},
+      {"a failure the stream cannot see", [](FILE* f) { FailResult(f, ESPIPE); },
+       "ERROR mod            9, can't write result file; /dev/full: Illegal seek\n"},
+      {"nothing written", [](FILE*) {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FILE* f = OpenResult("/dev/full", "w");
+    ASSERT_NE(nullptr, f);
+    c.write(f);
+    int rc = 0;
+    const std::string err = vadtest::captureStderr([&] { rc = CloseResult(f, "mod", 9); });
+    EXPECT_EQ(rc, c.err.empty() ? 0 : -1);
+    EXPECT_EQ(err, c.err);
+    std::string commitErr = vadtest::captureStderr([&] { rc = CommitResults("mod", 9); });
+    EXPECT_EQ(rc, c.err.empty() ? 0 : -1) << "a failed result fails the commit";
+    EXPECT_EQ(commitErr, "");
+  }
+  EXPECT_EQ(0, CloseResult(nullptr, "mod", 9));
+}
+
 TEST(progcommon_ResultGuard, ResultReadBackAndRewrittenInPlace) {
   // The head of a transcript is rewritten at the end through the same stream.
   TempDir dir;
@@ -104,7 +133,7 @@ TEST(progcommon_ResultGuard, ResultReadBackAndRewrittenInPlace) {
   EXPECT_EQ(0, put(f, "end=0000 body\n"));
   ASSERT_EQ(0, std::fseek(f, 0, SEEK_SET));
   EXPECT_EQ(0, put(f, "end=1234"));
-  EXPECT_EQ(0, CloseResult(f, name, "mod", 5));
+  EXPECT_EQ(0, CloseResult(f, "mod", 5));
   EXPECT_EQ(0, CommitResults("mod", 5));
   EXPECT_EQ(readFile(name), "end=1234 body\n");
 }
@@ -138,7 +167,8 @@ TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
     put(b, "whole b");
     auto end = [](FILE*& f, int how) {
       if (how == kLeftOpen) return;
-      CloseResultStream(f, how == kFailed);
+      if (how == kFailed) FailResult(f, ENOSPC);
+      CloseResult(f);
       f = nullptr;
     };
     end(a, c.first);
@@ -159,7 +189,7 @@ TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
     for (FILE* f : {a, b})
       if (f) {
         put(f, " and more");
-        EXPECT_EQ(0, CloseResultStream(f));
+        EXPECT_EQ(0, CloseResult(f));
       }
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
@@ -190,21 +220,21 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
   EXPECT_EQ(OpenResult(dir.file("folder"), "w"), nullptr);
   EXPECT_EQ(errno, EISDIR);
 
-  // What goes into a pipe arrives before any commit, and the pipe stays one.
+  // What goes into a pipe arrives whole at the commit, and the pipe stays one.
   int rd = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(rd, 0);
   FILE* f = OpenResult(dir.file("to-fifo"), "w");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(0, put(f, "direct\n"));
+  EXPECT_EQ(0, put(f, "first head\nbody\n"));
   EXPECT_EQ(0, FlushResult(f));
-  char buf[16] = {};
-  EXPECT_EQ(::read(rd, buf, sizeof buf), 7);
-  EXPECT_EQ(std::string(buf), "direct\n");
+  ASSERT_EQ(0, std::fseek(f, 0, SEEK_SET));
+  EXPECT_EQ(0, put(f, "final"));
+  char buf[32] = {};
+  EXPECT_EQ(::read(rd, buf, sizeof buf), -1) << "nothing before the commit";
   FILE* null = OpenResult("/dev/null", "w");
   ASSERT_NE(null, nullptr);
-  EXPECT_EQ(0, CloseResult(f, dir.file("to-fifo"), "mod", 5));
-  EXPECT_EQ(0, CloseResult(null, "/dev/null", "mod", 5));
-  ::close(rd);
+  EXPECT_EQ(0, CloseResult(f, "mod", 5));
+  EXPECT_EQ(0, CloseResult(null, "mod", 5));
 
   // Through a link the file it names is written; the link stays a link.
   FILE* viaLink = OpenResult(dir.file("to-plain"), "w");
@@ -213,10 +243,13 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
   ASSERT_NE(viaDangling, nullptr);
   put(viaLink, "y");
   put(viaDangling, "z");
-  EXPECT_EQ(0, CloseResult(viaLink, "to-plain", "mod", 5));
-  EXPECT_EQ(0, CloseResult(viaDangling, "dangling", "mod", 5));
+  EXPECT_EQ(0, CloseResult(viaLink, "mod", 5));
+  EXPECT_EQ(0, CloseResult(viaDangling, "mod", 5));
   EXPECT_EQ(readFile(dir.file("plain")), "x");
   EXPECT_EQ(0, CommitResults("mod", 5));
+  EXPECT_EQ(::read(rd, buf, sizeof buf), 16);
+  EXPECT_EQ(std::string(buf), "final head\nbody\n");
+  ::close(rd);
   const auto image = folderImage(dir.path());
   EXPECT_EQ(image.at("fifo"), "fifo");
   EXPECT_EQ(image.at("to-plain"), "link plain");
@@ -249,7 +282,7 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
       if (!closed || !open || !added) std::_Exit(101);
       put(closed, "this run");
       put(open, "this run");
-      if (CloseResult(closed, "out.0.trs", "mod", 5) != 0) std::_Exit(102);
+      if (CloseResult(closed, "mod", 5) != 0) std::_Exit(102);
       FlushResult(open);
       // More results than the handler's first list holds.
       for (int k = 0; k < 40; ++k)
@@ -284,7 +317,7 @@ TEST(progcommon_ResultGuard, AnExitWithoutCommitRemovesTheResults) {
       FILE* g = OpenResult(dir.file("vocsel-mix.cfg"), "w");
       if (!f || !g) std::_Exit(101);
       put(f, "new model");
-      CloseResultStream(f);
+      CloseResult(f);
       c.end();
     });
     ASSERT_TRUE(WIFEXITED(st));
@@ -305,7 +338,7 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
       if (!f) std::_Exit(101);
       put(f, "this run");
       ::raise(SIGHUP);
-      CloseResultStream(f);
+      CloseResult(f);
       std::_Exit(CommitResults("mod", 5) == 0 ? 0 : 102);
     });
     ASSERT_TRUE(WIFEXITED(st));
@@ -313,21 +346,21 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
     EXPECT_EQ(readFile(dir.file("out")), "this run");
     EXPECT_EQ(readFile(io.file("err")), "");
   }
-  // After the naming: the signal ends the process, the results stay, no line.
+  // After the naming: the signal ends the process, the results stay, and the line says so.
   {
     TempDir dir, io;
     const int st = inChild(io.file("err"), [&] {
       FILE* f = OpenResult(dir.file("out"), "w");
       if (!f) std::_Exit(101);
       put(f, "this run");
-      CloseResultStream(f);
+      CloseResult(f);
       if (CommitResults("mod", 5) != 0) std::_Exit(102);
       ::raise(SIGTERM);
     });
     ASSERT_TRUE(WIFSIGNALED(st));
     EXPECT_EQ(WTERMSIG(st), SIGTERM);
     EXPECT_EQ(readFile(dir.file("out")), "this run");
-    EXPECT_EQ(readFile(io.file("err")), "");
+    EXPECT_EQ(readFile(io.file("err")), "ERROR: interrupted by SIGTERM; the run's outputs were written\n");
     EXPECT_TRUE(hidden(dir.path()).empty());
   }
 }
