@@ -507,3 +507,33 @@ TEST_F(FrameDumpCli, ASignalAfterTheOutputsWereOpenedLeavesTheFolderAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame files written directly, one through a FIFO and one through a pipe (a
+// link to descriptor 3), get the bytes of the files of the same run: the gap
+// before the rows and the row count written in order.
+TEST_F(FrameDumpCli, AFifoAndAPipeGetTheBytesOfTheFiles) {
+  WriteRecording();
+  vadtest::writeFile(dir.file("p.cfg"), Cfg(kAllOut));
+  ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(dir.file("out/rec").c_str(), 0755));
+  const vadtest::RunResult plain = vadtest::runProgram(bin, Args4(), dir.path());
+  ASSERT_EQ(0, plain.status) << plain.err;
+  const std::string feat = dir.file("out/rec/spk0.wav.pfile"), lab = dir.file("out/rec/pzmF.wav.pflab");
+  const std::string wantFeat = vadtest::readFile(feat), wantLab = vadtest::readFile(lab);
+  ASSERT_GT(wantFeat.size(), 32768u);
+  ASSERT_EQ(0, ::unlink(feat.c_str()));
+  ASSERT_EQ(0, ::unlink(lab.c_str()));
+  ASSERT_EQ(0, ::symlink("/dev/fd/3", lab.c_str()));
+  vadtest::FifoReader fifo(feat);
+  vadtest::RunControl ctl;
+  ctl.OutOnFd3 = true;
+  const vadtest::ControlledRun r = vadtest::runControlled(bin, Args4(), dir.path(), ctl);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(r.err, plain.err);
+  EXPECT_TRUE(fifo.take() == wantFeat) << "FIFO";
+  EXPECT_TRUE(r.out == wantLab) << "pipe: " << r.out.size() << " bytes for " << wantLab.size();
+}
+
+}  // namespace
