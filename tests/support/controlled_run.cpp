@@ -75,6 +75,10 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
     ::close(errPipe[0]);
     errPipe[0] = -1;
   }
+  if (control.OutReaderGone) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -127,7 +131,7 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
   ControlledRun r;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* into[2] = {&r.out, &r.err};
-  int open = errPipe[0] < 0 ? 1 : 2;
+  int open = (outPipe[0] < 0 ? 0 : 1) + (errPipe[0] < 0 ? 0 : 1);
   int quiet = 0;  // seconds without a byte from the program
   while (open > 0) {
     const int ready = ::poll(fds, 2, 1000);

@@ -25,6 +25,8 @@ struct RunControl {
   // Standard error is a pipe whose reader has gone before the program starts
   // (err stays empty): every write there raises SIGPIPE.
   bool ErrReaderGone = false;
+  // The same for standard output ("program | true").
+  bool OutReaderGone = false;
   // The program's standard output and error go through a cat(1), both in a new
   // process group, cat's output read as err; Signal goes to the whole group, as
   // a Ctrl-C on "program 2>&1 | cat" in a terminal does.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +60,25 @@ int inChild(const std::string& errPath, const std::function<void()>& body) {
     body();
     std::_Exit(100);
   }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return st;
+}
+
+// The same with standard error a pipe whose reader has gone.
+int inChildWithoutReader(const std::function<void()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  ::close(fds[0]);
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(fds[1], 2);
+    body();
+    std::_Exit(100);
+  }
+  ::close(fds[1]);
   int st = 0;
   ::waitpid(pid, &st, 0);
   return st;
@@ -267,6 +287,11 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
       {SIGINT, "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
       {SIGTERM, "ERROR: interrupted by SIGTERM; the run's outputs were not written\n"},
       {SIGHUP, "ERROR: interrupted by SIGHUP; the run's outputs were not written\n"},
+      {SIGQUIT, "ERROR: interrupted by SIGQUIT; the run's outputs were not written\n"},
+      {SIGUSR1, "ERROR: interrupted by SIGUSR1; the run's outputs were not written\n"},
+      {SIGALRM, "ERROR: interrupted by SIGALRM; the run's outputs were not written\n"},
+      {SIGABRT, "ERROR: interrupted by SIGABRT; the run's outputs were not written\n"},
+      {SIGRTMIN + 1, "ERROR: interrupted by SIGRTMIN+1; the run's outputs were not written\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signo);
@@ -377,6 +402,131 @@ TEST(progcommon_ResultGuard, WorkerThreadsLeaveTheSignalsToTheMainThread) {
     blocked[std::this_thread::get_id()] = all;
   });
   for (const auto& b : blocked) EXPECT_EQ(b.second, b.first != std::this_thread::get_id());
+}
+
+TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
+  const struct {
+    const char* before;  // written on standard error before the signal
+    const char* err;
+  } cases[] = {
+      {"... appendUPDparameter called", "... appendUPDparameter called\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+      {"a whole line\n", "a whole line\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+      {"", "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    TempDir io;
+    const int st = inChild(io.file("err"), [&] {
+      GuardResults();
+      std::fputs(c.before, stderr);
+      ::raise(SIGINT);
+    });
+    ASSERT_TRUE(WIFSIGNALED(st));
+    EXPECT_EQ(readFile(io.file("err")), c.err);
+  }
+}
+
+TEST(progcommon_ResultGuard, ALineThatCannotBeWrittenStillLeavesNothing) {
+  // Ctrl-C on "program 2>&1 | cat": cat has gone before the handler writes.
+  TempDir dir;
+  writeFile(dir.file("out"), "earlier");
+  const auto before = folderImage(dir.path());
+  const int st = inChildWithoutReader([&] {
+    GuardResults();
+    FILE* f = OpenResult(dir.file("out"), "w");
+    FILE* g = OpenResult(dir.file("out.log"), "w");
+    if (!f || !g) std::_Exit(101);
+    put(f, "this run");
+    ::raise(SIGINT);
+  });
+  ASSERT_TRUE(WIFSIGNALED(st)) << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+  EXPECT_EQ(WTERMSIG(st), SIGINT);
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
+TEST(progcommon_ResultGuard, WritesPastALimitOrIntoAPipeWithoutReaderFailAsWrites) {
+  // SIGXFSZ: the write fails with EFBIG, the close says so, nothing is named.
+  {
+    TempDir dir, io;
+    writeFile(dir.file("out"), "earlier");
+    const auto before = folderImage(dir.path());
+    const int st = inChild(io.file("err"), [&] {
+      ::signal(SIGXFSZ, SIG_DFL);
+      GuardResults();
+      rlimit lim{100, 100};
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) std::_Exit(101);
+      FILE* f = OpenResult(dir.file("out"), "w");
+      if (!f) std::_Exit(102);
+      for (int i = 0; i < 100; ++i) put(f, "a row of the result\n");
+      if (CloseResult(f, "mod", 5) == 0) std::_Exit(103);
+      std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 104);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(readFile(io.file("err")), "ERROR mod            5, can't write result file; " + dir.file("out") +
+                                            ": File too large\n");
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+  // SIGPIPE on standard error: the run may not finish as if it had been read.
+  {
+    TempDir dir;
+    writeFile(dir.file("out"), "earlier");
+    const auto before = folderImage(dir.path());
+    const int st = inChildWithoutReader([&] {
+      GuardResults();
+      FILE* f = OpenResult(dir.file("out"), "w");
+      if (!f) std::_Exit(101);
+      put(f, "this run");
+      std::fputs("a progress line\n", stderr);
+      if (CloseResult(f, "mod", 5) != 0) std::_Exit(102);
+      std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 103);
+    });
+    ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {
+  TempDir dir;
+  writeFile(dir.file("c"), "earlier c");
+  FILE* a = OpenResult(dir.file("a"), "w");
+  FILE* b = OpenResult(dir.file("b"), "w");
+  FILE* c = OpenResult(dir.file("c"), "w");
+  ASSERT_TRUE(a && b && c);
+  for (FILE* f : {a, b, c}) {
+    put(f, "this run");
+    ASSERT_EQ(0, CloseResult(f, "mod", 5));
+  }
+  // b's name is taken by a folder meanwhile: its rename fails.
+  ASSERT_EQ(0, ::mkdir(dir.file("b").c_str(), 0755));
+  writeFile(dir.file("b/inside"), "x");
+  int rc = 0;
+  const std::string err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(err, "ERROR mod            5, can't give result file its name; " + dir.file("b") + ": Is a directory\n");
+  EXPECT_EQ(readFile(dir.file("a")), "this run") << "named before the failure";
+  EXPECT_EQ(readFile(dir.file("c")), "earlier c");
+  EXPECT_TRUE(hidden(dir.path()).empty()) << hidden(dir.path())[0];
+}
+
+TEST(progcommon_ResultGuard, AnExitOnAnotherThreadRemovesTheResults) {
+  // A FATAL out of memory inside a job ends the process from a pool thread.
+  TempDir dir, io;
+  writeFile(dir.file("out"), "earlier");
+  const auto before = folderImage(dir.path());
+  const int st = inChild(io.file("err"), [&] {
+    GuardResults();
+    FILE* f = OpenResult(dir.file("out"), "w");
+    if (!f || !OpenResult(dir.file("out.log"), "w")) std::_Exit(101);
+    put(f, "this run");
+    std::thread job([] { DbgFatal("mod", 9, "out of memory"); });
+    job.join();
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_EQ(readFile(io.file("err")), "FATAL mod            9, out of memory\n");
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// Every signal that ends a run, and the two that make a write fail instead,
+// leave the output folder exactly as it was before the run.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "controlled_run.h"
+#include "testsupport.h"
+#include "vadscan_fixture.h"
+
+namespace {
+
+const std::string kMod = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
+
+// Every result of a run of two channels, as suffixes of the output name.
+const std::vector<std::string> kResults = {"",
+                                           ".0.trs",
+                                           ".1.trs",
+                                           ".log",
+                                           "-BeforeMLThres.trs",
+                                           "-AfterMLThresBeforeCorrel.trs",
+                                           "-AfterPZMCorrel.trs",
+                                           "-AfterCorrelAndPZMCorrel.trs"};
+
+// A meeting with files of an earlier run under every result's name.
+vadfix::Meeting earlierRun(const vadtest::TempDir& dir) {
+  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+  for (const std::string& s : kResults) vadtest::writeFile(m.Out + s, "earlier run: " + s + "\n");
+  return m;
+}
+
+// The last intermediate transcript a pipe nobody reads: the run stops there
+// for good, after every other result was opened and written to.
+void stopAtTheLastIntermediate(const vadfix::Meeting& m) {
+  const std::string pipe = m.Out + "-AfterCorrelAndPZMCorrel.trs";
+  ASSERT_EQ(0, ::unlink(pipe.c_str()));
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+}
+
+TEST(VadScanCliSignals, EverySignalThatEndsTheRunLeavesTheFolderAsItWas) {
+  for (int signo : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) {
+    SCOPED_TRACE(signo);
+    vadtest::TempDir dir;
+    const vadfix::Meeting m = earlierRun(dir);
+    stopAtTheLastIntermediate(m);
+    const auto before = vadtest::folderImage(dir.path());
+    vadtest::RunControl ctl;
+    ctl.SignalAfter = "CorrelThres: ";  // printed after the second intermediate transcript
+    ctl.Signal = signo;
+    const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+    ASSERT_TRUE(r.signalled) << r.err;
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.termSignal, signo) << r.err;
+    const std::string name = signo == SIGQUIT ? "SIGQUIT" : signo == SIGUSR1 ? "SIGUSR1" : signo == SIGALRM ? "SIGALRM" : "SIGXCPU";
+    EXPECT_EQ(vadtest::lastLine(r.err), "ERROR: interrupted by " + name + "; the run's outputs were not written") << r.err;
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(VadScanCliSignals, ACtrlCOnAPipelineLeavesTheFolderAsItWas) {
+  // vadscan ... 2>&1 | cat: the SIGINT reaches both, and cat may be gone before
+  // the handler writes its line.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    vadtest::TempDir dir;
+    const vadfix::Meeting m = earlierRun(dir);
+    stopAtTheLastIntermediate(m);
+    const auto before = vadtest::folderImage(dir.path());
+    vadtest::RunControl ctl;
+    ctl.SignalAfter = "CorrelThres: ";
+    ctl.Signal = SIGINT;
+    ctl.ThroughCat = true;
+    const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+    ASSERT_TRUE(r.signalled) << r.err;
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.termSignal, SIGINT) << r.err;
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(VadScanCliSignals, AReaderThatHasGoneFailsTheRun) {
+  // Standard error: vadscan ... 2>&1 | head -1, say.
+  {
+    vadtest::TempDir dir;
+    const vadfix::Meeting m = earlierRun(dir);
+    const auto before = vadtest::folderImage(dir.path());
+    vadtest::RunControl ctl;
+    ctl.ErrReaderGone = true;
+    const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+    EXPECT_EQ(r.termSignal, 0) << "not ended by SIGPIPE";
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+  // A result: vadscan ... | true with the global transcript a link to /dev/stdout.
+  {
+    vadtest::TempDir dir;
+    const vadfix::Meeting m = earlierRun(dir);
+    ASSERT_EQ(0, ::unlink(m.Out.c_str()));
+    ASSERT_EQ(0, ::symlink("/dev/stdout", m.Out.c_str()));
+    const auto before = vadtest::folderImage(dir.path());
+    vadtest::RunControl ctl;
+    ctl.OutReaderGone = true;
+    const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+    EXPECT_EQ(r.termSignal, 0) << "not ended by SIGPIPE";
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(vadtest::lastLine(r.err), "ERROR " + kMod + " 3748, can't write result file; " + m.Out + ": Broken pipe")
+        << r.err;
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(VadScanCliSignals, AFileSizeLimitFailsTheRunWithItsLine) {
+  // ulimit -f: every transcript's head alone is longer than the limit.
+  vadtest::TempDir dir;
+  const vadfix::Meeting m = earlierRun(dir);
+  const auto before = vadtest::folderImage(dir.path());
+  vadtest::RunControl ctl;
+  ctl.FileSizeLimit = 100;
+  const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+  EXPECT_EQ(r.termSignal, 0) << "not ended by SIGXFSZ";
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("ERROR " + kMod + " 3748, can't write result file; " + m.Out + ".0.trs: File too large\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
+}  // namespace
