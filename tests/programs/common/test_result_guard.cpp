@@ -393,11 +393,14 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
 TEST(progcommon_ResultGuard, WorkerThreadsLeaveTheSignalsToTheMainThread) {
   CThreadPool pool(3);
   std::mutex lock;
-  std::map<std::thread::id, bool> blocked;  // per thread: all three signals blocked
+  std::map<std::thread::id, bool> blocked;  // per thread: the signals from outside blocked
   pool.run(64, [&](int) {
     sigset_t s;
     pthread_sigmask(SIG_BLOCK, nullptr, &s);
-    const bool all = sigismember(&s, SIGINT) == 1 && sigismember(&s, SIGTERM) == 1 && sigismember(&s, SIGHUP) == 1;
+    bool all = true;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) all = all && sigismember(&s, signo) == 1;
+    // Those a write or a fault raises go to the thread that met them.
+    for (int signo : {SIGPIPE, SIGXFSZ, SIGSEGV}) all = all && sigismember(&s, signo) == 0;
     std::lock_guard<std::mutex> g(lock);
     blocked[std::this_thread::get_id()] = all;
   });
