@@ -15,15 +15,7 @@
 
 namespace {
 
-// Every result of a run of two channels, as suffixes of the output name.
-const std::vector<std::string> kResults = {"",
-                                           ".0.trs",
-                                           ".1.trs",
-                                           ".log",
-                                           "-BeforeMLThres.trs",
-                                           "-AfterMLThresBeforeCorrel.trs",
-                                           "-AfterPZMCorrel.trs",
-                                           "-AfterCorrelAndPZMCorrel.trs"};
+using vadfix::kResultSuffixes;
 
 TEST(VadScanCliDirect, AFifoAndAPipeGetTheBytesOfTheFiles) {
   vadtest::TempDir dir;
@@ -32,7 +24,7 @@ TEST(VadScanCliDirect, AFifoAndAPipeGetTheBytesOfTheFiles) {
   const vadtest::RunResult plain = vadtest::runProgram(bin, m.args());
   ASSERT_EQ(plain.status, 0) << plain.err;
   std::map<std::string, std::string> files;
-  for (const std::string& s : kResults) {
+  for (const std::string& s : kResultSuffixes) {
     files[s] = vadtest::readFile(m.Out + s);
     ASSERT_EQ(0, ::unlink((m.Out + s).c_str()));
   }
@@ -48,7 +40,7 @@ TEST(VadScanCliDirect, AFifoAndAPipeGetTheBytesOfTheFiles) {
   EXPECT_EQ(global.take(), files[""]);
   EXPECT_EQ(log.take(), files[".log"]);
   EXPECT_EQ(r.out, files[".0.trs"]);
-  for (const std::string& s : kResults) {
+  for (const std::string& s : kResultSuffixes) {
     if (s != "" && s != ".0.trs" && s != ".log") {
       EXPECT_EQ(vadtest::readFile(m.Out + s), files[s]) << s;
     }

@@ -17,20 +17,10 @@ namespace {
 
 const std::string kMod = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
 
-// Every result of a run of two channels, as suffixes of the output name.
-const std::vector<std::string> kResults = {"",
-                                           ".0.trs",
-                                           ".1.trs",
-                                           ".log",
-                                           "-BeforeMLThres.trs",
-                                           "-AfterMLThresBeforeCorrel.trs",
-                                           "-AfterPZMCorrel.trs",
-                                           "-AfterCorrelAndPZMCorrel.trs"};
-
 // A meeting with files of an earlier run under every result's name.
 vadfix::Meeting earlierRun(const vadtest::TempDir& dir) {
   vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
-  for (const std::string& s : kResults) vadtest::writeFile(m.Out + s, "earlier run: " + s + "\n");
+  vadfix::writeEarlierResults(m);
   return m;
 }
 
@@ -84,32 +74,32 @@ TEST(VadScanCliSignals, ACtrlCOnAPipelineLeavesTheFolderAsItWas) {
 }
 
 TEST(VadScanCliSignals, AReaderThatHasGoneFailsTheRun) {
-  // Standard error: vadscan ... 2>&1 | head -1, say.
-  {
+  const struct {
+    const char* what;
+    bool errGone;        // else standard output's reader, the global transcript linked to /dev/stdout
+    std::string last;    // the last line of standard error, "<out>" standing for the output name
+  } cases[] = {
+      {"vadscan ... 2>&1 | head -1", true, ""},
+      {"vadscan ... | true", false, "ERROR " + kMod + " 3748, can't write result file; <out>: Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     vadtest::TempDir dir;
     const vadfix::Meeting m = earlierRun(dir);
-    const auto before = vadtest::folderImage(dir.path());
     vadtest::RunControl ctl;
-    ctl.ErrReaderGone = true;
+    ctl.ErrReaderGone = c.errGone;
+    ctl.OutReaderGone = !c.errGone;
+    if (!c.errGone) {
+      ASSERT_EQ(0, ::unlink(m.Out.c_str()));
+      ASSERT_EQ(0, ::symlink("/dev/stdout", m.Out.c_str()));
+    }
+    const auto before = vadtest::folderImage(dir.path());
     const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
     EXPECT_EQ(r.termSignal, 0) << "not ended by SIGPIPE";
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
-  }
-  // A result: vadscan ... | true with the global transcript a link to /dev/stdout.
-  {
-    vadtest::TempDir dir;
-    const vadfix::Meeting m = earlierRun(dir);
-    ASSERT_EQ(0, ::unlink(m.Out.c_str()));
-    ASSERT_EQ(0, ::symlink("/dev/stdout", m.Out.c_str()));
-    const auto before = vadtest::folderImage(dir.path());
-    vadtest::RunControl ctl;
-    ctl.OutReaderGone = true;
-    const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
-    EXPECT_EQ(r.termSignal, 0) << "not ended by SIGPIPE";
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(vadtest::lastLine(r.err), "ERROR " + kMod + " 3748, can't write result file; " + m.Out + ": Broken pipe")
-        << r.err;
+    std::string last = c.last;
+    if (last.find("<out>") != std::string::npos) last.replace(last.find("<out>"), 5, m.Out);
+    EXPECT_EQ(vadtest::lastLine(r.err), last) << r.err;
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
 }
