@@ -64,8 +64,8 @@ bool isFault(int signo) {
 
 // The handler's lines, made when it is installed, as it may not format anything.
 struct sSignalLines {
-  const char* NotWritten = nullptr;
-  const char* Written = nullptr;
+  char NotWritten[96];  // empty: the signal has no handler of this kind
+  char Written[96];
 };
 sSignalLines gLines[NSIG];
 
@@ -137,7 +137,7 @@ void removeListed() {
 // Async-signal-safe: the interrupt line on standard error, on a line of its own.
 void writeInterruptLine(int signo, bool written) {
   const char* line = signo > 0 && signo < NSIG ? (written ? gLines[signo].Written : gLines[signo].NotWritten) : nullptr;
-  if (!line) return;
+  if (!line || line[0] == '\0') return;
   if (gErrLast.load() != '\n') {
     while (write(2, "\n", 1) < 0 && errno == EINTR) {
     }
@@ -438,10 +438,10 @@ void GuardResults() {
   gPhase.store(kRunning);
   results();
   forEachEndingSignal([](int signo, const std::string& name, eSignalKind kind) {
-    if (!gLines[signo].NotWritten) {
-      const std::string head = "ERROR: interrupted by " + name + "; the run's outputs were ";
-      gLines[signo].NotWritten = (new std::string(head + "not written\n"))->c_str();
-      gLines[signo].Written = (new std::string(head + "written\n"))->c_str();
+    if (signo > 0 && signo < NSIG && gLines[signo].NotWritten[0] == '\0') {
+      const char* head = "ERROR: interrupted by %s; the run's outputs were %s\n";
+      std::snprintf(gLines[signo].NotWritten, sizeof gLines[signo].NotWritten, head, name.c_str(), "not written");
+      std::snprintf(gLines[signo].Written, sizeof gLines[signo].Written, head, name.c_str(), "written");
     }
     struct sigaction old;
     if (sigaction(signo, nullptr, &old) != 0) return;
