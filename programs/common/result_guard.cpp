@@ -2,6 +2,7 @@
 #include "result_guard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,6 +383,17 @@ FILE* openSpool() {
   return f;
 }
 
+// The failure on standard output that SIGPIPE or SIGXFSZ would have ended the
+// run with (EPIPE, EFBIG), else 0. A failure met before (the stream lost its
+// reason) counts when the pipe has no reader now.
+int stdoutEndingFailure() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) return errno == EPIPE || errno == EFBIG ? errno : 0;
+  if (!std::ferror(stdout)) return 0;
+  pollfd p{::fileno(stdout), POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) ? EPIPE : 0;
+}
+
 bool repositionable(FILE* f) { return ::lseek(::fileno(f), 0, SEEK_CUR) != -1 || errno != ESPIPE; }
 
 // Writes all of spool's bytes to the descriptor of direct and closes both. 0, or
@@ -563,6 +575,11 @@ int CommitResults(const char* module, int nr) {
   // The signals that would have ended the run end it here, as they could not.
   const int errFailure = gErrFailure.load();
   if (errFailure == EPIPE || errFailure == EFBIG) ok = false;
+  if (const int outFailure = ok ? stdoutEndingFailure() : 0) {
+    errno = outFailure;
+    DbgErrorSys(module, nr, "can't write result file", "standard output");
+    ok = false;
+  }
   if (!ok) {
     AbandonResults();
     return -1;

@@ -95,9 +95,10 @@ int CloseResult(FILE* f, const char* module, int nr);
 // <nr>, can't write result file; <name>: <reason>\n" for a device or pipe that
 // did not take its bytes, after "ERROR <module> <nr>, can't give result file its
 // name; <name>: <reason>\n" for a failed rename (results named before it keep
-// their names), or when a write on standard error failed with EPIPE or EFBIG
-// (its reader gone, a file-size limit), which would have ended the run by
-// SIGPIPE or SIGXFSZ (no line: it could not be read).
+// their names), or when a write on standard error or output failed with EPIPE
+// or EFBIG (its reader gone, a file-size limit), which would have ended the run
+// by SIGPIPE or SIGXFSZ (no line for standard error, which could not take it;
+// "ERROR <module> <nr>, can't write result file; standard output: <reason>\n").
 int CommitResults(const char* module, int nr);
 
 // Removes the temporary file of every result not yet named; their streams stay

@@ -537,3 +537,26 @@ TEST_F(FrameDumpCli, AFifoAndAPipeGetTheBytesOfTheFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// framedump ... | head -1: the progress lines on standard output find no
+// reader, as SIGPIPE once told the run; it fails and leaves the folder as it was.
+TEST_F(FrameDumpCli, AReaderOfTheProgressThatHasGoneFailsTheRun) {
+  WriteRecording();
+  vadtest::writeFile(dir.file("p.cfg"), Cfg(kAllOut));
+  ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(dir.file("out/rec").c_str(), 0755));
+  for (const char* name : kEightOutputs) vadtest::writeFile(dir.file(std::string("out/rec/") + name), name);
+  const auto before = vadtest::folderImage(dir.path());
+  vadtest::RunControl ctl;
+  ctl.OutReaderGone = true;
+  const vadtest::ControlledRun r = vadtest::runControlled(bin, Args4(), dir.path(), ctl);
+  EXPECT_EQ(r.termSignal, 0) << "not ended by SIGPIPE";
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(vadtest::lastLine(r.err), "ERROR framedump    470, can't write result file; standard output: Broken pipe")
+      << r.err;
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
+}  // namespace
