@@ -33,42 +33,34 @@ void stopAtTheLastIntermediate(const vadfix::Meeting& m) {
 }
 
 TEST(VadScanCliSignals, EverySignalThatEndsTheRunLeavesTheFolderAsItWas) {
-  for (int signo : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) {
-    SCOPED_TRACE(signo);
+  const struct {
+    int signo;
+    bool throughCat;   // vadscan ... 2>&1 | cat, the signal to both (Ctrl-C in a terminal)
+    const char* name;  // in the interrupt line; null: cat may be gone before the handler writes it
+  } cases[] = {
+      {SIGQUIT, false, "SIGQUIT"}, {SIGUSR1, false, "SIGUSR1"}, {SIGALRM, false, "SIGALRM"},
+      {SIGXCPU, false, "SIGXCPU"}, {SIGINT, true, nullptr},     {SIGINT, true, nullptr},
+      {SIGINT, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signo);
     vadtest::TempDir dir;
     const vadfix::Meeting m = earlierRun(dir);
     stopAtTheLastIntermediate(m);
     const auto before = vadtest::folderImage(dir.path());
     vadtest::RunControl ctl;
     ctl.SignalAfter = "CorrelThres: ";  // printed after the second intermediate transcript
-    ctl.Signal = signo;
+    ctl.Signal = c.signo;
+    ctl.ThroughCat = c.throughCat;
     const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
     ASSERT_TRUE(r.signalled) << r.err;
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.termSignal, signo) << r.err;
-    const std::string name = signo == SIGQUIT ? "SIGQUIT" : signo == SIGUSR1 ? "SIGUSR1" : signo == SIGALRM ? "SIGALRM" : "SIGXCPU";
-    EXPECT_EQ(vadtest::lastLine(r.err), "ERROR: interrupted by " + name + "; the run's outputs were not written") << r.err;
-    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
-  }
-}
-
-TEST(VadScanCliSignals, ACtrlCOnAPipelineLeavesTheFolderAsItWas) {
-  // vadscan ... 2>&1 | cat: the SIGINT reaches both, and cat may be gone before
-  // the handler writes its line.
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    vadtest::TempDir dir;
-    const vadfix::Meeting m = earlierRun(dir);
-    stopAtTheLastIntermediate(m);
-    const auto before = vadtest::folderImage(dir.path());
-    vadtest::RunControl ctl;
-    ctl.SignalAfter = "CorrelThres: ";
-    ctl.Signal = SIGINT;
-    ctl.ThroughCat = true;
-    const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
-    ASSERT_TRUE(r.signalled) << r.err;
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.termSignal, SIGINT) << r.err;
+    EXPECT_EQ(r.termSignal, c.signo) << r.err;
+    if (c.name) {
+      EXPECT_EQ(vadtest::lastLine(r.err), "ERROR: interrupted by " + std::string(c.name) +
+                                               "; the run's outputs were not written")
+          << r.err;
+    }
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
 }
