@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "dbg_mess.h"
-#include "result_guard.h"
 
 namespace {
 
@@ -170,51 +169,4 @@ FILE* OpenInputFile(const std::string& path, const char* mode) {
     return nullptr;
   }
   return std::fopen(path.c_str(), mode);
-}
-
-namespace {
-
-// The first failed flush of each open result stream and its errno.
-std::map<FILE*, int>& flushErrors() {
-  static std::map<FILE*, int>* const errors = new std::map<FILE*, int>;
-  return *errors;
-}
-
-}  // namespace
-
-int FlushResult(FILE* f) {
-  errno = 0;
-  int r = std::fflush(f);
-  if (r != 0) flushErrors().emplace(f, errno ? errno : EIO);
-  return r;
-}
-
-int CloseResult(FILE* f, const std::string& name, const char* module, int nr) {
-  if (!f) return 0;
-  bool bad = std::ferror(f) != 0;
-  int err = bad ? EIO : 0;  // the failed write's own reason is gone unless a flush met it
-  auto noted = flushErrors().find(f);
-  if (noted != flushErrors().end()) {
-    bad = true;
-    err = noted->second;
-    flushErrors().erase(noted);
-  }
-  errno = 0;
-  if (std::fflush(f) != 0) {
-    if (!bad || err == EIO) err = errno ? errno : EIO;
-    bad = true;
-  }
-  if (f != stdout && f != stderr) {
-    errno = 0;
-    if (CloseResultStream(f, bad) != 0) {
-      if (!bad || err == EIO) err = errno ? errno : EIO;
-      bad = true;
-    }
-  } else if (std::ferror(f)) {
-    bad = true;
-  }
-  if (!bad) return 0;
-  errno = err;
-  DbgErrorSys(module, nr, "can't write result file", name.c_str());
-  return -1;
 }

@@ -1,7 +1,7 @@
 // io_guard.h: the checks every program makes on the files of a run: before
 // anything is written, that no output is one of the inputs or another output
-// and that each can be created; on reading, that an input is no directory; at
-// the end, that every result reached its file (result_guard.h then names them).
+// and that each can be created; on reading, that an input is no directory
+// (result_guard.h opens, closes and names the results).
 #ifndef IO_GUARD_H
 #define IO_GUARD_H
 
@@ -42,17 +42,5 @@ bool IsDirectory(const std::string& path);
 // read (null, errno EISDIR), since reading one gives an empty file on some
 // modes and an error on others.
 FILE* OpenInputFile(const std::string& path, const char* mode);
-
-// std::fflush for a result stream that stays open: 0 or EOF as fflush. The
-// system's reason of a failure is kept for CloseResult, since the stream drops
-// what it could not write and a later flush no longer meets the fault.
-int FlushResult(FILE* f);
-
-// Flushes and closes a result stream f written under name (standard error or
-// output are flushed and left open; a stream of OpenResult is closed through
-// CloseResultStream, which learns whether it may be named): 0, or -1 after
-// "ERROR <module> <nr>, can't write result file; <name>: <system's reason>\n"
-// when any write, the flush or the close failed. f may be null (nothing to do).
-int CloseResult(FILE* f, const std::string& name, const char* module, int nr);
 
 #endif  // IO_GUARD_H

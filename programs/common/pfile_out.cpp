@@ -1,6 +1,9 @@
 #include "pfile_out.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "featcalc.h"
 #include "pfile.h"
@@ -15,6 +18,9 @@ long OpenOutFiles(const std::vector<sOutFile*>& wanted) {
 }
 
 int CPfileWriter::failed(sOutFile& o) {
+  const int err = errno ? errno : EIO;
+  if (o.Fp) FailResult(o.Fp, err);  // never named, whatever its close says
+  errno = err;
   if (!o.Failed && OnFail) OnFail(o);
   o.Failed = true;
   return -1;
@@ -38,10 +44,13 @@ static bool fixRowCount(sOutFile& o) {
   const std::string old = pfileHeaderText(o.Announced, o.NFeat, o.NLab, o.Code);
   std::string text = pfileHeaderText(o.Rows, o.NFeat, o.NLab, o.Code);
   if (text.size() < old.size()) text.append(old.size() - text.size(), '\0');
+  errno = 0;
   if (std::fseek(o.Fp, 0, SEEK_SET) != 0 || std::fwrite(text.data(), 1, text.size(), o.Fp) != text.size() ||
       std::fflush(o.Fp) != 0)
     return false;
-  if (o.Rows == 0) {
+  struct stat st;
+  // A device written directly (/dev/null) has no length to cut.
+  if (o.Rows == 0 && ::fstat(::fileno(o.Fp), &st) == 0 && S_ISREG(st.st_mode)) {
     const std::string bare = pfileHeaderText(0, o.NFeat, o.NLab, o.Code);
     if (::ftruncate(::fileno(o.Fp), off_t(bare.size())) != 0) return false;
   }
@@ -65,7 +74,8 @@ int CPfileWriter::lab(sOutFile& o, long f, int32_t label) {
 int CPfileWriter::close(sOutFile& o) {
   if (!o.Fp) return 0;
   if (!o.Failed && o.Announced >= 0 && o.Rows != o.Announced && !fixRowCount(o)) failed(o);
-  if (CloseResultStream(o.Fp, o.Failed) != 0) failed(o);
+  FILE* f = o.Fp;
   o.Fp = nullptr;
+  if (CloseResult(f) != 0) failed(o);
   return o.Failed ? -1 : 0;
 }

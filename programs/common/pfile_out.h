@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "feature.h"
+#include "result_guard.h"
 
 // One output pfile. Fp is null while its key is off (or after close); the file
 // is closed, unreported, when the object goes.
@@ -33,9 +34,7 @@ struct sOutFile {
   }
   sOutFile(const sOutFile&) = delete;
   sOutFile& operator=(const sOutFile&) = delete;
-  ~sOutFile() {
-    if (Fp) std::fclose(Fp);
-  }
+  ~sOutFile() { CloseResult(Fp); }
 };
 
 // Opens every file of wanted for binary writing, in order, through OpenResult

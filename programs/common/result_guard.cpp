@@ -2,6 +2,7 @@
 #include "result_guard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,20 +17,58 @@
 
 namespace {
 
-// The signals that end a run; the handler's lines are ready-made, as it may not
-// format anything.
-constexpr int kRunSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr const char* kLines[] = {
-    "ERROR: interrupted by SIGINT; the run's outputs were not written\n",
-    "ERROR: interrupted by SIGTERM; the run's outputs were not written\n",
-    "ERROR: interrupted by SIGHUP; the run's outputs were not written\n",
+// ---- The signals --------------------------------------------------------------
+
+// How a signal whose default action ends the process is met during a run.
+enum eSignalKind {
+  kOutside,    // sent from outside (a terminal, kill): ends the run, waits while results are named
+  kFault,      // raised by the faulting instruction: ends the run at once
+  kWriteFault  // SIGPIPE, SIGXFSZ: the write that raised it fails instead
 };
 
-int lineIndex(int signo) {
-  for (int k = 0; k < 3; ++k)
-    if (kRunSignals[k] == signo) return k;
-  return -1;
+struct sEndingSignal {
+  int Signo;
+  const char* Name;
+  eSignalKind Kind;
+};
+
+constexpr sEndingSignal kEndingSignals[] = {
+    {SIGHUP, "SIGHUP", kOutside},     {SIGINT, "SIGINT", kOutside},       {SIGQUIT, "SIGQUIT", kOutside},
+    {SIGILL, "SIGILL", kFault},       {SIGTRAP, "SIGTRAP", kFault},       {SIGABRT, "SIGABRT", kFault},
+    {SIGBUS, "SIGBUS", kFault},       {SIGFPE, "SIGFPE", kFault},         {SIGUSR1, "SIGUSR1", kOutside},
+    {SIGSEGV, "SIGSEGV", kFault},     {SIGUSR2, "SIGUSR2", kOutside},     {SIGPIPE, "SIGPIPE", kWriteFault},
+    {SIGALRM, "SIGALRM", kOutside},   {SIGTERM, "SIGTERM", kOutside},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT", kOutside},
+#endif
+    {SIGXCPU, "SIGXCPU", kOutside},   {SIGXFSZ, "SIGXFSZ", kWriteFault},  {SIGVTALRM, "SIGVTALRM", kOutside},
+    {SIGPROF, "SIGPROF", kOutside},   {SIGIO, "SIGIO", kOutside},
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR", kOutside},
+#endif
+    {SIGSYS, "SIGSYS", kFault},
+};
+
+// The real-time signals end the process too; their numbers are known at run time.
+template <class F>
+void forEachEndingSignal(F f) {
+  for (const sEndingSignal& s : kEndingSignals) f(s.Signo, std::string(s.Name), s.Kind);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+    f(signo, signo == SIGRTMIN ? std::string("SIGRTMIN") : "SIGRTMIN+" + std::to_string(signo - SIGRTMIN), kOutside);
 }
+
+bool isFault(int signo) {
+  for (const sEndingSignal& s : kEndingSignals)
+    if (s.Signo == signo) return s.Kind == kFault;
+  return false;
+}
+
+// The handler's lines, made when it is installed, as it may not format anything.
+struct sSignalLines {
+  char NotWritten[96];  // empty: the signal has no handler of this kind
+  char Written[96];
+};
+sSignalLines gLines[NSIG];
 
 // The temporary names as the handler sees them. A full list is replaced by a
 // larger copy and never freed (a handler may still walk it); each list keeps
@@ -43,15 +82,20 @@ struct sSignalList {
 };
 std::atomic<sSignalList*> gList{nullptr};
 
-// Running: a signal removes the temporary files; naming: the signal waits for
-// the naming to end; named: nothing is left to remove.
+// Running: a signal removes the temporary files; naming: an outside signal waits
+// for the naming to end; named: nothing is left to remove.
 enum { kRunning, kNaming, kNamed };
 std::atomic<int> gPhase{kRunning};
 std::atomic<int> gPending{0};
 std::atomic<pid_t> gOwner{0};  // a forked child never removes its parent's files
+pthread_t gMainThread;         // the thread that guards the results, set with gOwner
+
+// What the program last wrote on standard error, and the first failure there.
+std::atomic<char> gErrLast{'\n'};
+std::atomic<int> gErrFailure{0};
 
 static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
-                  std::atomic<sSignalList*>::is_always_lock_free,
+                  std::atomic<char>::is_always_lock_free && std::atomic<sSignalList*>::is_always_lock_free,
               "the handler reads these without locks");
 
 size_t addSignalName(const std::string& temp) {
@@ -82,6 +126,33 @@ void dropSignalName(size_t slot) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// Async-signal-safe: unlink(2) of every listed temporary file.
+void removeListed() {
+  if (sSignalList* l = gList.load()) {
+    const size_t n = l->Count.load();
+    for (size_t i = 0; i < n; ++i)
+      if (l->Names[i][0] != '\0') unlink(l->Names[i]);
+  }
+}
+
+// Async-signal-safe: the interrupt line on standard error, on a line of its own.
+void writeInterruptLine(int signo, bool written) {
+  const char* line = signo > 0 && signo < NSIG ? (written ? gLines[signo].Written : gLines[signo].NotWritten) : nullptr;
+  if (!line || line[0] == '\0') return;
+  if (gErrLast.load() != '\n') {
+    while (write(2, "\n", 1) < 0 && errno == EINTR) {
+    }
+  }
+  size_t left = std::strlen(line);
+  while (left > 0) {
+    ssize_t w = write(2, line, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    line += w;
+    left -= size_t(w);
+  }
+}
+
 [[noreturn]] void endBySignal(int signo) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -96,37 +167,55 @@ void dropSignalName(size_t slot) {
   _exit(128 + signo);  // not reached: the default action ends the process
 }
 
-// Async-signal-safe: write(2), unlink(2), sigaction, raise, no allocation.
+// Async-signal-safe: write(2), unlink(2), sigaction, raise, no allocation. Every
+// other signal is held back while it runs. The files go first: the line may
+// block or fail (a pipe whose reader the same Ctrl-C ended).
 void onRunSignal(int signo) {
   const int saved = errno;
   if (getpid() != gOwner.load()) endBySignal(signo);
   const int phase = gPhase.load();
-  if (phase == kNaming) {
+  if (phase == kNaming && !isFault(signo)) {
     gPending.store(signo);
     errno = saved;
     return;
   }
-  if (phase == kRunning) {
-    const int k = lineIndex(signo);
-    if (k >= 0) {
-      const char* line = kLines[k];
-      size_t left = std::strlen(line);
-      while (left > 0) {
-        ssize_t w = write(2, line, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        line += w;
-        left -= size_t(w);
-      }
-    }
-    if (sSignalList* l = gList.load()) {
-      const size_t n = l->Count.load();
-      for (size_t i = 0; i < n; ++i)
-        if (l->Names[i][0] != '\0') unlink(l->Names[i]);
-    }
-  }
+  if (phase != kNamed) removeListed();
+  writeInterruptLine(signo, phase == kNamed);
   endBySignal(signo);
 }
+
+// SIGPIPE, SIGXFSZ: nothing; the write that raised it returns EPIPE or EFBIG.
+// A handler rather than SIG_IGN, which a program started from here would inherit.
+void onWriteSignal(int) {}
+
+// Standard error as the program writes it, so that the handler knows whether a
+// line is open and the commit whether a reader went away.
+ssize_t watchErrWrite(void* cookie, const char* buf, size_t n) {
+  FILE* under = static_cast<FILE*>(cookie);
+  if (n == 0) return 0;
+  // Noted before the write: a signal sent by whoever read the line finds it ended.
+  const char before = gErrLast.exchange(buf[n - 1]);
+  errno = 0;
+  const size_t done = std::fwrite(buf, 1, n, under);
+  if (done == n) return ssize_t(n);
+  gErrLast.store(done > 0 ? buf[done - 1] : before);
+  int none = 0;
+  gErrFailure.compare_exchange_strong(none, errno ? errno : EIO);
+  std::clearerr(under);  // the next line tries again
+  return done > 0 ? ssize_t(done) : -1;
+}
+
+void watchStandardError() {
+  cookie_io_functions_t io;
+  std::memset(&io, 0, sizeof io);
+  io.write = watchErrWrite;
+  FILE* watched = fopencookie(stderr, "w", io);
+  if (!watched) return;
+  std::setvbuf(watched, nullptr, _IONBF, 0);
+  stderr = watched;
+}
+
+// ---- The results --------------------------------------------------------------
 
 enum eState { kOpen, kClosedOk, kClosedBad };
 
@@ -135,7 +224,10 @@ struct sResult {
   std::string Target;  // the file rename gives the result to
   std::string Temp;    // empty: written directly
   size_t Slot = 0;     // in the handler's list
-  FILE* Fp = nullptr;
+  FILE* Fp = nullptr;  // what the program writes (a spooled one is kept past its close)
+  // Spooled: the device or pipe that gets Fp's bytes at the commit (written by fd).
+  FILE* Direct = nullptr;
+  int Err = 0;  // errno of the first failure the stream could not keep
   eState State = kOpen;
 };
 
@@ -146,8 +238,30 @@ std::vector<sResult>& results() {
   return *list;
 }
 
+sResult* openResultOf(FILE* f) {
+  std::vector<sResult>& list = results();
+  for (size_t k = list.size(); k-- > 0;)
+    if (list[k].Fp == f && list[k].State == kOpen) return &list[k];
+  return nullptr;
+}
+
+// The first failed flush of standard output and error (they are no results).
+int gStdFailure[2] = {0, 0};
+
+int* failureOf(FILE* f) {
+  if (f == stdout) return &gStdFailure[0];
+  if (f == stderr) return &gStdFailure[1];
+  sResult* r = openResultOf(f);
+  return r ? &r->Err : nullptr;
+}
+
 void exitHook() {
-  if (getpid() == gOwner.load()) AbandonResults();
+  if (getpid() != gOwner.load()) return;
+  // The table belongs to the main thread, which goes on while a pool thread exits.
+  if (pthread_equal(pthread_self(), gMainThread))
+    AbandonResults();
+  else
+    removeListed();
 }
 
 bool underDevOrProc(const std::string& path) {
@@ -183,6 +297,8 @@ bool fileTarget(const std::string& name, std::string* target) {
   return true;
 }
 
+unsigned long gTempCounter = 0;
+
 std::string tempName(const std::string& target, unsigned long n) {
   const size_t slash = target.find_last_of('/');
   const std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -193,24 +309,31 @@ std::string tempName(const std::string& target, unsigned long n) {
   return prefix + "." + base + suffix;
 }
 
-int openFlags(const char* mode) { return (std::strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC; }
+// Creates the file temp (listed for the handler before it exists, so that a
+// signal in between finds nothing to remove); its descriptor, or -1 with errno.
+int createListed(const std::string& temp, int flags, size_t* slot) {
+  *slot = addSignalName(temp);
+  const int fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    dropSignalName(*slot);
+    errno = err;
+  }
+  return fd;
+}
+
+int openFlags(const char* mode) { return std::strchr(mode, '+') ? O_RDWR : O_WRONLY; }
 
 // Creates target's temporary file with the owner and mode of an existing file
 // of that name; its stream, or null (nothing left behind).
 FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
-  static unsigned long counter = 0;
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    r.Temp = tempName(target, counter++);
-    // Listed before it exists: a signal in between finds nothing to remove.
-    r.Slot = addSignalName(r.Temp);
-    int fd = ::open(r.Temp.c_str(), openFlags(mode), 0666);
+    r.Temp = tempName(target, gTempCounter++);
+    int fd = createListed(r.Temp, openFlags(mode), &r.Slot);
     if (fd < 0) {
-      const int err = errno;
-      dropSignalName(r.Slot);
-      if (err == EEXIST) continue;  // left by an earlier process of this id
-      errno = err;
+      if (errno == EEXIST) continue;  // left by an earlier process of this id
       break;
     }
     if (exists) {
@@ -231,6 +354,78 @@ FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
   return nullptr;
 }
 
+// An unnamed file in $TMPDIR (else /tmp) for a result that cannot be
+// repositioned; null with errno when none can be made.
+FILE* openSpool() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string dir = env && *env ? env : "/tmp";
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+  // A file system without unnamed files: a named one, unlinked at once.
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    const std::string temp = tempName(dir + "/vad-spool", gTempCounter++);
+    size_t slot = 0;
+    fd = createListed(temp, O_RDWR, &slot);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return nullptr;
+    ::unlink(temp.c_str());
+    dropSignalName(slot);
+  }
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "w+");
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
+
+// The failure on standard output that SIGPIPE or SIGXFSZ would have ended the
+// run with (EPIPE, EFBIG), else 0. A failure met before (the stream lost its
+// reason) counts when the pipe has no reader now.
+int stdoutEndingFailure() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) return errno == EPIPE || errno == EFBIG ? errno : 0;
+  if (!std::ferror(stdout)) return 0;
+  pollfd p{::fileno(stdout), POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) ? EPIPE : 0;
+}
+
+bool repositionable(FILE* f) { return ::lseek(::fileno(f), 0, SEEK_CUR) != -1 || errno != ESPIPE; }
+
+// Writes all of spool's bytes to the descriptor of direct and closes both. 0, or
+// -1 with errno.
+int deliverSpool(sResult& r) {
+  int err = 0;
+  std::vector<char> buf(65536);
+  const int from = ::fileno(r.Fp), to = ::fileno(r.Direct);
+  for (off_t at = 0; !err;) {
+    const ssize_t got = ::pread(from, buf.data(), buf.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) err = errno;
+    if (got <= 0) break;
+    at += got;
+    for (ssize_t done = 0; done < got && !err;) {
+      const ssize_t w = ::write(to, buf.data() + done, size_t(got - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0)
+        err = w < 0 ? errno : EIO;
+      else
+        done += w;
+    }
+  }
+  std::fclose(r.Fp);
+  r.Fp = nullptr;
+  errno = 0;
+  if (std::fclose(r.Direct) != 0 && !err) err = errno ? errno : EIO;
+  r.Direct = nullptr;
+  errno = err;
+  return err ? -1 : 0;
+}
+
 }  // namespace
 
 void GuardResults() {
@@ -244,31 +439,46 @@ void GuardResults() {
     fresh->Older = gList.load();
     gList.store(fresh);
     gPending.store(0);
+    gErrFailure.store(0);
   } else {
-    std::atexit(exitHook);  // a registration a child inherits
+    std::atexit(exitHook);  // a registration a child inherits, as is the watch on standard error
+    watchStandardError();
   }
   installedFor = self;
+  gMainThread = pthread_self();
   gOwner.store(self);
   gPhase.store(kRunning);
   results();
-  for (int signo : kRunSignals) {
+  forEachEndingSignal([](int signo, const std::string& name, eSignalKind kind) {
+    if (signo > 0 && signo < NSIG && gLines[signo].NotWritten[0] == '\0') {
+      const char* head = "ERROR: interrupted by %s; the run's outputs were %s\n";
+      std::snprintf(gLines[signo].NotWritten, sizeof gLines[signo].NotWritten, head, name.c_str(), "not written");
+      std::snprintf(gLines[signo].Written, sizeof gLines[signo].Written, head, name.c_str(), "written");
+    }
     struct sigaction old;
-    if (sigaction(signo, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
+    if (sigaction(signo, nullptr, &old) != 0) return;
+    const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+    const bool own = !(old.sa_flags & SA_SIGINFO) && (old.sa_handler == onRunSignal || old.sa_handler == onWriteSignal);
+    const bool byDefault = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+    if (ignored) return;
+    // A fault already caught (a sanitizer reports it) keeps its handler.
+    if (kind == kFault && !byDefault && !own) return;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = onRunSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int other : kRunSignals) sigaddset(&sa.sa_mask, other);
+    sa.sa_handler = kind == kWriteFault ? onWriteSignal : onRunSignal;
+    sigfillset(&sa.sa_mask);
     // A signal held back while the results are named lets the interrupted call go on.
     sa.sa_flags = SA_RESTART;
     sigaction(signo, &sa, nullptr);
-  }
+  });
 }
 
 void BlockRunSignals() {
   sigset_t s;
   sigemptyset(&s);
-  for (int signo : kRunSignals) sigaddset(&s, signo);
+  forEachEndingSignal([&s](int signo, const std::string&, eSignalKind kind) {
+    if (kind == kOutside) sigaddset(&s, signo);
+  });
   pthread_sigmask(SIG_BLOCK, &s, nullptr);
 }
 
@@ -292,29 +502,64 @@ FILE* OpenResult(const std::string& name, const char* mode) {
     direct = !f && (errno == EACCES || errno == EPERM || errno == EROFS);
     if (!f && !direct) return nullptr;
   }
-  if (direct) f = std::fopen(name.c_str(), mode);
-  if (!f) return nullptr;
+  if (direct) {
+    f = std::fopen(name.c_str(), mode);
+    if (!f) return nullptr;
+    if (!repositionable(f)) {
+      FILE* spool = openSpool();
+      if (!spool) {
+        const int err = errno;
+        std::fclose(f);
+        errno = err;
+        return nullptr;
+      }
+      r.Direct = f;
+      f = spool;
+    }
+  }
   r.Fp = f;
   results().push_back(std::move(r));
   return f;
 }
 
-int CloseResultStream(FILE* f, bool failedBefore) {
-  if (!f) return EOF;
-  bool bad = failedBefore || std::ferror(f) != 0;
-  const int before = errno;  // the reason of a failed write, for the caller's report
-  if (std::fclose(f) != 0)
-    bad = true;
-  else
-    errno = before;
-  std::vector<sResult>& list = results();
-  for (size_t k = list.size(); k-- > 0;) {
-    if (list[k].Fp != f || list[k].State != kOpen) continue;
-    list[k].Fp = nullptr;
-    list[k].State = bad ? kClosedBad : kClosedOk;
-    break;
+int FlushResult(FILE* f) {
+  errno = 0;
+  const int rc = std::fflush(f);
+  if (rc != 0) FailResult(f, errno ? errno : EIO);
+  return rc;
+}
+
+void FailResult(FILE* f, int err) {
+  int* noted = failureOf(f);
+  if (noted && *noted == 0) *noted = err ? err : EIO;
+}
+
+int CloseResult(FILE* f) {
+  if (!f) return 0;
+  int* noted = failureOf(f);
+  sResult* r = f == stdout || f == stderr ? nullptr : openResultOf(f);
+  int err = noted ? *noted : 0;
+  if (noted) *noted = 0;
+  if (!err && std::ferror(f)) err = EIO;  // the failed write's own reason is gone unless a flush meets it again
+  errno = 0;
+  if (std::fflush(f) != 0 && (!err || err == EIO)) err = errno ? errno : EIO;
+  if (f != stdout && f != stderr && !(r && r->Direct)) {
+    errno = 0;
+    if (std::fclose(f) != 0 && (!err || err == EIO)) err = errno ? errno : EIO;
+    if (r) r->Fp = nullptr;
   }
-  return bad ? EOF : 0;
+  if (r) r->State = err ? kClosedBad : kClosedOk;
+  if (!err) return 0;
+  errno = err;
+  return -1;
+}
+
+int CloseResult(FILE* f, const char* module, int nr) {
+  std::string name = f == stdout ? "standard output" : f == stderr ? "standard error" : "";
+  if (const sResult* r = f && name.empty() ? openResultOf(f) : nullptr) name = r->Name;
+  if (CloseResult(f) == 0) return 0;
+  DbgErrorSys(module, nr, "can't write result file", name.c_str());
+  return -1;
 }
 
 int CommitResults(const char* module, int nr) {
@@ -327,9 +572,26 @@ int CommitResults(const char* module, int nr) {
       ok = false;
     }
   }
+  // The signals that would have ended the run end it here, as they could not.
+  const int errFailure = gErrFailure.load();
+  if (errFailure == EPIPE || errFailure == EFBIG) ok = false;
+  if (const int outFailure = ok ? stdoutEndingFailure() : 0) {
+    errno = outFailure;
+    DbgErrorSys(module, nr, "can't write result file", "standard output");
+    ok = false;
+  }
   if (!ok) {
     AbandonResults();
     return -1;
+  }
+  // The devices and pipes first: what they got cannot be taken back, a name can.
+  for (sResult& r : list) {
+    if (!r.Direct) continue;
+    if (deliverSpool(r) != 0) {
+      DbgErrorSys(module, nr, "can't write result file", r.Name.c_str());
+      AbandonResults();
+      return -1;
+    }
   }
   gPhase.store(kNaming);
   size_t k = 0;
@@ -345,17 +607,26 @@ int CommitResults(const char* module, int nr) {
   }
   list.erase(list.begin(), list.begin() + long(k));
   if (!ok) AbandonResults();
-  gPhase.store(kNamed);
-  if (const int signo = gPending.exchange(0)) endBySignal(signo);
+  gPhase.store(ok ? kNamed : kRunning);
+  if (const int signo = gPending.exchange(0)) {
+    writeInterruptLine(signo, ok);
+    endBySignal(signo);
+  }
   return ok ? 0 : -1;
 }
 
 void AbandonResults() {
   std::vector<sResult>& list = results();
   for (sResult& r : list) {
-    if (r.Temp.empty()) continue;
-    ::unlink(r.Temp.c_str());
-    dropSignalName(r.Slot);
+    if (!r.Temp.empty()) {
+      ::unlink(r.Temp.c_str());
+      dropSignalName(r.Slot);
+    }
+    // A spool the program has closed is the table's; the device or pipe gets nothing.
+    if (r.Direct) {
+      if (r.State != kOpen && r.Fp) std::fclose(r.Fp);
+      std::fclose(r.Direct);
+    }
   }
   list.clear();
 }

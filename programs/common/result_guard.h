@@ -1,33 +1,46 @@
-// result_guard.h: result files written under temporary names and given their
-// names together when the run has finished, so that a run that does not finish
-// (SIGINT, SIGTERM, SIGHUP, an error, an exit on FATAL) leaves every earlier
+// result_guard.h: the result files of a run. A result is one record here: its
+// name, the file it goes to, the stream the program writes, how it is written
+// and the first failure met on it; one close ends it and one commit names all
+// of a run's results together when the run has finished, so that a run that
+// does not finish (a signal, an error, an exit on FATAL) leaves every earlier
 // file of an output's name as it was and no file that looks like a result.
 //
 // A result is written under the hidden name "<dir>/.<name>.tmp-<pid>-<n>" in
-// the folder of its own file, so that naming it is one rename(2). The names of
-// these files are kept in a list that the signal handler can walk without
-// allocating. The live programs (vadlive, vadlivefit) keep signal rules of
-// their own and use none of this.
+// the folder of its own file, so that naming it is one rename(2). One that goes
+// to a device, a pipe or a socket is written directly; when that cannot be
+// repositioned (a pipe, a terminal), the program writes an unnamed temporary
+// file instead (in $TMPDIR, else /tmp), which the commit copies to it whole, so
+// that it gets the bytes a file would have got, and nothing when the run fails.
+// The names of the temporary files are kept in a list that the signal handler
+// can walk without allocating. The live programs (vadlive, vadlivefit) keep
+// signal rules of their own and use none of this but CloseResult on their
+// standard output.
 #ifndef RESULT_GUARD_H
 #define RESULT_GUARD_H
 
 #include <cstdio>
 #include <string>
 
-// Installs, once per process: handlers of SIGINT, SIGTERM and SIGHUP that
-// write the one line "ERROR: interrupted by SIGINT; the run's outputs were not
-// written\n" (SIGTERM, SIGHUP likewise) on standard error, remove every
-// temporary result file and end the process by the same signal under its
-// default action (status 128 + signo in a shell); and an exit hook that
-// removes the temporary files of results not yet named. A signal that the
-// process was started with ignored stays ignored (nohup).
-// Every program that writes result files calls it first; OpenResult calls it.
-// In a forked child it starts anew: the child never removes its parent's files.
+// Installs, once per process, for every signal whose default action ends the
+// process (but one ignored when the process started, nohup, and a fault signal
+// that already has a handler, a sanitizer's), a handler that removes every
+// temporary result file and then writes the one line "ERROR: interrupted by
+// SIGINT; the run's outputs were not written\n" (the signal's name; "were
+// written" once the results were named) on standard error, on a line of its
+// own, and ends the process by the same signal under its default action (status
+// 128 + signo in a shell); no other signal interrupts it. SIGPIPE and SIGXFSZ
+// end nothing: the write that raised one fails (EPIPE, EFBIG) and is reported
+// as any failed write. Also an exit hook that removes the temporary files of
+// results not yet named, and the watch on standard error that CommitResults
+// reads. Every program that writes result files calls it first; OpenResult
+// calls it. In a forked child it starts anew: the child never removes its
+// parent's files.
 void GuardResults();
 
-// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread, so that they reach
-// the main thread, which the handler interrupts between two of its steps.
-// Every worker thread calls it before its first job.
+// Blocks the signals that come from outside (SIGINT, SIGTERM, SIGQUIT, ...) in
+// the calling thread, so that they reach the main thread, which the handler
+// interrupts between two of its steps. Every worker thread calls it before its
+// first job.
 void BlockRunSignals();
 
 // True when name is written directly: it exists and is no regular file (a
@@ -40,32 +53,58 @@ bool IsDirectResult(const std::string& name);
 
 // Opens the result file name for writing with mode ("w", "wb", "w+", ...), as
 // std::fopen would: null with errno set when it cannot. A direct result
-// (IsDirectResult) is opened as it is. Any other is created under its
-// temporary name in the folder of the file name (of the file a link names),
-// with the owner and permission bits of an existing file of that name, which
-// stays untouched until CommitResults; an existing file that may not be
-// written is refused (EACCES). When no temporary file can be made there (a
-// folder that may not be written) the file is opened directly, as before.
+// (IsDirectResult) is opened as it is, a pipe waiting for its reader as fopen
+// does; the stream is its temporary file when it cannot be repositioned. Any
+// other is created under its temporary name in the folder of the file name (of
+// the file a link names), with the owner and permission bits of an existing
+// file of that name, which stays untouched until CommitResults; an existing file
+// that may not be written is refused (EACCES). When no temporary file can be
+// made there (a folder that may not be written) the file is opened directly.
 FILE* OpenResult(const std::string& name, const char* mode);
 
-// Closes a stream from OpenResult (any other stream is just closed): 0, or EOF
-// when the stream met an error before (std::ferror), failedBefore is true, or
-// std::fclose fails (errno then tells why; else errno is kept). A result closed
-// with EOF is never named by CommitResults.
-int CloseResultStream(FILE* f, bool failedBefore = false);
+// std::fflush for a result stream that stays open: 0 or EOF as fflush. The
+// system's reason of a failure is kept for CloseResult, since the stream drops
+// what it could not write and a later flush no longer meets the fault.
+int FlushResult(FILE* f);
 
-// Gives every result opened since the last commit its name, one rename each,
-// with the interrupting signals held back until all are named (a signal that
-// came meanwhile then ends the process after the naming, without the interrupt
-// line). 0; or -1 with every result of the run left unnamed and its temporary
-// file removed: when one was not closed successfully (the close reported it),
-// after "ERROR <module> <nr>, result file not closed: <name>\n" for one still
-// open, or after "ERROR <module> <nr>, can't give result file its name; <name>:
-// <reason>\n" for a failed rename (results named before it keep their names).
+// Records that a write the stream cannot see failed on result f (a seek or a
+// truncation, errno err): the result is then closed as failed, with that reason.
+void FailResult(FILE* f, int err);
+
+// The close of every result: flushes f and closes it (standard output and error,
+// which may stand in for a result, are flushed and stay open). 0; or -1 with
+// errno telling why when any write, the flush or the close failed on it, the
+// reason of the first failure kept (EIO when the stream lost it). A result
+// closed with -1 is never named. f may be null (0, nothing to do). Any stream
+// other than standard output or error must come from OpenResult.
+int CloseResult(FILE* f);
+
+// The same with the report: 0, or -1 after "ERROR <module> <nr>, can't write
+// result file; <name>: <reason>\n", name as given to OpenResult ("standard
+// output", "standard error" for those).
+int CloseResult(FILE* f, const char* module, int nr);
+
+// Gives every result opened since the last commit its name: first the results
+// written to a device or pipe through a temporary file get its bytes, then each
+// other is named by one rename, with the signals from outside held back until
+// all are named (one that came meanwhile then ends the process after the
+// naming, its line saying whether the outputs were written). 0; or -1 with every
+// result not yet named left so and its temporary file removed: when one was not
+// closed successfully (the close reported it), after "ERROR <module> <nr>,
+// result file not closed: <name>\n" for one still open, after "ERROR <module>
+// <nr>, can't write result file; <name>: <reason>\n" for a device or pipe that
+// did not take its bytes, after "ERROR <module> <nr>, can't give result file its
+// name; <name>: <reason>\n" for a failed rename (results named before it keep
+// their names), or when a write on standard error or output failed with EPIPE
+// or EFBIG (its reader gone, a file-size limit), which would have ended the run
+// by SIGPIPE or SIGXFSZ (no line for standard error, which could not take it;
+// "ERROR <module> <nr>, can't write result file; standard output: <reason>\n").
 int CommitResults(const char* module, int nr);
 
 // Removes the temporary file of every result not yet named; their streams stay
-// open (what they still write goes nowhere). The exit hook calls it.
+// open (what they still write goes nowhere). The exit hook calls it on the main
+// thread; on another (an exit on FATAL inside a pool job) the hook removes the
+// files through the handler's list and leaves the table to the main thread.
 void AbandonResults();
 
 #endif  // RESULT_GUARD_H

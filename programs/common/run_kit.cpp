@@ -101,19 +101,16 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
   return 0;
 }
 
-int CloseRunResults(sMultiChanRun& run, int mode, const sResultForm& form) {
+int CloseRunResults(sMultiChanRun& run, const sResultForm& form) {
   int status = 0;
-  for (size_t i = 0; i < run.outfp.size(); ++i) {
-    // A channel whose file could not be created writes to standard error, which stays open.
-    FILE* fp = run.outfp[i];
-    const std::string name = fp == stderr ? "standard error" : ChannelResultName(run.OutName, int(i), mode);
-    if (CloseResult(fp, name, form.Module, form.NrClose) != 0) status = -1;
-    run.outfp[i] = nullptr;
+  // A channel whose file could not be created writes to standard error, which stays open.
+  for (FILE*& fp : run.outfp) {
+    if (CloseResult(fp, form.Module, form.NrClose) != 0) status = -1;
+    fp = nullptr;
   }
-  if (CloseResult(run.globoutfp, run.OutName, form.Module, form.NrClose) != 0) status = -1;
+  if (CloseResult(run.globoutfp, form.Module, form.NrClose) != 0) status = -1;
   run.globoutfp = nullptr;
-  if (form.ReportSuffix && CloseResult(run.logfp, reportName(run, form), form.Module, form.NrClose) != 0)
-    status = -1;
+  if (CloseResult(run.logfp, form.Module, form.NrClose) != 0) status = -1;
   run.logfp = nullptr;
   return status;
 }

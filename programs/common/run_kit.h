@@ -130,10 +130,10 @@ struct sResultForm {
 int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const std::vector<std::string>& inputs,
                    const std::vector<std::string>& moreOutputs);
 
-// Closes the per-channel result files (never standard error), the global file
-// and the report, leaving the streams null. 0, or -1 after ERROR NrClose for each
+// Closes the per-channel result files (standard error standing in for one stays
+// open), the global file and the report (CloseResult), leaving the streams null. 0, or -1 after ERROR NrClose for each
 // result that could not be written.
-int CloseRunResults(sMultiChanRun& run, int mode, const sResultForm& form);
+int CloseRunResults(sMultiChanRun& run, const sResultForm& form);
 
 // "Initializing Ohrwerk and VocSel of all <N> channels and of MixFile '<mix>' ... "
 // on standard error, the first line of every program's set-up.
@@ -167,9 +167,9 @@ void DeleteFrontEnds(std::vector<FE*>& chans, FE*& mix) {
 // files closed (CloseRunResults), the channel and mix front-ends deleted. The
 // caller releases its tables and prints "Done". 0 or -1 as CloseRunResults.
 template <class FE>
-int EndRunFiles(sMultiChanRun& run, int mode, const sResultForm& form, std::vector<FE*>& chans, FE*& mix) {
+int EndRunFiles(sMultiChanRun& run, const sResultForm& form, std::vector<FE*>& chans, FE*& mix) {
   std::fputs("Free memory ...\n", stderr);
-  const int status = CloseRunResults(run, mode, form);
+  const int status = CloseRunResults(run, form);
   DeleteFrontEnds(chans, mix);
   return status;
 }

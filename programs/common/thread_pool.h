@@ -31,7 +31,7 @@ int ThreadsFromEnv(const char* text, int cores, const char** warning);
 class CThreadPool {
  public:
   // threads >= 1; threads - 1 workers are started, the caller is the last one.
-  // The workers block SIGINT, SIGTERM and SIGHUP (BlockRunSignals).
+  // The workers block the signals from outside (BlockRunSignals).
   explicit CThreadPool(int threads);
   ~CThreadPool();
   CThreadPool(const CThreadPool&) = delete;

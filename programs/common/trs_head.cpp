@@ -1,7 +1,9 @@
 // trs_head: heads and feet of the result files.
 #include "trs_head.h"
 
-#include "io_guard.h"
+#include <cerrno>
+
+#include "result_guard.h"
 
 const char kTrsAudioName[] = "dummy.wav";
 
@@ -23,7 +25,13 @@ void TrsWriteFoot(FILE* fp, int mode, double endTime) {
   if (!fp) return;
   std::fputs("</Turn>\n</Section>\n</Episode>\n</Trans>\n", fp);
   if (fp == stderr || fp == stdout) return;
-  if (FlushResult(fp) != 0 || std::ftell(fp) < 0 || std::fseek(fp, 0L, SEEK_SET) != 0) return;
+  if (FlushResult(fp) != 0) return;
+  // A result that cannot go back keeps its first head: the file would differ, so it fails.
+  errno = 0;
+  if (std::fseek(fp, 0L, SEEK_SET) != 0) {
+    FailResult(fp, errno ? errno : ESPIPE);
+    return;
+  }
   TrsWriteHead(fp, mode, endTime);
   FlushResult(fp);
 }

@@ -24,8 +24,9 @@ extern const char kTrsAudioName[];
 void TrsWriteHead(FILE* fp, int mode, double endTime);
 
 // The four closing lines into fp, then the head written again from the file's
-// start with endTime. Streams that cannot be repositioned (standard error or
-// output standing in for a file, pipes) get the closing lines only. Null: skipped.
+// start with endTime. Standard error or output standing in for a file get the
+// closing lines only; a result that cannot be repositioned (OpenResult spools
+// pipes, so none of its own) is failed (FailResult). Null: skipped.
 void TrsWriteFoot(FILE* fp, int mode, double endTime);
 
 // End time of the final head for a run of nrframe frames: (nrframe - 1) / 100 s;

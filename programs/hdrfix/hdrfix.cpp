@@ -1,6 +1,7 @@
 // hdrfix.cpp: ILS headers in front of raw sample files.
 #include "hdrfix.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -92,10 +93,11 @@ int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize])
   }
   int rc = std::fwrite(hdr, 1, kILSHeaderSize, out) == size_t(kILSHeaderSize) ? 0 : -2;
   if (rc == 0) rc = CopySamplePairs(in, out);
+  if (rc != 0) FailResult(out, rc == -2 ? errno : EIO);
   std::fclose(in);
-  if (CloseResultStream(out, rc != 0) != 0 && rc == 0) rc = -2;
+  if (CloseResult(out) != 0 && rc == 0) rc = -2;
   if (rc == -1) std::fprintf(stderr, "Can't read input file!\n");
-  if (rc == -2) std::fprintf(stderr, "Can't write output file!\n");
+  if (rc == -2) std::fprintf(stderr, "Can't write output file!; %s\n", std::strerror(errno));
   // Each output is a result of its own: it keeps its name whatever becomes of
   // the lines after it.
   if (rc == 0 && CommitResults("hdrfix", 2) != 0) rc = -1;

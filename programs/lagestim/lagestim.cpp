@@ -6,7 +6,7 @@
 #include "count_arg.h"
 #include "dbg_mess.h"
 #include "framer.h"
-#include "io_guard.h"
+#include "result_guard.h"
 
 static const char* const kModule = "lagestim";
 
@@ -96,6 +96,6 @@ int LagEstimMain(int argc, char** argv) {
   std::vector<float> x(W), y(W);
   while (framer1.getWin(x.data()) == 0 && framer2.getWin(y.data()) == 0) run.addWindowPair(x.data(), y.data());
   run.printHistogram(stdout);
-  if (CloseResult(stdout, "standard output", kModule, 65) != 0) return kStatusFailed;
+  if (CloseResult(stdout, kModule, 65) != 0) return kStatusFailed;
   return kStatusDone;
 }

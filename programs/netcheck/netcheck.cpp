@@ -3,6 +3,7 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
+#include "result_guard.h"
 #include "pfile.h"
 #include "vocsel.h"
 
@@ -56,6 +57,6 @@ int NetCheckMain(int argc, char** argv) {
   }
   const long n = NetCheckRun(par, argv[2], stdout);
   std::fclose(par);
-  if (CloseResult(stdout, "standard output", kModule, 45) != 0) return kStatusFailed;
+  if (CloseResult(stdout, kModule, 45) != 0) return kStatusFailed;
   return n < 0 ? kStatusFailed : kStatusDone;
 }

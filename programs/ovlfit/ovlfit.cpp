@@ -243,10 +243,12 @@ int OvlFitMain(int argc, char** argv) {
   int status = report.Skipped.empty() ? 0 : -1;
   bool written = false;
   int w = WriteNewCfg(out, *tool, *set, result, names, *ohrwerk);
-  if (CloseResult(out, a.NewCfg, kModule, 229) != 0) {
+  const int werr = errno;
+  if (CloseResult(out, kModule, 229) != 0) {
     status = -1;
   } else if (w != 0) {
-    DbgError(kModule, 225, "can't write new-cfgfile:", a.NewCfg.c_str());
+    errno = werr;
+    DbgErrorSys(kModule, 225, "can't write new-cfgfile", a.NewCfg.c_str());
     status = -1;
   } else {
     written = true;

@@ -1,6 +1,7 @@
 // refalign.cpp: best correlation of a channel against the table microphones.
 #include "refalign.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -171,7 +172,7 @@ int RefAlignMain(int argc, char** argv) {
   }
   if (!unopened && !StartSignal(framer, a.ChanFile, skew[0])) unopened = a.ChanFile.c_str();
   if (unopened) {
-    std::fclose(out);
+    CloseResult(out);
     DbgError(kModule, 61, "can't open signal file:", unopened);
     return kStatusFailed;
   }
@@ -189,8 +190,8 @@ int RefAlignMain(int argc, char** argv) {
     RefAlignAddWindow(t, x.data(), yp, W, M);
   }
 
-  const int wrote = WriteCorrelFile(out, RefAlignRows(t, NrPad, MaxSkew));
-  if (CloseResultStream(out, wrote != 0) != 0) {
+  if (WriteCorrelFile(out, RefAlignRows(t, NrPad, MaxSkew)) != 0) FailResult(out, errno);
+  if (CloseResult(out) != 0) {
     DbgErrorSys(kModule, 98, "can't write outfile", outName.c_str());
     return kStatusFailed;
   }

@@ -8,6 +8,7 @@
 
 #include "file_bound.h"
 #include "io_guard.h"
+#include "result_guard.h"
 
 const char* const kScoreCmpUsage =
     "%s <ref-file.lst> <hyp-file.lst> <refchan> <hypchan> [s=startframe] [e=endframe]\n";
@@ -188,5 +189,5 @@ int ScoreCmpMain(int argc, char** argv) {
   sScore s = ScoreRuns(MergeRuns(refList.Runs), MergeRuns(hypList.Runs), a.StartFrame,
                        RangeEnd(a, refList, hypList));
   std::printf("%4.2f\t%4.2f\t%lld\n", s.Precision * 100.0f, s.Recall * 100.0f, s.NrRef);
-  return CloseResult(stdout, "standard output", "scorecmp", 1);
+  return CloseResult(stdout, "scorecmp", 1);
 }

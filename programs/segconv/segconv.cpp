@@ -97,26 +97,27 @@ int convertChannel(const sSegConvArgs& a, int chan) {
     if (parsed == -1) {
       std::fprintf(stderr, "Empty line found: channel %d, beg %ld, end %ld\n", seg.Channel,
                    seg.BegFrame, seg.EndFrame);
-      std::fclose(out);
+      CloseResult(out);
       return -1;
     }
     if (parsed != 0) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       DbgErrorF(kModule, 91, "channel or time not a number in line", "%ld: %s\n", lineNr, line.c_str());
-      std::fclose(out);
+      CloseResult(out);
       return -1;
     }
     if (seg.Channel == chan) segs.push_back(seg);
   }
   if (ok && stm.bad()) {
     std::fprintf(stderr, "Can't open file '%s' for reading\n", a.StmFile.c_str());
-    std::fclose(out);
+    CloseResult(out);
     return -1;
   }
   if (ok) ok = writeRows(out, a, SpeechRuns(segs)) == 0;
-  if (CloseResultStream(out, !ok) != 0) ok = false;
+  if (!ok) FailResult(out, errno);
+  if (CloseResult(out) != 0) ok = false;
   if (!ok) {
-    std::fprintf(stderr, "Can't write file '%s'\n", outName.c_str());
+    std::fprintf(stderr, "Can't write file '%s'; %s\n", outName.c_str(), std::strerror(errno));
     return -1;
   }
   // Each channel's file is a result of its own: it keeps its name whatever

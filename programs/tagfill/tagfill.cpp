@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "par_range.h"
 #include "pfile.h"
@@ -42,7 +43,8 @@ int WriteTagFile(const std::string& name, long nrFrames, int32_t label, bool* op
   if (!f) return -1;
   int rc = pfileWriteHeader(f, nrFrames, 0, 1, kPfileFormatLabel);
   for (long i = 0; rc == 0 && i < nrFrames; ++i) rc = pfileWriteRow(f, 0, int32_t(i), nullptr, 0, &label, 1);
-  if (CloseResultStream(f, rc != 0) != 0) rc = -1;
+  if (rc != 0) FailResult(f, errno);
+  if (CloseResult(f) != 0) rc = -1;
   return rc;
 }
 
@@ -55,7 +57,7 @@ int TagFillMain(int argc, char** argv) {
   bool opened = false;
   if (WriteTagFile(a.OutFile, a.NrFrames, a.Label, &opened) != 0) {
     if (opened)
-      std::fprintf(stderr, "Can't write outfile: %s\n", a.OutFile.c_str());
+      std::fprintf(stderr, "Can't write outfile: %s; %s\n", a.OutFile.c_str(), std::strerror(errno));
     else
       std::fprintf(stderr, "Can't open outfile: %s\n", a.OutFile.c_str());
     return -1;

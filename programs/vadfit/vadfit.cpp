@@ -224,9 +224,9 @@ int WriteModel(CSpeechNonSpeech& model, const std::string& name) {
     DbgErrorSys(kModule, 377, "can't open model-file", name.c_str());
     return -1;
   }
-  int rc = model.appendPar(f);
-  if (CloseResultStream(f, rc != 0) != 0) {
-    DbgError(kModule, 382, "can't write model-file:", name.c_str());
+  if (model.appendPar(f) != 0) FailResult(f, errno);
+  if (CloseResult(f) != 0) {
+    DbgErrorSys(kModule, 382, "can't write model-file", name.c_str());
     return -1;
   }
   return 0;

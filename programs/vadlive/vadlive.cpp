@@ -7,6 +7,7 @@
 #include "gen1996.h"
 #include "io_guard.h"
 #include "par_open.h"
+#include "result_guard.h"
 
 // The program keeps the module name of the detector it grew from.
 static const char* const kModule = "vadscan";
@@ -48,7 +49,7 @@ int RunVadLive(const sVadLiveArgs& a, FILE* cfg, FILE* catalog) {
   sLiveStats stats;
   int status = RunVadLiveCatalog(pre, labels, tool, catalog, a.CatalogFile, stdout, stats);
   PrintLiveReport(stdout, a.CatalogFile, stats);
-  if (CloseResult(stdout, "standard output", kModule, 78) != 0) status = -1;
+  if (CloseResult(stdout, kModule, 78) != 0) status = -1;
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include "gen1996.h"
 #include "io_guard.h"
 #include "par_open.h"
+#include "result_guard.h"
 
 // The program keeps the module name of the trainer it grew from.
 static const char* const kModule = "vadfit";
@@ -47,7 +48,7 @@ int RunVadLiveFit(const sVadLiveFitArgs& a, FILE* cfg, FILE* catalog) {
   std::string key = tool.keyWord();
   gen1996::CListOfLabel labels(key.c_str());
   int status = RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile);
-  if (CloseResult(stdout, "standard output", kModule, 85) != 0) status = -1;
+  if (CloseResult(stdout, kModule, 85) != 0) status = -1;
   return status;
 }
 

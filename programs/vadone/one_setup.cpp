@@ -85,7 +85,7 @@ int OpenResultFiles(sVadOneRun& run) {
 }
 
 int EndOfRun(sVadOneRun& run) {
-  const int status = EndRunFiles(run, run.Set.OutputMode, kResultForm, run.Ohrwerk, run.OhrwerkMixFile);
+  const int status = EndRunFiles(run, kResultForm, run.Ohrwerk, run.OhrwerkMixFile);
   run.prefp.clear();
   run.prefpmixfile = nullptr;
   run.SpeechFlag.release();

@@ -347,7 +347,7 @@ int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form) { return op
 int EndOfRun(sVadScanRun& run) { return EndOfRun(run, kVadScanSetupForm); }
 
 int EndOfRun(sVadScanRun& run, const SVadScanSetupForm& form) {
-  const int status = EndRunFiles(run, run.Set.OutputMode, resultForm(form), run.Ohrwerk, run.OhrwerkMixFile);
+  const int status = EndRunFiles(run, resultForm(form), run.Ohrwerk, run.OhrwerkMixFile);
   run.Channel.clear();
   run.Channel.shrink_to_fit();
   run.energymin.clear();

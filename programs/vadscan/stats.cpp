@@ -6,7 +6,7 @@
 
 #include "dump_stats.h"
 #include "feature.h"
-#include "io_guard.h"
+#include "result_guard.h"
 #include "leanfront.h"
 #include "round_reader.h"
 #include "thread_pool.h"

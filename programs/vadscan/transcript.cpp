@@ -167,7 +167,7 @@ int WriteIntermediateTranscript(sVadScanRun& run, const char* suffix) {
   PrintIntermediateHeader(s.OutputMode, fp);
   PrintIntermediateResults(run, s.OverlapWanted, s.OutputMode, s.SpeechLabel, s.SilentLabel, s.SpeechOffset, fp);
   PrintIntermediateFooter(run, s.OutputMode, fp);
-  return CloseResult(fp, name, kModule, 3748);
+  return CloseResult(fp, kModule, 3748);
 }
 
 void PrintSpeechFlagArray(sVadScanRun& run, FILE* fp) { PrintNumberedSpeechFlagArray(run, fp, nullptr); }

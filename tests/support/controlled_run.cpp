@@ -68,31 +68,70 @@ void imageOf(const std::string& dir, const std::string& rel, std::map<std::strin
 ControlledRun runControlled(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                             const RunControl& control) {
   ExecLists lists(program, args);
-  int outPipe[2], errPipe[2];
+  int outPipe[2], errPipe[2], catPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (control.ThroughCat && ::pipe2(catPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (control.ErrReaderGone) {
+    ::close(errPipe[0]);
+    errPipe[0] = -1;
+  }
+  if (control.OutReaderGone) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    if (control.ThroughCat) ::setpgid(0, 0);
     int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
+    ::dup2(control.ThroughCat ? catPipe[1] : outPipe[1], 1);
+    ::dup2(control.ThroughCat ? catPipe[1] : errPipe[1], 2);
+    if (control.OutOnFd3) {
+      if (outPipe[1] == 3)
+        ::fcntl(3, F_SETFD, 0);
+      else
+        ::dup2(outPipe[1], 3);
+      ::dup2(::open("/dev/null", O_WRONLY), 1);
+    }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+    // A signal whose default action dumps core (SIGQUIT) must not leave a core file.
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    // The test's own dispositions are not the program's: a shell starts it with the defaults.
+    for (int signo : {SIGPIPE, SIGXFSZ, SIGQUIT, SIGINT}) ::signal(signo, SIG_DFL);
     if (control.FileSizeLimit >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead
       rlimit lim{rlim_t(control.FileSizeLimit), rlim_t(control.FileSizeLimit)};
       if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
     }
     ::execve(program.c_str(), lists.Argv.data(), lists.Envp.data());
     _exit(127);
   }
+  pid_t cat = -1;
+  if (control.ThroughCat) {
+    ::setpgid(pid, pid);  // also here: the signal may go before the child has run
+    cat = ::fork();
+    if (cat < 0) throw std::runtime_error("fork failed");
+    if (cat == 0) {
+      ::setpgid(0, pid);
+      ::dup2(catPipe[0], 0);
+      ::dup2(errPipe[1], 1);
+      ::dup2(errPipe[1], 2);
+      for (int signo : {SIGPIPE, SIGINT, SIGQUIT}) ::signal(signo, SIG_DFL);
+      ::execlp("cat", "cat", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::setpgid(cat, pid);
+    ::close(catPipe[0]);
+    ::close(catPipe[1]);
+  }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ControlledRun r;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* into[2] = {&r.out, &r.err};
-  int open = 2;
+  int open = (outPipe[0] < 0 ? 0 : 1) + (errPipe[0] < 0 ? 0 : 1);
   int quiet = 0;  // seconds without a byte from the program
   while (open > 0) {
     const int ready = ::poll(fds, 2, 1000);
@@ -123,16 +162,49 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
       --open;
     }
     if (!r.signalled && !control.SignalAfter.empty() && hasLine(r.err, control.SignalAfter)) {
-      ::kill(pid, control.Signal);
+      ::kill(control.ThroughCat ? -pid : pid, control.Signal);
       r.signalled = true;
     }
   }
   int st = 0;
   while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }
+  if (cat > 0) {
+    int catSt = 0;
+    while (::waitpid(cat, &catSt, 0) < 0 && errno == EINTR) {
+    }
+  }
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.termSignal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
   return r;
+}
+
+FifoReader::FifoReader(const std::string& path) : Path(path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed: " + path);
+  Reader = std::thread([this] {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      Got.append(buf, size_t(n));
+    }
+    ::close(fd);
+  });
+}
+
+FifoReader::~FifoReader() { take(); }
+
+std::string FifoReader::take() {
+  if (Reader.joinable()) {
+    // A reader still waiting for a writer that never came gets one that writes nothing.
+    const int w = ::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (w >= 0) ::close(w);
+    Reader.join();
+  }
+  return Got;
 }
 
 std::string lastLine(const std::string& text) {

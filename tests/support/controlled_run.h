@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vadtest {
@@ -17,14 +18,26 @@ struct RunControl {
   // (blocked on a pipe the test never opens, say), or the test races it.
   std::string SignalAfter;
   int Signal = 0;
-  // RLIMIT_FSIZE of the program in bytes, SIGXFSZ ignored, so that a write past
-  // it fails with EFBIG; -1: no limit. Its streams are pipes, which no limit
-  // touches.
+  // RLIMIT_FSIZE of the program in bytes, SIGXFSZ under its default action (a
+  // write past the limit raises it); -1: no limit. Its streams are pipes, which
+  // no limit touches.
   long FileSizeLimit = -1;
+  // Standard error is a pipe whose reader has gone before the program starts
+  // (err stays empty): every write there raises SIGPIPE.
+  bool ErrReaderGone = false;
+  // The same for standard output ("program | true").
+  bool OutReaderGone = false;
+  // The program's standard output and error go through a cat(1), both in a new
+  // process group, cat's output read as err; Signal goes to the whole group, as
+  // a Ctrl-C on "program 2>&1 | cat" in a terminal does.
+  bool ThroughCat = false;
+  // Standard output goes to /dev/null and out holds what the program writes on
+  // descriptor 3, a pipe: an output named /dev/fd/3 (or a link to it) is one.
+  bool OutOnFd3 = false;
 };
 
 struct ControlledRun {
-  int status = -1;         // exit status 0..255, or -1 when a signal ended it
+  int status = -1;         // the program's exit status 0..255, or -1 when a signal ended it
   int termSignal = 0;      // the signal that ended it, 0 when it exited
   bool signalled = false;  // the test sent RunControl::Signal
   bool timedOut = false;   // silent for two minutes, so ended by SIGKILL
@@ -36,6 +49,23 @@ struct ControlledRun {
 // in programEnvironment(), under control.
 ControlledRun runControlled(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                             const RunControl& control);
+
+// A FIFO made at path and read to its end by a thread of its own, as a reader
+// at the end of a pipe would: the program under test writes its output there.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path);
+  ~FifoReader();
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  // Everything read, once the writer has closed (call after the program ended;
+  // a FIFO nobody opened reads as empty).
+  std::string take();
+
+ private:
+  std::string Path, Got;
+  std::thread Reader;
+};
 
 // The last line of text without its line end ("" when text is empty).
 std::string lastLine(const std::string& text);

@@ -108,26 +108,6 @@ TEST(progcommon_IoGuard, DirectoriesAreNoInputs) {
   std::fclose(f);
 }
 
-TEST(progcommon_IoGuard, FailedWritesAreReportedWithTheReason) {
-  FILE* f = std::fopen("/dev/full", "w");
-  ASSERT_NE(nullptr, f);
-  for (int i = 0; i < 10000; i++) std::fprintf(f, "row %d\n", i);  // several buffers: some writes fail early
-  int rc = 0;
-  std::string err = vadtest::captureStderr([&] { rc = CloseResult(f, "out.trs", "mod", 9); });
-  EXPECT_EQ(-1, rc);
-  EXPECT_EQ("ERROR mod            9, can't write result file; out.trs: No space left on device\n", err);
-
-  vadtest::TempDir dir;
-  f = std::fopen(dir.file("g").c_str(), "w");
-  ASSERT_NE(nullptr, f);
-  std::fputs("fine\n", f);
-  err = vadtest::captureStderr([&] { rc = CloseResult(f, "g", "mod", 9); });
-  EXPECT_EQ(0, rc);
-  EXPECT_EQ("", err);
-  EXPECT_EQ("fine\n", vadtest::readFile(dir.file("g")));
-  EXPECT_EQ(0, CloseResult(nullptr, "none", "mod", 9));
-}
-
 // framedump and vadfit open their label files through this: a directory among
 // them counts as a file that cannot be opened.
 TEST(progcommon_IoGuard, LabelFilesThatAreDirectories) {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +65,25 @@ int inChild(const std::string& errPath, const std::function<void()>& body) {
   return st;
 }
 
+// The same with standard error a pipe whose reader has gone.
+int inChildWithoutReader(const std::function<void()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  ::close(fds[0]);
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(fds[1], 2);
+    body();
+    std::_Exit(100);
+  }
+  ::close(fds[1]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return st;
+}
+
 TEST(progcommon_ResultGuard, CommitNamesEveryResultTogether) {
   TempDir dir;
   ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0755));
@@ -82,8 +102,8 @@ TEST(progcommon_ResultGuard, CommitNamesEveryResultTogether) {
   EXPECT_EQ(hidden(dir.path())[0].rfind(".report.log.tmp-" + pid + "-", 0), 0u) << hidden(dir.path())[0];
   ASSERT_EQ(hidden(dir.file("sub")).size(), 1u);
   EXPECT_EQ(hidden(dir.file("sub"))[0].rfind(".new.trs.tmp-" + pid + "-", 0), 0u);
-  EXPECT_EQ(0, CloseResult(a, old, "mod", 5));
-  EXPECT_EQ(0, CloseResult(b, fresh, "mod", 5));
+  EXPECT_EQ(0, CloseResult(a, "mod", 5));
+  EXPECT_EQ(0, CloseResult(b, "mod", 5));
   // Closed is not named: the earlier file stays until the commit.
   EXPECT_EQ(readFile(old), "earlier run\n");
   EXPECT_FALSE(vadtest::fileExists(fresh));
@@ -95,6 +115,35 @@ TEST(progcommon_ResultGuard, CommitNamesEveryResultTogether) {
   EXPECT_TRUE(hidden(dir.file("sub")).empty());
 }
 
+TEST(progcommon_ResultGuard, TheCloseReportsAFailedWriteWithItsReason) {
+  const struct {
+    const char* what;
+    std::function<void(FILE*)> write;
+    std::string err;  // "" when the close succeeds
+  } cases[] = {
+      // several buffers: some writes fail before the close
+      {"a full device", [](FILE* f) { for (int i = 0; i < 10000; i++) std::fprintf(f, "row %d\n", i); },
+       "ERROR mod            9, can't write result file; /dev/full: No space left on device\n"},
+      {"a failure the stream cannot see", [](FILE* f) { FailResult(f, ESPIPE); },
+       "ERROR mod            9, can't write result file; /dev/full: Illegal seek\n"},
+      {"nothing written", [](FILE*) {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FILE* f = OpenResult("/dev/full", "w");
+    ASSERT_NE(nullptr, f);
+    c.write(f);
+    int rc = 0;
+    const std::string err = vadtest::captureStderr([&] { rc = CloseResult(f, "mod", 9); });
+    EXPECT_EQ(rc, c.err.empty() ? 0 : -1);
+    EXPECT_EQ(err, c.err);
+    std::string commitErr = vadtest::captureStderr([&] { rc = CommitResults("mod", 9); });
+    EXPECT_EQ(rc, c.err.empty() ? 0 : -1) << "a failed result fails the commit";
+    EXPECT_EQ(commitErr, "");
+  }
+  EXPECT_EQ(0, CloseResult(nullptr, "mod", 9));
+}
+
 TEST(progcommon_ResultGuard, ResultReadBackAndRewrittenInPlace) {
   // The head of a transcript is rewritten at the end through the same stream.
   TempDir dir;
@@ -104,7 +153,7 @@ TEST(progcommon_ResultGuard, ResultReadBackAndRewrittenInPlace) {
   EXPECT_EQ(0, put(f, "end=0000 body\n"));
   ASSERT_EQ(0, std::fseek(f, 0, SEEK_SET));
   EXPECT_EQ(0, put(f, "end=1234"));
-  EXPECT_EQ(0, CloseResult(f, name, "mod", 5));
+  EXPECT_EQ(0, CloseResult(f, "mod", 5));
   EXPECT_EQ(0, CommitResults("mod", 5));
   EXPECT_EQ(readFile(name), "end=1234 body\n");
 }
@@ -138,7 +187,8 @@ TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
     put(b, "whole b");
     auto end = [](FILE*& f, int how) {
       if (how == kLeftOpen) return;
-      CloseResultStream(f, how == kFailed);
+      if (how == kFailed) FailResult(f, ENOSPC);
+      CloseResult(f);
       f = nullptr;
     };
     end(a, c.first);
@@ -159,7 +209,7 @@ TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
     for (FILE* f : {a, b})
       if (f) {
         put(f, " and more");
-        EXPECT_EQ(0, CloseResultStream(f));
+        EXPECT_EQ(0, CloseResult(f));
       }
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
@@ -190,21 +240,21 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
   EXPECT_EQ(OpenResult(dir.file("folder"), "w"), nullptr);
   EXPECT_EQ(errno, EISDIR);
 
-  // What goes into a pipe arrives before any commit, and the pipe stays one.
+  // What goes into a pipe arrives whole at the commit, and the pipe stays one.
   int rd = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(rd, 0);
   FILE* f = OpenResult(dir.file("to-fifo"), "w");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(0, put(f, "direct\n"));
+  EXPECT_EQ(0, put(f, "first head\nbody\n"));
   EXPECT_EQ(0, FlushResult(f));
-  char buf[16] = {};
-  EXPECT_EQ(::read(rd, buf, sizeof buf), 7);
-  EXPECT_EQ(std::string(buf), "direct\n");
+  ASSERT_EQ(0, std::fseek(f, 0, SEEK_SET));
+  EXPECT_EQ(0, put(f, "final"));
+  char buf[32] = {};
+  EXPECT_EQ(::read(rd, buf, sizeof buf), -1) << "nothing before the commit";
   FILE* null = OpenResult("/dev/null", "w");
   ASSERT_NE(null, nullptr);
-  EXPECT_EQ(0, CloseResult(f, dir.file("to-fifo"), "mod", 5));
-  EXPECT_EQ(0, CloseResult(null, "/dev/null", "mod", 5));
-  ::close(rd);
+  EXPECT_EQ(0, CloseResult(f, "mod", 5));
+  EXPECT_EQ(0, CloseResult(null, "mod", 5));
 
   // Through a link the file it names is written; the link stays a link.
   FILE* viaLink = OpenResult(dir.file("to-plain"), "w");
@@ -213,10 +263,13 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
   ASSERT_NE(viaDangling, nullptr);
   put(viaLink, "y");
   put(viaDangling, "z");
-  EXPECT_EQ(0, CloseResult(viaLink, "to-plain", "mod", 5));
-  EXPECT_EQ(0, CloseResult(viaDangling, "dangling", "mod", 5));
+  EXPECT_EQ(0, CloseResult(viaLink, "mod", 5));
+  EXPECT_EQ(0, CloseResult(viaDangling, "mod", 5));
   EXPECT_EQ(readFile(dir.file("plain")), "x");
   EXPECT_EQ(0, CommitResults("mod", 5));
+  EXPECT_EQ(::read(rd, buf, sizeof buf), 16);
+  EXPECT_EQ(std::string(buf), "final head\nbody\n");
+  ::close(rd);
   const auto image = folderImage(dir.path());
   EXPECT_EQ(image.at("fifo"), "fifo");
   EXPECT_EQ(image.at("to-plain"), "link plain");
@@ -234,6 +287,11 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
       {SIGINT, "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
       {SIGTERM, "ERROR: interrupted by SIGTERM; the run's outputs were not written\n"},
       {SIGHUP, "ERROR: interrupted by SIGHUP; the run's outputs were not written\n"},
+      {SIGQUIT, "ERROR: interrupted by SIGQUIT; the run's outputs were not written\n"},
+      {SIGUSR1, "ERROR: interrupted by SIGUSR1; the run's outputs were not written\n"},
+      {SIGALRM, "ERROR: interrupted by SIGALRM; the run's outputs were not written\n"},
+      {SIGABRT, "ERROR: interrupted by SIGABRT; the run's outputs were not written\n"},
+      {SIGRTMIN + 1, "ERROR: interrupted by SIGRTMIN+1; the run's outputs were not written\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signo);
@@ -249,7 +307,7 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
       if (!closed || !open || !added) std::_Exit(101);
       put(closed, "this run");
       put(open, "this run");
-      if (CloseResult(closed, "out.0.trs", "mod", 5) != 0) std::_Exit(102);
+      if (CloseResult(closed, "mod", 5) != 0) std::_Exit(102);
       FlushResult(open);
       // More results than the handler's first list holds.
       for (int k = 0; k < 40; ++k)
@@ -284,7 +342,7 @@ TEST(progcommon_ResultGuard, AnExitWithoutCommitRemovesTheResults) {
       FILE* g = OpenResult(dir.file("vocsel-mix.cfg"), "w");
       if (!f || !g) std::_Exit(101);
       put(f, "new model");
-      CloseResultStream(f);
+      CloseResult(f);
       c.end();
     });
     ASSERT_TRUE(WIFEXITED(st));
@@ -305,7 +363,7 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
       if (!f) std::_Exit(101);
       put(f, "this run");
       ::raise(SIGHUP);
-      CloseResultStream(f);
+      CloseResult(f);
       std::_Exit(CommitResults("mod", 5) == 0 ? 0 : 102);
     });
     ASSERT_TRUE(WIFEXITED(st));
@@ -313,21 +371,21 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
     EXPECT_EQ(readFile(dir.file("out")), "this run");
     EXPECT_EQ(readFile(io.file("err")), "");
   }
-  // After the naming: the signal ends the process, the results stay, no line.
+  // After the naming: the signal ends the process, the results stay, and the line says so.
   {
     TempDir dir, io;
     const int st = inChild(io.file("err"), [&] {
       FILE* f = OpenResult(dir.file("out"), "w");
       if (!f) std::_Exit(101);
       put(f, "this run");
-      CloseResultStream(f);
+      CloseResult(f);
       if (CommitResults("mod", 5) != 0) std::_Exit(102);
       ::raise(SIGTERM);
     });
     ASSERT_TRUE(WIFSIGNALED(st));
     EXPECT_EQ(WTERMSIG(st), SIGTERM);
     EXPECT_EQ(readFile(dir.file("out")), "this run");
-    EXPECT_EQ(readFile(io.file("err")), "");
+    EXPECT_EQ(readFile(io.file("err")), "ERROR: interrupted by SIGTERM; the run's outputs were written\n");
     EXPECT_TRUE(hidden(dir.path()).empty());
   }
 }
@@ -335,15 +393,143 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
 TEST(progcommon_ResultGuard, WorkerThreadsLeaveTheSignalsToTheMainThread) {
   CThreadPool pool(3);
   std::mutex lock;
-  std::map<std::thread::id, bool> blocked;  // per thread: all three signals blocked
+  std::map<std::thread::id, bool> blocked;  // per thread: the signals from outside blocked
   pool.run(64, [&](int) {
     sigset_t s;
     pthread_sigmask(SIG_BLOCK, nullptr, &s);
-    const bool all = sigismember(&s, SIGINT) == 1 && sigismember(&s, SIGTERM) == 1 && sigismember(&s, SIGHUP) == 1;
+    bool all = true;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) all = all && sigismember(&s, signo) == 1;
+    // Those a write or a fault raises go to the thread that met them.
+    for (int signo : {SIGPIPE, SIGXFSZ, SIGSEGV}) all = all && sigismember(&s, signo) == 0;
     std::lock_guard<std::mutex> g(lock);
     blocked[std::this_thread::get_id()] = all;
   });
   for (const auto& b : blocked) EXPECT_EQ(b.second, b.first != std::this_thread::get_id());
+}
+
+TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
+  const struct {
+    const char* before;  // written on standard error before the signal
+    const char* err;
+  } cases[] = {
+      {"... appendUPDparameter called", "... appendUPDparameter called\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+      {"a whole line\n", "a whole line\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+      {"", "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    TempDir io;
+    const int st = inChild(io.file("err"), [&] {
+      GuardResults();
+      std::fputs(c.before, stderr);
+      ::raise(SIGINT);
+    });
+    ASSERT_TRUE(WIFSIGNALED(st));
+    EXPECT_EQ(readFile(io.file("err")), c.err);
+  }
+}
+
+TEST(progcommon_ResultGuard, ALineThatCannotBeWrittenStillLeavesNothing) {
+  // Ctrl-C on "program 2>&1 | cat": cat has gone before the handler writes.
+  TempDir dir;
+  writeFile(dir.file("out"), "earlier");
+  const auto before = folderImage(dir.path());
+  const int st = inChildWithoutReader([&] {
+    GuardResults();
+    FILE* f = OpenResult(dir.file("out"), "w");
+    FILE* g = OpenResult(dir.file("out.log"), "w");
+    if (!f || !g) std::_Exit(101);
+    put(f, "this run");
+    ::raise(SIGINT);
+  });
+  ASSERT_TRUE(WIFSIGNALED(st)) << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+  EXPECT_EQ(WTERMSIG(st), SIGINT);
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
+TEST(progcommon_ResultGuard, WritesPastALimitOrIntoAPipeWithoutReaderFailAsWrites) {
+  // SIGXFSZ: the write fails with EFBIG, the close says so, nothing is named.
+  {
+    TempDir dir, io;
+    writeFile(dir.file("out"), "earlier");
+    const auto before = folderImage(dir.path());
+    const int st = inChild(io.file("err"), [&] {
+      ::signal(SIGXFSZ, SIG_DFL);
+      GuardResults();
+      rlimit lim{100, 100};
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) std::_Exit(101);
+      FILE* f = OpenResult(dir.file("out"), "w");
+      if (!f) std::_Exit(102);
+      for (int i = 0; i < 100; ++i) put(f, "a row of the result\n");
+      if (CloseResult(f, "mod", 5) == 0) std::_Exit(103);
+      std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 104);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(readFile(io.file("err")), "ERROR mod            5, can't write result file; " + dir.file("out") +
+                                            ": File too large\n");
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+  // SIGPIPE on standard error: the run may not finish as if it had been read.
+  {
+    TempDir dir;
+    writeFile(dir.file("out"), "earlier");
+    const auto before = folderImage(dir.path());
+    const int st = inChildWithoutReader([&] {
+      GuardResults();
+      FILE* f = OpenResult(dir.file("out"), "w");
+      if (!f) std::_Exit(101);
+      put(f, "this run");
+      std::fputs("a progress line\n", stderr);
+      if (CloseResult(f, "mod", 5) != 0) std::_Exit(102);
+      std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 103);
+    });
+    ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {
+  TempDir dir;
+  writeFile(dir.file("c"), "earlier c");
+  FILE* a = OpenResult(dir.file("a"), "w");
+  FILE* b = OpenResult(dir.file("b"), "w");
+  FILE* c = OpenResult(dir.file("c"), "w");
+  ASSERT_TRUE(a && b && c);
+  for (FILE* f : {a, b, c}) {
+    put(f, "this run");
+    ASSERT_EQ(0, CloseResult(f, "mod", 5));
+  }
+  // b's name is taken by a folder meanwhile: its rename fails.
+  ASSERT_EQ(0, ::mkdir(dir.file("b").c_str(), 0755));
+  writeFile(dir.file("b/inside"), "x");
+  int rc = 0;
+  const std::string err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(err, "ERROR mod            5, can't give result file its name; " + dir.file("b") + ": Is a directory\n");
+  EXPECT_EQ(readFile(dir.file("a")), "this run") << "named before the failure";
+  EXPECT_EQ(readFile(dir.file("c")), "earlier c");
+  EXPECT_TRUE(hidden(dir.path()).empty()) << hidden(dir.path())[0];
+}
+
+TEST(progcommon_ResultGuard, AnExitOnAnotherThreadRemovesTheResults) {
+  // A FATAL out of memory inside a job ends the process from a pool thread.
+  TempDir dir, io;
+  writeFile(dir.file("out"), "earlier");
+  const auto before = folderImage(dir.path());
+  const int st = inChild(io.file("err"), [&] {
+    GuardResults();
+    FILE* f = OpenResult(dir.file("out"), "w");
+    if (!f || !OpenResult(dir.file("out.log"), "w")) std::_Exit(101);
+    put(f, "this run");
+    std::thread job([] { DbgFatal("mod", 9, "out of memory"); });
+    job.join();
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_EQ(readFile(io.file("err")), "FATAL mod            9, out of memory\n");
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }
 
 }  // namespace

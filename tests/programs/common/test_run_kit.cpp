@@ -297,7 +297,7 @@ TEST(progcommon_RunFiles, ResultFilesWithReportAreCreatedAndClosed) {
     std::fputs("one", run.outfp[1]);
     std::fputs("global", run.globoutfp);
     std::fputs("report", run.logfp);
-    EXPECT_EQ(CloseRunResults(run, mode, kForm), 0);
+    EXPECT_EQ(CloseRunResults(run, kForm), 0);
     EXPECT_EQ(run.globoutfp, nullptr);
     EXPECT_EQ(run.logfp, nullptr);
     // Closed results take their names when the run has finished.
@@ -356,7 +356,7 @@ TEST(progcommon_RunFiles, AChannelFileThatCannotBeCreatedWritesToStandardError) 
   ASSERT_EQ(run.outfp.size(), 2u);
   EXPECT_EQ(run.outfp[1], stderr);
   EXPECT_EQ(run.logfp, nullptr) << "no report for this form";
-  EXPECT_EQ(CloseRunResults(run, XML, kNoReport), 0);
+  EXPECT_EQ(CloseRunResults(run, kNoReport), 0);
   // Standard error is still open.
   EXPECT_EQ(captureStderr([] { std::fputs("still here", stderr); }), "still here");
 }

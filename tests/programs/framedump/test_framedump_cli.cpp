@@ -507,3 +507,56 @@ TEST_F(FrameDumpCli, ASignalAfterTheOutputsWereOpenedLeavesTheFolderAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame files written directly, one through a FIFO and one through a pipe (a
+// link to descriptor 3), get the bytes of the files of the same run: the gap
+// before the rows and the row count written in order.
+TEST_F(FrameDumpCli, AFifoAndAPipeGetTheBytesOfTheFiles) {
+  WriteRecording();
+  vadtest::writeFile(dir.file("p.cfg"), Cfg(kAllOut));
+  ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(dir.file("out/rec").c_str(), 0755));
+  const vadtest::RunResult plain = vadtest::runProgram(bin, Args4(), dir.path());
+  ASSERT_EQ(0, plain.status) << plain.err;
+  const std::string feat = dir.file("out/rec/spk0.wav.pfile"), lab = dir.file("out/rec/pzmF.wav.pflab");
+  const std::string wantFeat = vadtest::readFile(feat), wantLab = vadtest::readFile(lab);
+  ASSERT_GT(wantFeat.size(), 32768u);
+  ASSERT_EQ(0, ::unlink(feat.c_str()));
+  ASSERT_EQ(0, ::unlink(lab.c_str()));
+  ASSERT_EQ(0, ::symlink("/dev/fd/3", lab.c_str()));
+  vadtest::FifoReader fifo(feat);
+  vadtest::RunControl ctl;
+  ctl.OutOnFd3 = true;
+  const vadtest::ControlledRun r = vadtest::runControlled(bin, Args4(), dir.path(), ctl);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(r.err, plain.err);
+  EXPECT_TRUE(fifo.take() == wantFeat) << "FIFO";
+  EXPECT_TRUE(r.out == wantLab) << "pipe: " << r.out.size() << " bytes for " << wantLab.size();
+}
+
+}  // namespace
+
+namespace {
+
+// framedump ... | head -1: the progress lines on standard output find no
+// reader, as SIGPIPE once told the run; it fails and leaves the folder as it was.
+TEST_F(FrameDumpCli, AReaderOfTheProgressThatHasGoneFailsTheRun) {
+  WriteRecording();
+  vadtest::writeFile(dir.file("p.cfg"), Cfg(kAllOut));
+  ASSERT_EQ(0, ::mkdir(dir.file("out").c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(dir.file("out/rec").c_str(), 0755));
+  for (const char* name : kEightOutputs) vadtest::writeFile(dir.file(std::string("out/rec/") + name), name);
+  const auto before = vadtest::folderImage(dir.path());
+  vadtest::RunControl ctl;
+  ctl.OutReaderGone = true;
+  const vadtest::ControlledRun r = vadtest::runControlled(bin, Args4(), dir.path(), ctl);
+  EXPECT_EQ(r.termSignal, 0) << "not ended by SIGPIPE";
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(vadtest::lastLine(r.err), "ERROR framedump    470, can't write result file; standard output: Broken pipe")
+      << r.err;
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
+}  // namespace

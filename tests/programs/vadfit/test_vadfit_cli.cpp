@@ -442,7 +442,7 @@ TEST_F(VadFitCli, AFailedRunLeavesEveryFileAsItWas) {
       {"a label file that is not there", "rec/none.lab", nullptr,
        std::string("ERROR ") + kModuleCol + " 281, can't open label-file: rec/none.lab\n"},
       {"the mix model on a full disk", "rec/c1.lab", "vocsel-mix.cfg",
-       std::string("ERROR ") + kModuleCol + " 382, can't write model-file: vocsel-mix.cfg\n"},
+       std::string("ERROR ") + kModuleCol + " 382, can't write model-file; vocsel-mix.cfg: No space left on device\n"},
       {"a label pfile on a full disk", "rec/c1.lab", "rec/c1.pflab",
        std::string("ERROR ") + kModuleCol + " 345, can't write outfile; rec/c1.pflab: No space left on device\n"},
   };

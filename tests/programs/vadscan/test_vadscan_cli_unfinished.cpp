@@ -20,20 +20,8 @@ namespace {
 
 const std::string kMod = "vadscan-multiwav-mix-norm-pzm-correl-pfile";
 
-// Every result of a run of two channels, as suffixes of the output name.
-const std::vector<std::string> kResults = {"",
-                                           ".0.trs",
-                                           ".1.trs",
-                                           ".log",
-                                           "-BeforeMLThres.trs",
-                                           "-AfterMLThresBeforeCorrel.trs",
-                                           "-AfterPZMCorrel.trs",
-                                           "-AfterCorrelAndPZMCorrel.trs"};
-
-// Files of an earlier run under every result's name.
-void writeEarlierResults(const vadfix::Meeting& m) {
-  for (const std::string& s : kResults) vadtest::writeFile(m.Out + s, "earlier run: " + s + "\n");
-}
+using vadfix::kResultSuffixes;
+using vadfix::writeEarlierResults;
 
 TEST(VadScanCliUnfinished, ASignalPartWayLeavesTheFolderAsItWas) {
   const struct {
@@ -102,7 +90,7 @@ TEST(VadScanCliUnfinished, AFinishedRunNamesEveryResultAndWritesDevicesDirectly)
   ASSERT_EQ(r.status, 0) << r.err;
   const auto after = vadtest::folderImage(dir.path());
   EXPECT_EQ(after.at("out.log"), "link /dev/null");
-  for (const std::string& s : kResults) {
+  for (const std::string& s : kResultSuffixes) {
     if (s == ".log") continue;
     const std::string text = vadtest::readFile(m.Out + s);
     EXPECT_EQ(text.find("earlier run"), std::string::npos) << s;

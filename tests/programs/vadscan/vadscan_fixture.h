@@ -250,6 +250,21 @@ inline Meeting writeMeeting(const vadtest::TempDir& dir, const MeetingPlan& plan
   return m;
 }
 
+// Every result of a run of the meeting's two channels, as suffixes of the output name.
+inline const std::vector<std::string> kResultSuffixes = {"",
+                                                         ".0.trs",
+                                                         ".1.trs",
+                                                         ".log",
+                                                         "-BeforeMLThres.trs",
+                                                         "-AfterMLThresBeforeCorrel.trs",
+                                                         "-AfterPZMCorrel.trs",
+                                                         "-AfterCorrelAndPZMCorrel.trs"};
+
+// Files of an earlier run under every result's name.
+inline void writeEarlierResults(const Meeting& m) {
+  for (const std::string& s : kResultSuffixes) vadtest::writeFile(m.Out + s, "earlier run: " + s + "\n");
+}
+
 }  // namespace vadfix
 
 #endif  // VADSCAN_FIXTURE_H
