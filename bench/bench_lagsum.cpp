@@ -4,9 +4,9 @@
 // skipped above what the processor offers; 3 the unit each kernel picks
 // itself, as a run gets it), the second the lags either way, S (2S lags): 100
 // is vadscan's default, 20 and 50 give lag counts that are no multiple of the
-// vector width, 8 fills one 16-lane vector, 12 to 24 lie around the lag count
-// where some processors run the sums faster on AVX2, 130 needs two passes of
-// the widest unit.
+// vector width, 8 fills one 16-lane vector, 12 to 24 (24 to 48 lags) lie
+// around the lag count below which some processors run the sums faster on
+// AVX2, 130 needs two passes of the widest unit.
 //   bench_lagsum --benchmark_filter='CrossSums/2/'   every lag count on AVX-512
 // BM_ClockMul times a chain of dependent 64-bit integer multiplies, 3 cycles
 // each on every x86 core since 2006 (no core can shorten a multiply by an
@@ -116,6 +116,7 @@ void setClock(benchmark::State& state, double cycles) {
 #if defined(__GNUC__) && defined(__x86_64__)
 #define CLOCK_10(s) s s s s s s s s s s
 #define CLOCK_100(s) CLOCK_10(CLOCK_10(s))
+#define CLOCK_PAIR "imul %1, %0\n\txor %1, %0\n\t"
 #define CLOCK_CHAIN 1
 #else
 #define CLOCK_CHAIN 0
@@ -142,9 +143,8 @@ void BM_ClockMulXor(benchmark::State& state) {
   long a = 1;
   const long m = 3;
   for (auto _ : state) {
-    __asm__ volatile(CLOCK_100("imul %1, %0\n\txor %1, %0\n\t") CLOCK_100("imul %1, %0\n\txor %1, %0\n\t")
-                         CLOCK_100("imul %1, %0\n\txor %1, %0\n\t") CLOCK_100("imul %1, %0\n\txor %1, %0\n\t")
-                             CLOCK_100("imul %1, %0\n\txor %1, %0\n\t")
+    __asm__ volatile(CLOCK_100(CLOCK_PAIR) CLOCK_100(CLOCK_PAIR) CLOCK_100(CLOCK_PAIR) CLOCK_100(CLOCK_PAIR)
+                         CLOCK_100(CLOCK_PAIR)
                      : "+r"(a)
                      : "r"(m));
   }
@@ -158,6 +158,7 @@ BENCHMARK(BM_ClockMulXor);
 
 #undef CLOCK_10
 #undef CLOCK_100
+#undef CLOCK_PAIR
 #undef CLOCK_CHAIN
 
 }  // namespace

@@ -240,19 +240,19 @@ void squaresOnUnit(const float* rev, int n, float* out) {
 }
 
 // The units the lag kernels run fastest on, by the processor's kind of AVX-512
-// (vecunit::fullRate512), as bench_lagsum measured them on Zen 5 and Sapphire
-// Rapids. Narrower units are never faster on either: each serves every lag
-// count of at least one of its vectors in as few passes (16 x 16 lanes a pass
-// against 13 x 8 and 13 x 4) and takes no longer per add.
+// (vecunit::fullRate512), from bench_lagsum on Zen 5 and Sapphire Rapids. Below
+// AVX2 the widest unit is the fastest: as few passes or fewer (16 x 16 lanes a
+// pass against 13 x 8 and 13 x 4) and adds that take no longer.
 struct SWideRule {
   int SumsLags512;  // the sums run on AVX-512 from this many lags, on AVX2 below
   bool Ratios512;   // the ratios run on AVX-512, else on AVX2
 };
 // Where a 512-bit add takes no longer than a 256-bit one, AVX-512 wherever a lag
 // count fills one of its vectors. Elsewhere a pass of one to three 16-lane
-// vectors waits on its 4-cycle adds, while AVX2 fills up to five vectors (40
-// lags) of 2-cycle adds in less time; and a 512-bit divide takes twice as long
-// as a 256-bit one, so the AVX-512 ratios gain nothing and convert more.
+// vectors waits on their 4-cycle adds, while a pass of up to five AVX2 vectors
+// (40 lags) of 2-cycle adds takes less time, and six (41 to 48 lags) more; and a
+// 512-bit divide takes twice as long as a 256-bit one, so the AVX-512 ratios
+// gain nothing and convert more.
 constexpr SWideRule kFullRate512 = {16, true}, kHalfRate512 = {41, false};
 static_assert(16 * kMaxNB512 >= 8 * kMaxNB256 && 8 * kMaxNB256 >= 4 * kMaxNB4);
 
