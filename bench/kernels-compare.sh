@@ -3,7 +3,9 @@
 # the correlation search, per vector unit and lag count) of this build beside
 # another build's: the two binaries run in turn, several rounds, and the table
 # gives per case the fastest CPU time of each side, their ratio, the spread of
-# this build's rounds and its cycles at the clock that BM_DependentAdds measures.
+# this build's rounds and its cycles at the clock that BM_ClockMul measures (a
+# chain of multiplies; BM_ClockMulXor, a chain of another latency, checks it).
+# The unit "dispatch" is the one each kernel picks itself, as a run gets it.
 # Usage: bench/kernels-compare.sh [builddir=build] [otherbin=DIR] [repeats=5] [filter=REGEX] [mintime=0.05]
 #   Arguments are key=value or positional in this order (a positional one takes the
 #   first key not given yet); otherbin=DIR may be given several times (one column
@@ -75,10 +77,10 @@ for other in "${others[@]}"; do
 done
 
 # One run of a side: name,cpu_time in ns and the GHz counter, CSV rows of the cases that ran.
-# (The clock runs on its own: the CSV layout wants the same counters in every row.)
+# (The clocks run on their own: the CSV layout wants the same counters in every row.)
 run() {
   local f
-  for f in "$filter" DependentAdds; do
+  for f in "$filter" Clock; do
     "$1" --benchmark_filter="$f" --benchmark_min_time="$mintime" --benchmark_format=csv 2>/dev/null || true
   done | awk -F, '$1 == "name" { delete col; for (i = 1; i <= NF; i++) { c = $i; gsub(/"/, "", c); col[c] = i }; next }
       $col["error_occurred"] != "true" {
@@ -96,8 +98,12 @@ echo "bench_lagsum, fastest CPU time of $repeats rounds, $(date -u '+%Y-%m-%d %H
 echo "this:    $mine"
 for n in "${!sides[@]}"; do echo "other $((n + 1)): $(cat "$dir/note.$((n + 1))")"; done
 awk -F, -v nsides="${#sides[@]}" '
-  function unitName(u) { return u == -1 ? "plain" : u == 0 ? "four lanes" : u == 1 ? "AVX2" : u == 2 ? "AVX-512" : u }
-  $2 ~ /DependentAdds/ { if ($4 + 0 > ghz[$1]) ghz[$1] = $4 + 0; next }
+  function unitName(u) {
+    return u == -1 ? "plain" : u == 0 ? "four lanes" : u == 1 ? "AVX2" : u == 2 ? "AVX-512" : u == 3 ? "dispatch" : u
+  }
+  function clockOf(s, c) { return ((s, c) in ghz) ? sprintf("%.2f", ghz[s, c]) : "-" }
+  # The fastest round of each chain: a round slowed by a neighbour only reads lower.
+  $2 ~ /^BM_Clock/ { c = $2 == "BM_ClockMul" ? "mul" : "mulxor"; if ($4 + 0 > ghz[$1, c]) ghz[$1, c] = $4 + 0; next }
   {
     s = $1; key = $2; t = $3 + 0
     if (s == 0 && !(key in seen)) { seen[key] = 1; order[++n] = key }
@@ -105,9 +111,10 @@ awk -F, -v nsides="${#sides[@]}" '
     if (t > worst[s, key]) worst[s, key] = t
   }
   END {
-    clock = sprintf("clock %.2f GHz (this)", ghz[0])
-    for (o = 1; o <= nsides; o++) clock = clock sprintf(", %.2f (other %d)", ghz[o], o)
-    print clock
+    for (o = 0; o <= nsides; o++)
+      printf "clock %s GHz by 3-cycle multiplies, %s by 4-cycle multiply-xor pairs (%s)\n", clockOf(o, "mul"),
+             clockOf(o, "mulxor"), o == 0 ? "this" : "other " o
+    clk = ((0, "mul") in ghz) ? ghz[0, "mul"] : 0
     head = sprintf("%-11s %-10s %5s %10s %7s %8s", "kernel", "unit", "lags", "this ns", "spread", "cycles")
     for (o = 1; o <= nsides; o++) head = head sprintf(" %10s %7s", "other" o " ns", "ratio")
     print head
@@ -116,10 +123,11 @@ awk -F, -v nsides="${#sides[@]}" '
       lags = p[3] == "" ? "?" : 2 * p[3]
       b = best[0, k]
       line = sprintf("%-11s %-10s %5s %10.1f %6.1f%% %8s", kern, unitName(p[2]), lags, b, 100 * (worst[0, k] / b - 1),
-                     ghz[0] > 0 ? sprintf("%.0f", b * ghz[0]) : "-")
+                     clk > 0 ? sprintf("%.0f", b * clk) : "-")
       for (o = 1; o <= nsides; o++)
         line = line (((o, k) in best) ? sprintf(" %10.1f %7.2f", best[o, k], b / best[o, k]) : sprintf(" %10s %7s", "-", "-"))
       print line
     }
-    print "spread: slowest round against the fastest, this side; ratio: this / other (below 1: this is faster)"
+    print "spread: slowest round against the fastest, this side; ratio: this / other (below 1: this is faster);"
+    print "cycles: this side at its multiply clock"
   }' "$dir/all"

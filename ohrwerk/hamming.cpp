@@ -45,7 +45,7 @@ static void thresholdMasks(const float* x, unsigned n, int unit, uint64_t* up, u
   unsigned b = 0;
 #if VK_SSE2
   if (unit >= vecunit::kFour) {
-    const __m128 hi = _mm_set1_ps(0.05f), lo = _mm_set1_ps(-0.05f);
+    const __m128 hi = vk::splat4(0.05f), lo = vk::splat4(-0.05f);
     for (; b + 4 <= n; b += 4) {
       __m128 v = _mm_loadu_ps(x + b);
       u |= uint64_t(_mm_movemask_ps(_mm_cmpge_ps(v, hi))) << b;

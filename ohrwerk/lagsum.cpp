@@ -150,62 +150,81 @@ __attribute__((target("avx2"))) void sums256(const float* x, const float* base, 
   sumsWide<vk::v8sf, kMaxNB256, Squared>(x, base, kBeg, kEnd, lags, out);
 }
 
-// The ratios of normRatios for n >= 8 lags, eight at a time. The last eight are
-// formed before the loop writes over any sum they read (v may be cross) and
-// stored after it, so no lag is left to a scalar tail.
+#endif  // VK_X86
+
+// v[j] for j < n (n >= the lanes of V), the lanes of a vector at a time, each
+// vector of ratios from Ratios::of. The last vector is formed before the loop
+// writes over any sum it reads (v may be cross) and stored after it, so no lag
+// is left to a scalar tail. Always inlined into a function of the unit's target
+// (flatten), which then takes in Ratios::of too.
+template <class V, class Ratios>
+[[gnu::always_inline]] inline void ratiosWide(const float* cross, float ex, const float* energy, int n, float* v) {
+  constexpr int kLanes = int(sizeof(V) / sizeof(float));
+  V exv, tail, r;
+  vk::splat(exv, ex);
+  const int last = n - kLanes;
+  Ratios::of(tail, cross + last, exv, energy + last);
+  for (int j = 0; j < last; j += kLanes) {
+    Ratios::of(r, cross + j, exv, energy + j);
+    vk::store(v + j, r);
+  }
+  vk::store(v + last, tail);
+}
+
+#if VK_X86
+
+// The ratios of cross[0 .. 7], in doubles of one 512-bit vector.
 // GCC 12 reports the undefined lanes of its unmasked AVX-512 square root and
 // conversions as uninitialised: they are called with an all-lanes mask.
-[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m256 ratios8(const float* cross, __m256 exv,
-                                                                                const float* energy) {
-  const __mmask8 all = 0xFF;
-  const __m256 b = _mm256_mul_ps(exv, _mm256_loadu_ps(energy));
-  const __m512d q = _mm512_div_pd(_mm512_maskz_cvtps_pd(all, _mm256_loadu_ps(cross)),
-                                  _mm512_maskz_sqrt_pd(all, _mm512_maskz_cvtps_pd(all, b)));
-  return _mm256_and_ps(_mm512_maskz_cvtpd_ps(all, q), _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+struct SRatios512 {
+  __attribute__((target("avx512f"))) static inline void of(vk::v8sf& out, const float* cross, const vk::v8sf& exv,
+                                                            const float* energy) {
+    const __mmask8 all = 0xFF;
+    const __m256 b = _mm256_mul_ps(exv, _mm256_loadu_ps(energy));
+    const __m512d q = _mm512_div_pd(_mm512_maskz_cvtps_pd(all, _mm256_loadu_ps(cross)),
+                                    _mm512_maskz_sqrt_pd(all, _mm512_maskz_cvtps_pd(all, b)));
+    vk::v8sf sign;
+    vk::splat(sign, -0.0f);
+    out = _mm256_andnot_ps(sign, _mm512_maskz_cvtpd_ps(all, q));
+  }
+};
+
+// The same four at a time, in doubles of one 256-bit vector.
+struct SRatios256 {
+  __attribute__((target("avx2"))) static inline void of(vk::v4sf& out, const float* cross, const vk::v4sf& exv,
+                                                         const float* energy) {
+    const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy));
+    const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(cross)), _mm256_sqrt_pd(_mm256_cvtps_pd(b)));
+    out = _mm_andnot_ps(vk::splat4(-0.0f), _mm256_cvtpd_ps(q));
+  }
+};
+
+__attribute__((target("avx512f"), flatten)) void ratios512(const float* cross, float ex, const float* energy, int n,
+                                                           float* v) {
+  ratiosWide<vk::v8sf, SRatios512>(cross, ex, energy, n, v);
 }
 
-__attribute__((target("avx512f"))) void ratios512(const float* cross, float ex, const float* energy, int n, float* v) {
-  const __m256 exv = _mm256_set1_ps(ex);
-  const int last = n - 8;
-  const __m256 tail = ratios8(cross + last, exv, energy + last);
-  for (int j = 0; j < last; j += 8) _mm256_storeu_ps(v + j, ratios8(cross + j, exv, energy + j));
-  _mm256_storeu_ps(v + last, tail);
-}
-
-// The same four at a time, n >= 4.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m128 ratios4(const float* cross, __m128 exv,
-                                                                             const float* energy) {
-  const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy));
-  const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(cross)), _mm256_sqrt_pd(_mm256_cvtps_pd(b)));
-  return _mm_and_ps(_mm256_cvtpd_ps(q), _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-}
-
-__attribute__((target("avx2"))) void ratios256(const float* cross, float ex, const float* energy, int n, float* v) {
-  const __m128 exv = _mm_set1_ps(ex);
-  const int last = n - 4;
-  const __m128 tail = ratios4(cross + last, exv, energy + last);
-  for (int j = 0; j < last; j += 4) _mm_storeu_ps(v + j, ratios4(cross + j, exv, energy + j));
-  _mm_storeu_ps(v + last, tail);
+__attribute__((target("avx2"), flatten)) void ratios256(const float* cross, float ex, const float* energy, int n,
+                                                        float* v) {
+  ratiosWide<vk::v4sf, SRatios256>(cross, ex, energy, n, v);
 }
 
 #endif  // VK_X86
 
 #if VK_SSE2
-// The same on two doubles a vector, n >= 4.
-[[gnu::always_inline]] inline __m128 ratiosSSE2(const float* cross, __m128 exv, const float* energy) {
-  const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy));
-  const __m128 a = _mm_loadu_ps(cross);
-  const __m128d lo = _mm_div_pd(_mm_cvtps_pd(a), _mm_sqrt_pd(_mm_cvtps_pd(b)));
-  const __m128d hi = _mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_sqrt_pd(_mm_cvtps_pd(_mm_movehl_ps(b, b))));
-  return _mm_and_ps(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)), _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-}
+// The same four at a time in two vectors of two doubles.
+struct SRatiosSSE2 {
+  static inline void of(vk::v4sf& out, const float* cross, const vk::v4sf& exv, const float* energy) {
+    const __m128 b = _mm_mul_ps(exv, _mm_loadu_ps(energy));
+    const __m128 a = _mm_loadu_ps(cross);
+    const __m128d lo = _mm_div_pd(_mm_cvtps_pd(a), _mm_sqrt_pd(_mm_cvtps_pd(b)));
+    const __m128d hi = _mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_sqrt_pd(_mm_cvtps_pd(_mm_movehl_ps(b, b))));
+    out = _mm_andnot_ps(vk::splat4(-0.0f), _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+  }
+};
 
-void ratios128(const float* cross, float ex, const float* energy, int n, float* v) {
-  const __m128 exv = _mm_set1_ps(ex);
-  const int last = n - 4;
-  const __m128 tail = ratiosSSE2(cross + last, exv, energy + last);
-  for (int j = 0; j < last; j += 4) _mm_storeu_ps(v + j, ratiosSSE2(cross + j, exv, energy + j));
-  _mm_storeu_ps(v + last, tail);
+__attribute__((flatten)) void ratios128(const float* cross, float ex, const float* energy, int n, float* v) {
+  ratiosWide<vk::v4sf, SRatiosSSE2>(cross, ex, energy, n, v);
 }
 #endif  // VK_SSE2
 
@@ -220,15 +239,31 @@ void squaresOnUnit(const float* rev, int n, float* out) {
   for (int m = 0; m < n; ++m) out[m] = rev[m] * rev[m];
 }
 
+// The units the lag kernels run fastest on, by the processor's kind of AVX-512
+// (vecunit::fullRate512), from bench_lagsum on Zen 5 and Sapphire Rapids. Below
+// AVX2 the widest unit is the fastest: as few passes or fewer (16 x 16 lanes a
+// pass against 13 x 8 and 13 x 4) and adds that take no longer.
+struct SWideRule {
+  int SumsLags512;  // the sums run on AVX-512 from this many lags, on AVX2 below
+  bool Ratios512;   // the ratios run on AVX-512, else on AVX2
+};
+// Where a 512-bit add takes no longer than a 256-bit one, AVX-512 wherever a lag
+// count fills one of its vectors. Elsewhere a pass of one to three 16-lane
+// vectors waits on their 4-cycle adds, while a pass of up to five AVX2 vectors
+// (40 lags) of 2-cycle adds takes less time, and six (41 to 48 lags) more; and a
+// 512-bit divide takes twice as long as a 256-bit one, so the AVX-512 ratios
+// gain nothing and convert more.
+constexpr SWideRule kFullRate512 = {16, true}, kHalfRate512 = {41, false};
+static_assert(16 * kMaxNB512 >= 8 * kMaxNB256 && 8 * kMaxNB256 >= 4 * kMaxNB4);
+
+const SWideRule& wideRule() { return vecunit::fullRate512() ? kFullRate512 : kHalfRate512; }
+
 template <bool Squared>
 void sums(const float* x, const float* rev, int WinLen, int S, float* out) {
   const int lags = 2 * S;
   const float* base = rev + (WinLen - 1 - S);
-  const int u = vk::unit();
-  // A unit serves lag counts of at least one of its vectors. A wider unit never
-  // needs more passes than a narrower one (16 x 16 lanes a pass against 13 x 8
-  // and 13 x 4), and as many passes on wider vectors take no longer.
-  static_assert(16 * kMaxNB512 >= 8 * kMaxNB256 && 8 * kMaxNB256 >= 4 * kMaxNB4);
+  // A unit serves lag counts of at least one of its vectors.
+  const int u = vk::unit(lags >= wideRule().SumsLags512 ? vecunit::kAVX512 : vecunit::kAVX2);
 #if VK_X86
   if (u >= vecunit::kAVX512 && lags >= 16) return sums512<Squared>(x, base, S, WinLen - S, lags, out);
   if (u >= vecunit::kAVX2 && lags >= 8) return sums256<Squared>(x, base, S, WinLen - S, lags, out);
@@ -269,13 +304,13 @@ void energySums(const float* rev, int WinLen, int S, float* out) {
 }
 
 void normRatios(const float* cross, float ex, const float* energy, int n, float* v) {
-  const int u = vk::unit();
 #if VK_X86
+  const int u = vk::unit(wideRule().Ratios512 ? vecunit::kAVX512 : vecunit::kAVX2);
   if (u >= vecunit::kAVX512 && n >= 8) return ratios512(cross, ex, energy, n, v);
   if (u >= vecunit::kAVX2 && n >= 4) return ratios256(cross, ex, energy, n, v);
-#endif
 #if VK_SSE2
   if (u >= vecunit::kFour && n >= 4) return ratios128(cross, ex, energy, n, v);
+#endif
 #endif
   for (int j = 0; j < n; ++j) {
     const float b = ex * energy[j];

@@ -14,6 +14,11 @@
 //   if (u >= vecunit::kFour) return fourLaneVariant(...);
 //   return plainLoop(...);
 //
+// A kernel that some processors run faster on a narrower unit for some sizes
+// asks vk::unit(fastest) instead, fastest being the unit its rule names for the
+// call's sizes on this processor (lagsum.cpp); tests and benchmarks pin the
+// units to reach every variant (vecunit::pin).
+//
 // A variant computes for each value the IEEE single-precision operations of the
 // plain loop in the same order, never fused into one rounding, so the unit
 // changes the speed and never a bit (tests/ohrwerk/test_vecunit_levels.cpp).
@@ -59,6 +64,17 @@ inline int unit() {
   return vecunit::kScalar;
 #else
   return vecunit::level();
+#endif
+}
+// The unit of a kernel whose rule names fastest for the call: fastest where
+// unit() allows it, unit() itself where it does not or the units are pinned.
+inline int unit(int fastest) {
+#if defined(VAD_SCALAR_ONLY)
+  (void)fastest;
+  return vecunit::kScalar;
+#else
+  const int u = vecunit::level();
+  return fastest < u && !vecunit::pinned() ? fastest : u;
 #endif
 }
 

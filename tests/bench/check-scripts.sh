@@ -30,13 +30,17 @@ expect 2 "vadscan-meeting.sh: meeting is plain, hard or both, not 'odd'" vadscan
 expect 2 "vadscan-meeting.sh: too many arguments" vadscan-meeting.sh 10 b 1 plain o extra
 
 if [ -x "$build/bench/bench_lagsum" ]; then
-  out=$("$src/bench/kernels-compare.sh" "$build" otherbin="$build" repeats=2 filter='NormRatios/-1/(8|20)$' \
+  out=$("$src/bench/kernels-compare.sh" "$build" otherbin="$build" repeats=2 filter='NormRatios/(-1|3)/(8|20)$' \
     mintime=0.001 2>&1)
   status=$?
-  rows=$(printf '%s\n' "$out" | grep -cE '^NormRatios +plain +(16|40) +[0-9.]+ +[0-9.]+% +[0-9-]+ +[0-9.]+ +[0-9.]+$')
+  rows=$(printf '%s\n' "$out" |
+    grep -cE '^NormRatios +(plain|dispatch) +(16|40) +[0-9.]+ +[0-9.]+% +[0-9-]+ +[0-9.]+ +[0-9.]+$')
   linked=$(printf '%s\n' "$out" | grep -c "^other 1: this tree's benchmark linked against .*/ohrwerk/libohrwerk.a$")
-  if [ "$status" != 0 ] || [ "$rows" != 2 ] || [ "$linked" != 1 ]; then
-    echo "FAIL: kernels-compare.sh against the build itself (status $status, $rows rows, $linked link lines):"
+  # Both clocks of both sides, or "-" on a processor without the chains.
+  clocks=$(printf '%s\n' "$out" |
+    grep -cE '^clock ([0-9.]+|-) GHz by 3-cycle multiplies, ([0-9.]+|-) by 4-cycle multiply-xor pairs \((this|other 1)\)$')
+  if [ "$status" != 0 ] || [ "$rows" != 4 ] || [ "$linked" != 1 ] || [ "$clocks" != 2 ]; then
+    echo "FAIL: kernels-compare.sh against the build itself (status $status, $rows rows, $linked link lines, $clocks clock lines):"
     printf '%s\n' "$out"
     fail=1
   fi

@@ -1,6 +1,8 @@
 // Every vector kernel of the library, run at every unit the host offers, gives
 // the bits of its plain loop (the unit kScalar): random inputs of several sizes,
-// the lengths chosen so that every vector width leaves a tail.
+// the lengths chosen so that every vector width leaves a tail. Each unit is
+// pinned, so that a kernel with a rule of its own runs it too; the unit each
+// kernel picks unpinned, as a program runs it, is one more.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,28 +63,40 @@ const char* unitName(int u) {
   }
 }
 
-// Runs the kernel call at kScalar and at every other unit of the host; each run
-// must leave the same bytes. what names the case in a failure.
-void expectSameBitsAtEveryUnit(const std::string& what, const std::function<Bits()>& run) {
-  const std::vector<int> units = hostUnits();
-  vecunit::setLevel(vecunit::kScalar);
-  const Bits ref = run();
-  for (int u : units) {
-    if (u == vecunit::kScalar) continue;
-    vecunit::setLevel(u);
-    const Bits got = run();
-    ASSERT_EQ(got.size(), ref.size()) << what << " at " << unitName(u);
-    size_t i = 0;
-    while (i < ref.size() && got[i] == ref[i]) ++i;
-    EXPECT_EQ(i, ref.size()) << what << " at " << unitName(u) << ": first differing byte " << i;
-  }
+// The library as a program finds it: unpinned, at the widest unit.
+void restoreUnits() {
+  vecunit::pin(false);
   vecunit::setLevel(vecunit::kAVX512);
 }
 
-// Every test leaves the library at its widest unit, as a program finds it.
+// Runs the kernel call at kScalar, at every other unit of the host (pinned) and
+// at the units the kernels pick unpinned; each run must leave the same bytes.
+// what names the case in a failure.
+void expectSameBitsAtEveryUnit(const std::string& what, const std::function<Bits()>& run) {
+  const std::vector<int> units = hostUnits();
+  vecunit::pin(true);
+  vecunit::setLevel(vecunit::kScalar);
+  const Bits ref = run();
+  const auto expectRef = [&](const std::string& unit) {
+    const Bits got = run();
+    ASSERT_EQ(got.size(), ref.size()) << what << " at " << unit;
+    size_t i = 0;
+    while (i < ref.size() && got[i] == ref[i]) ++i;
+    EXPECT_EQ(i, ref.size()) << what << " at " << unit << ": first differing byte " << i;
+  };
+  for (int u : units) {
+    if (u == vecunit::kScalar) continue;
+    vecunit::setLevel(u);
+    expectRef(unitName(u));
+  }
+  restoreUnits();
+  expectRef("the units picked unpinned");
+}
+
+// Every test leaves the library as a program finds it.
 class VecUnitLevels : public ::testing::Test {
  protected:
-  void TearDown() override { vecunit::setLevel(vecunit::kAVX512); }
+  void TearDown() override { restoreUnits(); }
 };
 
 // n floats uniform in [lo, hi) from std::mt19937(seed).
@@ -187,8 +201,9 @@ TEST_F(VecUnitLevels, LoudnessRecord) {
 TEST_F(VecUnitLevels, LagSums) {
   // Lag counts 2S around the widths 4, 8, 16, around one pass of the units (13 x 4,
   // 13 x 8 and 16 x 16 lanes) and past two or more passes.
-  for (int S : {1,  2,  3,  4,  5,  7,  8,  9,   12,  16,  17,  26,  27,  31, 33,
-                50, 52, 53, 63, 64, 65, 70, 100, 104, 105, 128, 129, 150, 200}) {
+  // Also around 40 lags, where a rule may change the unit.
+  for (int S : {1,  2,  3,  4,  5,  7,  8,   9,   12,  16,  17,  20,  21,  26, 27, 31,
+                33, 50, 52, 53, 63, 64, 65, 70, 100, 104, 105, 128, 129, 150, 200}) {
     for (int extra : {1, 2, 37, 160}) {
       const int win = 2 * S + extra;
       const std::vector<float> x = uniform(size_t(win), -30000.0f, 30000.0f, unsigned(S * 1000 + extra));
@@ -475,16 +490,16 @@ TEST(VecKernelsSplat, EveryLaneHoldsTheBitsOfTheValue) {
   // Signed zeros, a subnormal, infinities, quiet and signalling NaNs with payloads.
   const uint32_t patterns[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x7f800000u, 0xff800000u,
                                0x7fc01234u, 0xffc00001u, 0x7f800001u, 0x3fc00000u, 0x7f7fffffu};
+  std::vector<void (*)(float, float*)> widths = {splat4};
+#if VK_X86
   vecunit::setLevel(vecunit::kAVX512);
   const int top = vecunit::level();
+  if (top >= vecunit::kAVX2) widths.push_back(splat8);
+  if (top >= vecunit::kAVX512) widths.push_back(splat16);
+#endif
   for (uint32_t bits : patterns) {
     float x;
     std::memcpy(&x, &bits, sizeof x);
-    std::vector<void (*)(float, float*)> widths = {splat4};
-#if VK_X86
-    if (top >= vecunit::kAVX2) widths.push_back(splat8);
-    if (top >= vecunit::kAVX512) widths.push_back(splat16);
-#endif
     size_t lanes = 4;
     for (auto splat : widths) {
       std::vector<uint32_t> out(lanes, 0x12345678u);
@@ -495,11 +510,31 @@ TEST(VecKernelsSplat, EveryLaneHoldsTheBitsOfTheValue) {
   }
 }
 
+TEST(VecUnitPin, AKernelsRulePicksAtMostTheLevelAndPinnedTheLevelItself) {
+  vecunit::setLevel(vecunit::kAVX512);
+  const int top = vecunit::level();
+  for (int lvl = vecunit::kScalar; lvl <= top; ++lvl) {
+    vecunit::setLevel(lvl);
+    for (int fastest = vecunit::kScalar; fastest <= vecunit::kAVX512; ++fastest) {
+      vecunit::pin(false);
+      EXPECT_EQ(vk::unit(fastest), fastest < lvl ? fastest : lvl) << "level " << lvl << ", rule " << fastest;
+      vecunit::pin(true);
+      EXPECT_TRUE(vecunit::pinned());
+      EXPECT_EQ(vk::unit(fastest), lvl) << "pinned at level " << lvl << ", rule " << fastest;
+    }
+  }
+  restoreUnits();
+  EXPECT_FALSE(vecunit::pinned());
+}
+
 TEST(VecUnitSetLevel, StaysWithinWhatTheHostOffers) {
   vecunit::setLevel(vecunit::kAVX512 + 5);
   const int top = vecunit::level();
   EXPECT_GE(top, vecunit::kScalar);
   EXPECT_LE(top, vecunit::kAVX512);
+#if defined(VAD_SCALAR_ONLY)
+  EXPECT_EQ(top, vecunit::kScalar) << "a scalar-only build has the plain loops alone";
+#endif
   vecunit::setLevel(vecunit::kScalar - 3);
   EXPECT_EQ(vecunit::level(), vecunit::kScalar);
   vecunit::setLevel(top);
