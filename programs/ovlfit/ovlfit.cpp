@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "cat_open.h"
 #include "dbg_mess.h"
 #include "gen2001.h"
 #include "io_guard.h"
 #include "keep_alive.h"
-#include "par_open.h"
 #include "result_guard.h"
 #include "vocsel.h"
 
@@ -193,18 +193,9 @@ int OvlFitMain(int argc, char** argv) {
   sOvlFitArgs a;
   if (ParseOvlFitArgs(argc, argv, a) != 0) return -1;
   if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, {a.Cfg, a.List}) != 0) return -1;
-  FILE* cfg = OpenParameterFile(a.Cfg, kModule, 72, "can't open channel-file:");
-  if (!cfg) return -1;
-  if (OpenForWriteBack(cfg, a.Cfg, kOhrwerkWriteBackKeys, kModule, 72, "can't open channel-file:") != 0) {
-    std::fclose(cfg);
-    return -1;
-  }
-  FILE* list = OpenInputFile(a.List, "r");
-  if (!list) {
-    DbgError(kModule, 74, "can't open catalog-file:", a.List.c_str());
-    std::fclose(cfg);
-    return -1;
-  }
+  FILE* cfg = nullptr;
+  FILE* list = nullptr;
+  if (OpenCatalogRun({kModule, 72, 74}, a.Cfg, a.List, cfg, list) != 0) return -1;
   // The list is read whole first: the new file is checked against every file
   // it names, and opened, before the training.
   const std::vector<std::string> lines = ReadListLines(list);

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cat_open.h"
 #include "dbg_mess.h"
 #include "gen1996.h"
-#include "io_guard.h"
-#include "par_open.h"
 #include "result_guard.h"
 
 // The program keeps the module name of the detector it grew from.
@@ -61,18 +60,9 @@ int VadLiveMain(int argc, char** argv) {
     return -1;
   }
   sVadLiveArgs a{argv[1], argv[2]};
-  FILE* cfg = OpenParameterFile(a.ChannelFile, kModule, 73, "can't open channel-file:");
-  if (!cfg) return -1;
-  if (OpenForWriteBack(cfg, a.ChannelFile, kOhrwerkWriteBackKeys, kModule, 73, "can't open channel-file:") != 0) {
-    std::fclose(cfg);
-    return -1;
-  }
-  FILE* catalog = OpenInputFile(a.CatalogFile, "r");
-  if (!catalog) {
-    DbgError(kModule, 75, "can't open catalog-file:", a.CatalogFile);
-    std::fclose(cfg);
-    return -1;
-  }
+  FILE* cfg = nullptr;
+  FILE* catalog = nullptr;
+  if (OpenCatalogRun({kModule, 73, 75}, a.ChannelFile, a.CatalogFile, cfg, catalog) != 0) return -1;
   int status = RunVadLive(a, cfg, catalog);
   std::fclose(catalog);
   bool failed = std::ferror(cfg) != 0;
