@@ -4,6 +4,7 @@
 #include "dbg_mess.h"
 #include "io_guard.h"
 #include "par_open.h"
+#include "shown_name.h"
 
 int OpenCatalogRun(const sCatalogRunForm& form, const std::string& cfgName, const std::string& catalogName,
                    FILE*& cfg, FILE*& catalog) {
@@ -17,7 +18,7 @@ int OpenCatalogRun(const sCatalogRunForm& form, const std::string& cfgName, cons
   }
   catalog = OpenInputFile(catalogName, "r");
   if (!catalog) {
-    DbgError(form.Module, form.CatalogNr, "can't open catalog-file:", catalogName.c_str());
+    DbgError(form.Module, form.CatalogNr, "can't open catalog-file:", ShownName(catalogName).c_str());
     std::fclose(cfg);
     cfg = nullptr;
     return -1;

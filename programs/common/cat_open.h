@@ -19,7 +19,8 @@ struct sCatalogRunForm {
 // OpenForWriteBack, reporting with form.CfgNr), then catalogName for reading.
 // 0 with cfg and catalog set, both owned by the caller; or -1 after
 // "ERROR <module> <nr>, can't open channel-file: ..." or "..., can't open
-// catalog-file: <name>\n", with neither stream left open.
+// catalog-file: <name>\n" (the name as ShownName gives it), with neither
+// stream left open.
 int OpenCatalogRun(const sCatalogRunForm& form, const std::string& cfgName, const std::string& catalogName,
                    FILE*& cfg, FILE*& catalog);
 
