@@ -9,6 +9,7 @@
 #include "file_bound.h"
 #include "io_guard.h"
 #include "result_guard.h"
+#include "shown_name.h"
 
 const char* const kHdrFixUsage = "usage: hdrfix <Catalog File>\n";
 
@@ -81,7 +82,8 @@ int CopySamplePairs(FILE* in, FILE* out) {
 int FixOneFile(const std::string& path, const unsigned char hdr[kILSHeaderSize]) {
   FILE* in = OpenInputFile(path, "rb");
   if (!in) {
-    std::fprintf(stderr, "Can't open input file!\n");
+    const int err = errno;
+    std::fprintf(stderr, "Can't open input file!; %s: %s\n", ShownName(path).c_str(), std::strerror(err));
     return -1;
   }
   std::string outName = path + "16";

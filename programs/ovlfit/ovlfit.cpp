@@ -6,18 +6,19 @@
 #include <memory>
 #include <vector>
 
+#include "cat_open.h"
 #include "dbg_mess.h"
 #include "gen2001.h"
 #include "io_guard.h"
 #include "keep_alive.h"
-#include "par_open.h"
+#include "shown_name.h"
 #include "result_guard.h"
 #include "vocsel.h"
 
 static const char* const kModule = "vadfit-multi-overlap";
 
 std::vector<std::string> SplitListLine(const std::string& line) {
-  static const char* const kSep = " ,\t\n";
+  static const char* const kSep = " ,\t\r\n";
   std::vector<std::string> words;
   size_t pos = line.find_first_not_of(kSep);
   while (pos != std::string::npos) {
@@ -86,13 +87,13 @@ void TrainFrame(sOvlTrainer& t, gen2001::sPreFeature* pre, long n, const sOvlMat
 int ReadPairLabels(sOvlTrainer& t, const std::string& name) {
   FILE* lf = OpenInputFile(name, "r");
   if (!lf) {
-    DbgError(kModule, 170, "can't open label-file:", name.c_str());
+    DbgError(kModule, 170, "can't open label-file:", ShownName(name).c_str());
     return -1;
   }
   int r = t.Labels->readLabels(lf);
   std::fclose(lf);
   if (r != 0) {
-    DbgError(kModule, 177, "can't read label-file:", name.c_str());
+    DbgError(kModule, 177, "can't read label-file:", ShownName(name).c_str());
     return -1;
   }
   return 0;
@@ -103,7 +104,7 @@ int ReadPairLabels(sOvlTrainer& t, const std::string& name) {
 long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& labelFile) {
   COhrwerk& o = *t.Ohrwerk;
   if (o.startOhrwerk(signal.c_str()) != 0) {
-    std::fprintf(stderr, "Can't start ohrwerk with signalfile %s\n", signal.c_str());
+    std::fprintf(stderr, "Can't start ohrwerk with signalfile %s\n", ShownName(signal).c_str());
     o.clearOhrwerk();
     return -1;
   }
@@ -115,7 +116,7 @@ long TrainPair(sOvlTrainer& t, const std::string& signal, const std::string& lab
   // XML labels take their end from the turn; without it (-1, not set) no frame
   // would be used. An end before frame 0 that was given simply uses none.
   if (end == -1) {
-    DbgError(kModule, 181, "no end frame of the labels in label-file:", labelFile.c_str());
+    DbgError(kModule, 181, "no end frame of the labels in label-file:", ShownName(labelFile).c_str());
     o.clearOhrwerk();
     return -1;
   }
@@ -153,8 +154,8 @@ std::vector<std::string> ListedFiles(const std::vector<std::string>& lines) {
 }
 
 void TrainLines(sOvlTrainer& t, const std::vector<std::string>& lines, const std::string& listName,
-                sOvlListReport& report) {
-  report = sOvlListReport();
+                sCatalogReport& report) {
+  report = sCatalogReport();
   for (size_t k = 0; k < lines.size(); k++) {
     const long lineNo = long(k) + 1;
     std::vector<std::string> w = SplitListLine(lines[k]);
@@ -176,35 +177,17 @@ void TrainLines(sOvlTrainer& t, const std::vector<std::string>& lines, const std
     if (TrainPair(t, w[0], w[1]) < 0)
       report.Skipped.push_back(lineNo);
     else
-      report.Trained++;
+      report.Used++;
   }
-}
-
-void ReportSkippedLines(const sOvlListReport& report, const std::string& listName) {
-  if (report.Skipped.empty()) return;
-  std::string nrs;
-  for (long n : report.Skipped) nrs += (nrs.empty() ? "" : ", ") + std::to_string(n);
-  const long tried = report.Trained + long(report.Skipped.size());
-  DbgErrorF(kModule, 233, "trained on", "%ld of %ld line%s of catalog-file: %s; skipped: line%s %s\n", report.Trained,
-            tried, tried == 1 ? "" : "s", listName.c_str(), report.Skipped.size() == 1 ? "" : "s", nrs.c_str());
 }
 
 int OvlFitMain(int argc, char** argv) {
   sOvlFitArgs a;
   if (ParseOvlFitArgs(argc, argv, a) != 0) return -1;
   if (RefuseSharedFiles(kModule, 227, {a.NewCfg}, {a.Cfg, a.List}) != 0) return -1;
-  FILE* cfg = OpenParameterFile(a.Cfg, kModule, 72, "can't open channel-file:");
-  if (!cfg) return -1;
-  if (OpenForWriteBack(cfg, a.Cfg, kOhrwerkWriteBackKeys, kModule, 72, "can't open channel-file:") != 0) {
-    std::fclose(cfg);
-    return -1;
-  }
-  FILE* list = OpenInputFile(a.List, "r");
-  if (!list) {
-    DbgError(kModule, 74, "can't open catalog-file:", a.List.c_str());
-    std::fclose(cfg);
-    return -1;
-  }
+  FILE* cfg = nullptr;
+  FILE* list = nullptr;
+  if (OpenCatalogRun({kModule, 72, 74}, a.Cfg, a.List, cfg, list) != 0) return -1;
   // The list is read whole first: the new file is checked against every file
   // it names, and opened, before the training.
   const std::vector<std::string> lines = ReadListLines(list);
@@ -236,11 +219,9 @@ int OvlFitMain(int argc, char** argv) {
   }
 
   sOvlTrainer t{ohrwerk.get(), set.get(), labels.get(), &names};
-  sOvlListReport report;
+  sCatalogReport report;
   TrainLines(t, lines, a.List, report);
-  ReportSkippedLines(report, a.List);
-
-  int status = report.Skipped.empty() ? 0 : -1;
+  int status = ReportCatalogLines(kModule, 233, "trained on", report, a.List);
   bool written = false;
   int w = WriteNewCfg(out, *tool, *set, result, names, *ohrwerk);
   const int werr = errno;
@@ -259,7 +240,8 @@ int OvlFitMain(int argc, char** argv) {
   tool.reset();
   std::fclose(cfg);
   // A list with lines that could not be used still trained the others: the
-  // new file is written, and the status tells of the lines.
+  // new file is written, and the status tells of the lines (an empty list
+  // counts as one whose every line was skipped).
   if (written && CommitResults(kModule, 229) != 0) status = -1;
   return status;
 }

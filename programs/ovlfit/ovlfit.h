@@ -15,11 +15,13 @@
 
 #include "file_bound.h"  // ReadBoundedLine reads the list's lines
 
+#include "cat_report.h"
 #include "ohrwerk.h"
 #include "ovl_labels.h"
 #include "ovl_settings.h"
 
-// The words of a list line: the runs between blanks, commas, tabs and line ends.
+// The words of a list line: the runs between blanks, commas, tabs and line
+// ends ("\r" among them, so a CR LF list reads as an LF one).
 std::vector<std::string> SplitListLine(const std::string& line);
 
 // The usage line, byte for byte (it names the program vadfit).
@@ -59,34 +61,24 @@ std::vector<std::string> ReadListLines(FILE* list);
 // the first line with fewer than two words.
 std::vector<std::string> ListedFiles(const std::vector<std::string>& lines);
 
-// What the training made of a list: the lines trained on (TrainPair took them)
-// and the numbers (from 1) of those it could not use.
-struct sOvlListReport {
-  long Trained = 0;
-  std::vector<long> Skipped;
-};
-
 // Trains on every pair of lines, in order, up to the first line with fewer
-// than two words. report receives the lines trained on and those that could
-// not be used (pairs TrainPair refused and a line holding one word); later
-// lines after an ending empty line are reported as not used (a warning, not
-// counted). listName names the list in messages.
+// than two words. report receives the lines trained on (Used: TrainPair took
+// them) and those that could not be used (pairs TrainPair refused and a line
+// holding one word); later lines after an ending empty line are reported as
+// not used (a warning, not counted). listName names the list in messages.
+// After it the run closes with ReportCatalogLines, 233 "trained on".
 void TrainLines(sOvlTrainer& t, const std::vector<std::string>& lines, const std::string& listName,
-                sOvlListReport& report);
-
-// With skipped lines, the line after the training: "ERROR vadfit-multi-overlap 233,
-// trained on <n> of <m> lines of catalog-file: <list>; skipped: lines <i>, <j>\n"
-// (m the lines tried); nothing otherwise.
-void ReportSkippedLines(const sOvlListReport& report, const std::string& listName);
+                sCatalogReport& report);
 
 // The whole run: 0 after a completed run; -1 after a refused command line, a
 // file that cannot be opened (<cfg-file> for update included, when a
 // write-back key is on in it), a missing label name or a new parameter file
 // that cannot be created (both before the training; the preprocessor is then
 // left as it is, so nothing is written back), a new file that cannot be
-// written, or when a line of the list could not be used (the others are still
-// trained, the new file written, and ReportSkippedLines says which). A library
-// failure ends the process with status 1.
+// written, or when a line of the list could not be used or none was tried (an
+// empty list, or one whose first line is empty: the others are still trained,
+// the new file written, and line 233 says which). A library failure ends the
+// process with status 1.
 int OvlFitMain(int argc, char** argv);
 
 #endif  // OVLFIT_H

@@ -9,6 +9,7 @@
 #include "file_bound.h"
 #include "io_guard.h"
 #include "result_guard.h"
+#include "shown_name.h"
 
 const char* const kScoreCmpUsage =
     "%s <ref-file.lst> <hyp-file.lst> <refchan> <hypchan> [s=startframe] [e=endframe]\n";
@@ -164,12 +165,12 @@ int ScoreCmpMain(int argc, char** argv) {
   }
   FILE* ref = OpenInputFile(a.RefFile, "r");
   if (!ref) {
-    std::fprintf(stderr, "%s: can't open ref-file '%s'\n", prog, a.RefFile.c_str());
+    std::fprintf(stderr, "%s: can't open ref-file '%s'\n", prog, ShownName(a.RefFile).c_str());
     return -1;
   }
   FILE* hyp = OpenInputFile(a.HypFile, "r");
   if (!hyp) {
-    std::fprintf(stderr, "%s: can't open hyp-file '%s'\n", prog, a.HypFile.c_str());
+    std::fprintf(stderr, "%s: can't open hyp-file '%s'\n", prog, ShownName(a.HypFile).c_str());
     std::fclose(ref);
     return -1;
   }

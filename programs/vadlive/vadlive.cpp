@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "cat_open.h"
 #include "dbg_mess.h"
 #include "gen1996.h"
-#include "io_guard.h"
-#include "par_open.h"
 #include "result_guard.h"
+#include "shown_name.h"
 
 // The program keeps the module name of the detector it grew from.
 static const char* const kModule = "vadscan";
@@ -16,9 +16,15 @@ static const char* const kUsage = "usage: vadscan <channel-file> <catalog-file>\
 
 void ReportReadModeU() { DbgError(kModule, 127, "wrong cfg-file use: Ohrwerk.ReadMode = P"); }
 
-void ReportLabelOpen(const char* path) { DbgError(kModule, 102, "can't open label-file:", path); }
+void ReportLabelOpen(const char* path) { DbgError(kModule, 102, "can't open label-file:", ShownName(path).c_str()); }
 
-void ReportLabelRead(const char* path) { DbgError(kModule, 109, "can't read start and stop in label-file:", path); }
+void ReportLabelRead(const char* path) {
+  DbgError(kModule, 109, "can't read start and stop in label-file:", ShownName(path).c_str());
+}
+
+int ReportUnscoredLines(const sCatalogReport& report, const char* catalog) {
+  return ReportCatalogLines(kModule, 130, "scored", report, catalog);
+}
 
 void ReportCatalogRest(ECatalogLine kind, const char* catalog, long endLineNr, long nextLineNr) {
   if (kind == kCatalogNoLabel)
@@ -47,8 +53,9 @@ int RunVadLive(const sVadLiveArgs& a, FILE* cfg, FILE* catalog) {
   std::string key = tool.keyWord();
   gen1996::CListOfLabel labels(key.c_str());
   sLiveStats stats;
-  int status = RunVadLiveCatalog(pre, labels, tool, catalog, a.CatalogFile, stdout, stats);
+  const sCatalogReport report = RunVadLiveCatalog(pre, labels, tool, catalog, a.CatalogFile, stdout, stats);
   PrintLiveReport(stdout, a.CatalogFile, stats);
+  int status = ReportUnscoredLines(report, a.CatalogFile);
   if (CloseResult(stdout, kModule, 78) != 0) status = -1;
   return status;
 }
@@ -61,18 +68,9 @@ int VadLiveMain(int argc, char** argv) {
     return -1;
   }
   sVadLiveArgs a{argv[1], argv[2]};
-  FILE* cfg = OpenParameterFile(a.ChannelFile, kModule, 73, "can't open channel-file:");
-  if (!cfg) return -1;
-  if (OpenForWriteBack(cfg, a.ChannelFile, kOhrwerkWriteBackKeys, kModule, 73, "can't open channel-file:") != 0) {
-    std::fclose(cfg);
-    return -1;
-  }
-  FILE* catalog = OpenInputFile(a.CatalogFile, "r");
-  if (!catalog) {
-    DbgError(kModule, 75, "can't open catalog-file:", a.CatalogFile);
-    std::fclose(cfg);
-    return -1;
-  }
+  FILE* cfg = nullptr;
+  FILE* catalog = nullptr;
+  if (OpenCatalogRun({kModule, 73, 75}, a.ChannelFile, a.CatalogFile, cfg, catalog) != 0) return -1;
   int status = RunVadLive(a, cfg, catalog);
   std::fclose(catalog);
   bool failed = std::ferror(cfg) != 0;

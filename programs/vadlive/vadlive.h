@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "cat_report.h"
 #include "lab_list.h"
 #include "live_catalog.h"
 #include "live_histo.h"
@@ -19,9 +20,11 @@
 #include "vocsel.h"
 
 // The whole run: vadlive <channel-file> <catalog-file>. 0 after a complete
-// run (the catalogue ends at its end, an empty line or a line of one token);
-// -1 after a refused command line, a file that cannot be opened, or a channel
-// file whose write-back cannot be completed.
+// run (the catalogue ends at its end, an empty line or a line of one token)
+// that scored every line it tried, one at least; -1 after a refused command
+// line, a file that cannot be opened, a channel file whose write-back cannot
+// be completed, or a catalogue with a line that could not be scored or none
+// tried (ReportUnscoredLines after the report).
 int VadLiveMain(int argc, char** argv);
 
 // First and last frame read out as speech (flag at least PUS); -1 when none.
@@ -34,6 +37,8 @@ struct sVadSpan {
 void ReportReadModeU();                                        // 127
 void ReportLabelOpen(const char* path);                        // 102
 void ReportLabelRead(const char* path);                        // 109
+// ReportCatalogLines with 130, "scored"; 0 when every line tried was scored.
+int ReportUnscoredLines(const sCatalogReport& report, const char* catalog);
 // Lines with tokens after the line that ended the catalogue (kind
 // kCatalogEnd: an empty line, !Warn 82; kCatalogNoLabel: a line of one token,
 // !Warn 83).
@@ -67,36 +72,43 @@ sVadSpan DetectSpeechSpan(TOhrwerk& pre) {
 
 // Every catalogue line of catalog (path catalogPath, for the reports): start,
 // labelled span, detected span, clear, result line on out, histogram entries
-// in stats. A signal that does not start is skipped (the preprocessor reports
-// why); a label file that does not open or read is reported and the detected
-// span stands for the labelled one. 0 when the catalogue ended (at its end,
-// an empty line or a line of one token).
+// in stats, up to the end of the catalogue (its end, an empty line or a line
+// of one token). Returns the lines scored and those skipped: a signal that
+// does not start (the preprocessor reports why), and a label file that does
+// not open or read (reported; the signal is still read, so that the detector
+// adapts on it as on any other, but it has no labelled span to be measured
+// against: no result line, no histogram entry).
 template <class TOhrwerk>
-int RunVadLiveCatalog(TOhrwerk& pre, CListOfLabel& labels, const CTool& tool, FILE* catalog,
-                      const char* catalogPath, FILE* out, sLiveStats& stats) {
+sCatalogReport RunVadLiveCatalog(TOhrwerk& pre, CListOfLabel& labels, const CTool& tool, FILE* catalog,
+                                 const char* catalogPath, FILE* out, sLiveStats& stats) {
+  sCatalogReport report;
   sCatalogLine line;
   for (;;) {
     ECatalogLine kind = ReadCatalogLine(catalog, line);
     if (kind != kCatalogEntry) {
       long next = NextCatalogTokenLine(catalog, line.LineNr);
       if (next > 0) ReportCatalogRest(kind, catalogPath, line.LineNr, next);
-      return 0;
+      return report;
     }
     const char* sig = line.Signal.c_str();
     const char* lab = line.Label.c_str();
-    if (pre.startOhrwerk(sig) != 0) continue;
+    if (pre.startOhrwerk(sig) != 0) {
+      report.Skipped.push_back(line.LineNr);
+      continue;
+    }
     long labStart = 0, labStop = 0;
     ELabelSpan read = ReadLabelSpan(labels, lab, tool, labStart, labStop);
     if (read == kSpanNoFile) ReportLabelOpen(lab);
     if (read == kSpanUnreadable) ReportLabelRead(lab);
     sVadSpan vad = DetectSpeechSpan(pre);
-    if (read != kSpanRead) {
-      labStart = vad.Start;
-      labStop = vad.Stop;
-    }
     pre.clearOhrwerk();
+    if (read != kSpanRead) {
+      report.Skipped.push_back(line.LineNr);
+      continue;
+    }
     PrintSignalLine(out, sig, labStart, labStop, vad.Start, vad.Stop);
     stats.addSignal(labStart, labStop, vad.Start, vad.Stop);
+    report.Used++;
   }
 }
 

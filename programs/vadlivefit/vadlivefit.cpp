@@ -3,23 +3,29 @@
 #include <cstdio>
 #include <string>
 
+#include "cat_open.h"
 #include "dbg_mess.h"
 #include "gen1996.h"
-#include "io_guard.h"
-#include "par_open.h"
 #include "result_guard.h"
+#include "shown_name.h"
 
 // The program keeps the module name of the trainer it grew from.
 static const char* const kModule = "vadfit";
 
 static const char* const kUsage = "usage: vadfit <channel-file> <catalog-file>\n";
 
-void ReportFitStart(const char* signal) { std::fprintf(stderr, "Can't start ohrwerk with signalfile %s\n", signal); }
+void ReportFitStart(const char* signal) {
+  std::fprintf(stderr, "Can't start ohrwerk with signalfile %s\n", ShownName(signal).c_str());
+}
 
-void ReportFitLabelOpen(const char* path) { DbgError(kModule, 93, "can't open label-file:", path); }
+void ReportFitLabelOpen(const char* path) { DbgError(kModule, 93, "can't open label-file:", ShownName(path).c_str()); }
 
 void ReportFitLabelRead(const char* path) {
-  DbgError(kModule, 102, "can't read start and stop in label-file:", path);
+  DbgError(kModule, 102, "can't read start and stop in label-file:", ShownName(path).c_str());
+}
+
+int ReportFitUnusedLines(const sCatalogReport& report, const char* catalog) {
+  return ReportCatalogLines(kModule, 110, "trained on", report, catalog);
 }
 
 void ReportFitCatalogRest(ECatalogLine kind, const char* catalog, long endLineNr, long nextLineNr) {
@@ -47,7 +53,7 @@ int RunVadLiveFit(const sVadLiveFitArgs& a, FILE* cfg, FILE* catalog) {
   gen1996::COhrwerk pre(cfg);
   std::string key = tool.keyWord();
   gen1996::CListOfLabel labels(key.c_str());
-  int status = RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile);
+  int status = ReportFitUnusedLines(RunVadLiveFitCatalog(pre, labels, tool, catalog, a.CatalogFile), a.CatalogFile);
   if (CloseResult(stdout, kModule, 85) != 0) status = -1;
   return status;
 }
@@ -60,18 +66,9 @@ int VadLiveFitMain(int argc, char** argv) {
     return -1;
   }
   sVadLiveFitArgs a{argv[1], argv[2]};
-  FILE* cfg = OpenParameterFile(a.ChannelFile, kModule, 69, "can't open channel-file:");
-  if (!cfg) return -1;
-  if (OpenForWriteBack(cfg, a.ChannelFile, kOhrwerkWriteBackKeys, kModule, 69, "can't open channel-file:") != 0) {
-    std::fclose(cfg);
-    return -1;
-  }
-  FILE* catalog = OpenInputFile(a.CatalogFile, "r");
-  if (!catalog) {
-    DbgError(kModule, 71, "can't open catalog-file:", a.CatalogFile);
-    std::fclose(cfg);
-    return -1;
-  }
+  FILE* cfg = nullptr;
+  FILE* catalog = nullptr;
+  if (OpenCatalogRun({kModule, 69, 71}, a.ChannelFile, a.CatalogFile, cfg, catalog) != 0) return -1;
   int status = RunVadLiveFit(a, cfg, catalog);
   std::fclose(catalog);
   bool failed = std::ferror(cfg) != 0;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "cat_report.h"
 #include "lab_list.h"
 #include "live_catalog.h"
 #include "live_span.h"
@@ -17,15 +18,20 @@
 #include "vocsel.h"
 
 // The whole run: vadlivefit <channel-file> <catalog-file>. 0 after a complete
-// run (the catalogue ends at its end, an empty line or a line of one token);
-// -1 after a refused command line, a file that cannot be opened, or a channel
-// file whose write-back cannot be completed.
+// run (the catalogue ends at its end, an empty line or a line of one token)
+// that trained on every line it tried, one at least; -1 after a refused
+// command line, a file that cannot be opened, a channel file whose write-back
+// cannot be completed, or a catalogue with a line that could not be used or
+// none tried (ReportFitUnusedLines at the end; the others still train and are
+// written back).
 int VadLiveFitMain(int argc, char** argv);
 
 // The reports of the run; module "vadfit".
 void ReportFitStart(const char* signal);     // "Can't start ohrwerk with signalfile %s\n"
 void ReportFitLabelOpen(const char* path);   // 93
 void ReportFitLabelRead(const char* path);   // 102
+// ReportCatalogLines with 110, "trained on"; 0 when every line tried trained.
+int ReportFitUnusedLines(const sCatalogReport& report, const char* catalog);
 // Lines with tokens after the line that ended the catalogue: !Warn 78 after
 // an empty line (kCatalogEnd), 79 after a line of one token (kCatalogNoLabel).
 void ReportFitCatalogRest(ECatalogLine kind, const char* catalog, long endLineNr, long nextLineNr);
@@ -48,24 +54,27 @@ long TrainSignal(TOhrwerk& pre, long start, long stop) {
 }
 
 // Every catalogue line of catalog (path catalogPath, for the reports): start,
-// labelled span, training, clear. A line whose signal does not start or whose
-// label file does not open or read is reported and trains nothing. 0 when the
-// catalogue ended (at its end, an empty line or a line of one token).
+// labelled span, training, clear, up to the end of the catalogue (its end, an
+// empty line or a line of one token). A line whose signal does not start or
+// whose label file does not open or read is reported and trains nothing.
+// Returns the lines trained on and those skipped.
 template <class TOhrwerk>
-int RunVadLiveFitCatalog(TOhrwerk& pre, CListOfLabel& labels, const CTool& tool, FILE* catalog,
-                         const char* catalogPath) {
+sCatalogReport RunVadLiveFitCatalog(TOhrwerk& pre, CListOfLabel& labels, const CTool& tool, FILE* catalog,
+                                    const char* catalogPath) {
+  sCatalogReport report;
   sCatalogLine line;
   for (;;) {
     ECatalogLine kind = ReadCatalogLine(catalog, line);
     if (kind != kCatalogEntry) {
       long next = NextCatalogTokenLine(catalog, line.LineNr);
       if (next > 0) ReportFitCatalogRest(kind, catalogPath, line.LineNr, next);
-      return 0;
+      return report;
     }
     const char* sig = line.Signal.c_str();
     const char* lab = line.Label.c_str();
     if (pre.startOhrwerk(sig) != 0) {
       ReportFitStart(sig);
+      report.Skipped.push_back(line.LineNr);
       continue;
     }
     long start = 0, stop = 0;
@@ -77,10 +86,12 @@ int RunVadLiveFitCatalog(TOhrwerk& pre, CListOfLabel& labels, const CTool& tool,
         ReportFitLabelRead(lab);
       // Cleared here too, so that the next start finds the input closed.
       pre.clearOhrwerk();
+      report.Skipped.push_back(line.LineNr);
       continue;
     }
     TrainSignal(pre, start, stop);
     pre.clearOhrwerk();
+    report.Used++;
   }
 }
 

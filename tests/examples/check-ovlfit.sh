@@ -17,9 +17,13 @@ awk '/^VadDet.Speech.0.Mean/ { v = "sp" } /^VadDet.Silent.0.Mean/ { v = "si" } /
      END { printf "energy %g / %g, zero crossings %g / %g (speech / silence)\n", e["sp"], e["si"], z["sp"], z["si"]
            exit !(e["sp"] > e["si"] + 20 && z["sp"] < z["si"] / 2) }' new.cfg
 # The new file is a complete parameter file: an empty list trains nothing
-# and writes it again unchanged.
+# and writes it again unchanged (the run says it trained on no line and ends
+# with 255).
 : > empty.lst
-"$2/ovlfit" new.cfg empty.lst again.cfg > /dev/null 2> again.log
+rc=0
+"$2/ovlfit" new.cfg empty.lst again.cfg > /dev/null 2> again.log || rc=$?
+[ "$rc" = 255 ]
+grep -q ' 233, trained on 0 of 0 lines of catalog-file: empty.lst$' again.log
 cmp new.cfg again.cfg
 # A work folder given: the same file there, nothing else made where it is called.
 mkdir ../../given && cd ../../given

@@ -52,6 +52,25 @@ TEST_F(HdrFixCli, ConvertsEveryCatalogueFile) {
   EXPECT_EQ(0, in.stopRead(CSigInput::Stop));
 }
 
+// A CR LF catalogue converts what the same catalogue with LF line ends does;
+// a name that cannot be opened shows its invisible bytes.
+TEST_F(HdrFixCli, CrLfCatalogueAndInvisibleBytesInANameThatDoesNotOpen) {
+  vadtest::writeFile(dir.file("a.raw"), "abcd");
+  vadtest::writeFile(dir.file("b.raw"), "efgh");
+  vadtest::writeFile(dir.file("cat.txt"), "x a.raw\r\nx b.raw\r\n");
+  vadtest::RunResult r = Run({"cat.txt"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(ExpectedHdrFixHeader() + "abcd", vadtest::readFile(dir.file("a.raw16")));
+  EXPECT_EQ(ExpectedHdrFixHeader() + "efgh", vadtest::readFile(dir.file("b.raw16")));
+  // A byte-order mark glued to the path (the first word is ignored, so here
+  // the catalogue's second word carries one).
+  vadtest::writeFile(dir.file("cat.txt"), "x \xef\xbb\xbf" "a.raw\r\n");
+  r = Run({"cat.txt"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("Can't open input file!; \\xef\\xbb\\xbfa.raw: No such file or directory\n", r.err);
+}
+
 TEST_F(HdrFixCli, EmptyCatalogue) {
   vadtest::writeFile(dir.file("cat.txt"), "");
   vadtest::RunResult r = Run({"cat.txt"});
@@ -85,7 +104,7 @@ TEST_F(HdrFixCli, Errors) {
     const char* err;
   } cases[] = {
       {"x a.raw\nlonely\nx b.raw\n", "wrong line in catalog file\n"},
-      {"x a.raw\nx missing.raw\nx b.raw\n", "Can't open input file!\n"},
+      {"x a.raw\nx missing.raw\nx b.raw\n", "Can't open input file!; missing.raw: No such file or directory\n"},
       {"x a.raw\nx c.raw\nx b.raw\n", "Can't open output file!\n"},
   };
   vadtest::writeFile(dir.file("c.raw"), "ijkl");
@@ -135,7 +154,7 @@ TEST_F(HdrFixCli, OutputsNamedAsInputsAreRefused) {
   vadtest::writeFile(dir.file("cat.txt"), "x sub\n");
   r = Run({"cat.txt"});
   EXPECT_EQ(255, r.status);
-  EXPECT_EQ("Can't open input file!\n", r.err);
+  EXPECT_EQ("Can't open input file!; sub: Is a directory\n", r.err);
   EXPECT_FALSE(vadtest::fileExists(dir.file("sub16")));
 }
 

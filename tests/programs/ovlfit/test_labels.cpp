@@ -73,6 +73,9 @@ TEST(OvlList, WordsSplitAtBlanksCommasTabs) {
       {"only", W{"only"}},
       {"", W{}},
       {" \t,, ", W{}},
+      {"a.wav b.lab\r", W{"a.wav", "b.lab"}},  // a CR LF line end
+      {"\r", W{}},
+      {"a.wav\vb.lab", W{"a.wav\vb.lab"}},  // no separator
   };
   for (const auto& c : cases) EXPECT_EQ(SplitListLine(c.first), c.second) << c.first;
 }

@@ -191,10 +191,11 @@ TEST_F(OvlFitCli, ThreeClassNamedMixturesAreTheAveragesOfTheirFrames) {
   std::fclose(mem);
   EXPECT_EQ(text.substr(head.size() + overlapKey.size()), tail);
 
-  // Handed to ovlfit again with nothing to train, it writes itself.
+  // Handed to ovlfit again with nothing to train, it writes itself (the run
+  // still fails: it trained on no line).
   const std::string empty = file("empty.list", "");
   vadtest::RunResult again = run({back, empty, Dir.file("again.cfg")});
-  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.status, 255) << again.err;
   EXPECT_EQ(vadtest::readFile(Dir.file("again.cfg")), text);
 }
 
@@ -323,6 +324,85 @@ TEST_F(OvlFitCli, AnEmptyLineEndsTheList) {
     expectMixture(det->getMixSp(0), of("spk0"), "speech");
     expectMixture(det->getMixSi(0), of("sil0"), "silence");
   }
+}
+
+// Where line of text begins, from the start of a line; npos when it is not there.
+size_t LineAt(const std::string& text, const std::string& line) {
+  for (size_t p = text.find(line); p != std::string::npos; p = text.find(line, p + 1))
+    if (p == 0 || text[p - 1] == '\n') return p;
+  return std::string::npos;
+}
+
+// A list that tries no line trains nothing: it ends as one whose every line
+// was skipped, with the count of none tried and status -1.
+TEST_F(OvlFitCli, AListThatTriesNoLineFailsTheRun) {
+  const std::string cfgText = CCfg(1, 1, 0).str();
+  sPair a = pair("a", 200, 35, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string pairLine = a.Sig + " " + a.Lab + "\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool warned;  // lines with words follow the empty first line
+  } cases[] = {
+      {"empty", "", false},
+      {"an empty first line", "\n", false},
+      {"a CR LF empty first line", "\r\n", false},
+      {"blanks only", " \t,\n", false},
+      {"pairs after an empty first line", "\n" + pairLine + pairLine, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string list = file("list", c.text);
+    ::remove(Dir.file("new.cfg").c_str());
+    vadtest::RunResult r = run({file("c.cfg", cfgText), list, Dir.file("new.cfg")});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(LineAt(r.err, std::string(kErr) + "233, trained on 0 of 0 lines of catalog-file: " + list + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(" 137, lines after an empty line are not used in catalog-file: " + list + ", line 1\n") !=
+                  std::string::npos,
+              c.warned)
+        << r.err;
+    EXPECT_TRUE(vadtest::fileExists(Dir.file("new.cfg")));  // as after skipped lines
+  }
+}
+
+// A list with CR LF line ends (its empty line too) trains what the same list
+// with LF ones does, byte for byte in the new file.
+TEST_F(OvlFitCli, CrLfListTrainsAsTheLfList) {
+  const std::string cfgText = CCfg(1, 1, 0).str();
+  sPair a = pair("a", 200, 36, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  sPair b = pair("b", 200, 37, {{0, 49, "spk0"}, {50, 199, "sil0"}});
+  const std::string lf = a.Sig + " " + a.Lab + "\n" + b.Sig + "," + b.Lab + "\n\n" + a.Sig + " " + b.Lab + "\n";
+  std::string crlf;
+  for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  vadtest::RunResult r = run({file("c.cfg", cfgText), file("lf.list", lf), Dir.file("lf.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run({file("c.cfg", cfgText), file("crlf.list", crlf), Dir.file("crlf.cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(LineAt(r.err, "!Warn vadfit-multi-overlap 137, lines after an empty line are not used in catalog-file: " +
+                              Dir.file("crlf.list") + ", line 3\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(vadtest::readFile(Dir.file("lf.cfg")), vadtest::readFile(Dir.file("crlf.cfg")));
+}
+
+// A listed name that cannot be used is printed with its invisible bytes
+// written out: a byte-order mark before the first signal, a vertical tab (no
+// separator of list words) after a label file.
+TEST_F(OvlFitCli, InvisibleBytesOfListedNamesShow) {
+  sPair a = pair("a", 200, 38, {{0, 99, "sil0"}, {100, 199, "spk0"}});
+  const std::string list = file("list", "\xef\xbb\xbf" + a.Sig + " " + a.Lab + "\n" + a.Sig + " " + a.Lab + "\v\n");
+  vadtest::RunResult r = run({file("c.cfg", CCfg(1, 1, 0).str()), list, Dir.file("new.cfg")});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(LineAt(r.err, "Can't start ohrwerk with signalfile \\xef\\xbb\\xbf" + a.Sig + "\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(LineAt(r.err, std::string(kErr) + "170, can't open label-file: " + a.Lab + "\\v\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(LineAt(r.err, std::string(kErr) + "233, trained on 0 of 2 lines of catalog-file: " + list +
+                              "; skipped: lines 1, 2\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(OvlFitCli, XmlLabelsAndResultLabelNone) {

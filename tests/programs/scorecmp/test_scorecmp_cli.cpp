@@ -1,5 +1,6 @@
 // End-to-end runs of the built scorecmp on segment lists the tests write.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,24 @@ TEST_F(ScoreCmpCli, FramesOutsideTheDefaultTables) {
   // the range ends at 2,000,100 (not counted): hyp frames 0 and 2,000,000-2,000,099,
   // 101 frames, all in the reference: precision 101/101, recall 101/150.
   EXPECT_EQ("100.00\t67.33\t150\n", r.out);
+}
+
+// Lists with CR LF line ends score as the same lists with LF ones; a list
+// name that does not open (here with the CR a CR LF script leaves on its last
+// argument) shows its invisible bytes.
+TEST_F(ScoreCmpCli, CrLfListsAndInvisibleBytesInANameThatDoesNotOpen) {
+  vadtest::writeFile(dir.file("ref.crlf"), "spk1 100 199\r\nspk2 0 5000\r\n");
+  vadtest::writeFile(dir.file("hyp.crlf"), "other 0 50\r\nchan1 1 2\r\n");
+  for (const auto& chans : std::vector<std::pair<std::string, std::string>>{{"spk1", "chan1"}, {"spk2", "other"}}) {
+    vadtest::RunResult lf = Run({"ref.lst", "hyp.lst", chans.first, chans.second});
+    vadtest::RunResult crlf = Run({"ref.crlf", "hyp.crlf", chans.first, chans.second});
+    EXPECT_EQ(0, crlf.status) << chans.first;
+    EXPECT_EQ("", crlf.err);
+    EXPECT_EQ(lf.out, crlf.out) << chans.first;
+  }
+  vadtest::RunResult r = Run({"ref.lst", "hyp.lst\r", "spk1", "chan1"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(bin + ": can't open hyp-file 'hyp.lst\\r'\n", r.err);
 }
 
 TEST_F(ScoreCmpCli, Errors) {

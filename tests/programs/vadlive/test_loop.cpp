@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,19 +156,18 @@ TEST(vadlive_Detect, StuckReaderEnds) {
 
 class VadLiveLoop : public ::testing::Test {
  protected:
-  // Runs the catalogue text over pre; out gets the result lines, Err stderr.
-  int Run(const std::string& catalog) {
+  // Runs the catalogue text over pre; out gets the result lines, Err stderr,
+  // Report what the loop made of the lines.
+  void Run(const std::string& catalog) {
     vadtest::writeFile(Dir.file("cat"), catalog);
     FILE* cat = std::fopen(Dir.file("cat").c_str(), "r");
     FILE* out = std::tmpfile();
-    int rc = 0;
     Err = vadtest::captureStderr([&] {
-      rc = RunVadLiveCatalog(Pre, Labels, *Tool, cat, "cat", out, Stats);
+      Report = RunVadLiveCatalog(Pre, Labels, *Tool, cat, "cat", out, Stats);
     });
     Out = ReadBack(out);
     std::fclose(out);
     std::fclose(cat);
-    return rc;
   }
   std::string F(const char* name) const { return Dir.file(name); }
 
@@ -182,6 +182,7 @@ class VadLiveLoop : public ::testing::Test {
   gen1996::CListOfLabel Labels{"???"};
   CFakeOhrwerk Pre;
   sLiveStats Stats;
+  sCatalogReport Report;
   std::string Out, Err;
 };
 
@@ -193,20 +194,21 @@ TEST_F(VadLiveLoop, EveryKindOfLine) {
   Pre.Signals[F("c.sig")] = SpeechRun(400, 50, 60);    // label file unreadable
   std::string cat = F("a.sig") + " " + F("a.lab") + "\n" + F("x.sig") + " " + F("a.lab") + "\n" + F("b.sig") +
                     "," + F("b.lab") + "\n" + F("c.sig") + "\t" + F("c.lab") + "\n";
-  EXPECT_EQ(0, Run(cat));
-  EXPECT_EQ(
-      "vadscan > signal: " + F("a.sig") + ", start=100, stop=249; VadDet: start=103, stop=246\n" +
-          "vadscan > signal: " + F("b.sig") + ", start= 20, stop= 30; VadDet: start= 20, stop= 30\n" +
-          "vadscan > signal: " + F("c.sig") + ", start= 50, stop= 60; VadDet: start= 50, stop= 60\n",
-      Out);
+  Run(cat);
+  // Only a.sig has a labelled span to be measured against: the signal that did
+  // not start and those without labels get no line and no histogram entry.
+  EXPECT_EQ("vadscan > signal: " + F("a.sig") + ", start=100, stop=249; VadDet: start=103, stop=246\n", Out);
   EXPECT_EQ("ERROR vadscan      102, can't open label-file: " + F("b.lab") + "\n" +
                 "ERROR lab_list     228, 'CListOfLabel' can't find labels in file\n" +
                 "ERROR vadscan      109, can't read start and stop in label-file: " + F("c.lab") + "\n",
             Err);
-  EXPECT_EQ(3, Stats.N);  // the signal that did not start is not counted
+  EXPECT_EQ(1, Stats.N);
   EXPECT_EQ(1, Stats.HistoDstart.count(3));
-  EXPECT_EQ(2, Stats.HistoDstart.count(0));
+  EXPECT_EQ(0, Stats.HistoDstart.count(0));
   EXPECT_EQ(1, Stats.HistoDstop.count(-3));
+  EXPECT_EQ(1, Report.Used);
+  EXPECT_EQ((std::vector<long>{2, 3, 4}), Report.Skipped);
+  // b.sig and c.sig are still read to their end: the detector adapts on them.
   EXPECT_EQ(3u, Pre.Started.size());  // x.sig refused
   EXPECT_EQ(3, Pre.Clears);
   EXPECT_EQ(0, Pre.StartsWhileOpen);
@@ -216,9 +218,10 @@ TEST_F(VadLiveLoop, EmptyThirdLineEndsTheCatalogue) {
   vadtest::writeFile(F("a.lab"), ZarLabels(100, 249, 399));
   Pre.Signals[F("a.sig")] = SpeechRun(400, 100, 249);
   std::string line = F("a.sig") + " " + F("a.lab") + "\n";
-  EXPECT_EQ(0, Run(line + line + "\n" + line));
+  Run(line + line + "\n" + line);
   EXPECT_EQ(2u, Pre.Started.size());
   EXPECT_EQ(2, Stats.N);
+  EXPECT_TRUE(Report.complete());
   EXPECT_EQ("!Warn vadscan       82, catalog-file ends at its empty line: cat, line 3; line 4 and after are not read\n",
             Err);
 }
@@ -227,14 +230,15 @@ TEST_F(VadLiveLoop, OneTokenLineEndsTheCatalogue) {
   vadtest::writeFile(F("a.lab"), ZarLabels(100, 249, 399));
   Pre.Signals[F("a.sig")] = SpeechRun(400, 100, 249);
   std::string line = F("a.sig") + " " + F("a.lab") + "\n";
-  EXPECT_EQ(0, Run(line + F("a.sig") + "\n" + line));
+  Run(line + F("a.sig") + "\n" + line);
   EXPECT_EQ(1u, Pre.Started.size());
   EXPECT_EQ(1, Stats.N);
+  EXPECT_TRUE(Report.complete());
   EXPECT_EQ(
       "!Warn vadscan       83, catalog-file ends at its line without label-file: cat, line 2; line 3 and after are "
       "not read\n",
       Err);
   // As the last line it ends the catalogue silently.
-  EXPECT_EQ(0, Run(line + F("a.sig") + "\n"));
+  Run(line + F("a.sig") + "\n");
   EXPECT_EQ("", Err);
 }

@@ -39,6 +39,10 @@ std::string Report(const std::string& catalog, const sLiveStats& s) {
   return r;
 }
 
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
@@ -92,12 +96,15 @@ class VadLiveCli : public ::testing::Test {
   sModel Model;
 };
 
+// A signal that does not start and one whose label file is missing are not
+// scored: no result line, no histogram entry, a closing line that names them,
+// and status -1.
 TEST_F(VadLiveCli, ResultLinesAndReport) {
   std::string cfg = livetest::ChannelCfg(Model);
   std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + F("x.sig") + " " + Lab(kA) + "\n" + Sig(kB) + "," +
                     F("missing.lab") + "\n" + Sig(kB) + "\t" + Lab(kB) + "\n";
   vadtest::RunResult r = Run(cfg, cat);
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(255, r.status) << r.err;
 
   sVadSpan a = Detected(cfg, Sig(kA)), b = Detected(cfg, Sig(kB));
   // The models separate the loud stretch from the noise to within a few frames.
@@ -108,13 +115,14 @@ TEST_F(VadLiveCli, ResultLinesAndReport) {
 
   sLiveStats s;
   s.addSignal(kA.From, kA.To, a.Start, a.Stop);
-  s.addSignal(b.Start, b.Stop, b.Start, b.Stop);  // no label file: the detection stands for it
   s.addSignal(kB.From, kB.To, b.Start, b.Stop);
-  EXPECT_EQ(SignalLine(Sig(kA), kA.From, kA.To, a) + SignalLine(Sig(kB), b.Start, b.Stop, b) +
-                SignalLine(Sig(kB), kB.From, kB.To, b) + Report(F("cat"), s),
+  EXPECT_EQ(SignalLine(Sig(kA), kA.From, kA.To, a) + SignalLine(Sig(kB), kB.From, kB.To, b) + Report(F("cat"), s),
             r.out);
   EXPECT_EQ(1u, Count(r.err, "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n"));
   EXPECT_EQ(1u, Count(r.err, "ERROR vadscan      102, can't open label-file: " + F("missing.lab") + "\n"));
+  EXPECT_TRUE(EndsWith(r.err, "\nERROR vadscan      130, scored 2 of 4 lines of catalog-file: " + F("cat") +
+                                  "; skipped: lines 2, 3\n"))
+      << r.err;
   EXPECT_EQ(0u, Count(r.err, "ERROR vadscan      127"));
   EXPECT_EQ(0u, Count(r.err, "paramet"));  // the channel file holds every key
   EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));  // nothing writes back
@@ -190,9 +198,47 @@ TEST_F(VadLiveCli, CommandLineAndOpeningErrors) {
   r = vadtest::runProgram(vadtest::binPath("vadlive"), {F("plain.cfg"), Dir.path()}, Dir.path());
   EXPECT_EQ(255, r.status);
   EXPECT_EQ("ERROR vadscan       75, can't open catalog-file: " + Dir.path() + "\n", r.err);
-  // /dev/zero has no size to read: no line, so nothing to do, and no endless reading
+  // /dev/zero has no size to read: no line, and no endless reading; like an
+  // empty catalogue it scores nothing, and a run that scored nothing fails.
   r = vadtest::runProgram(vadtest::binPath("vadlive"), {F("plain.cfg"), "/dev/zero"}, Dir.path());
+  EXPECT_EQ(255, r.status) << r.err;
+  EXPECT_EQ("ERROR vadscan      130, scored 0 of 0 lines of catalog-file: /dev/zero\n", r.err);
+}
+
+// A catalogue that tries no line (empty, or its first line empty) prints the
+// report of no signal and ends as one whose every line was skipped.
+TEST_F(VadLiveCli, ACatalogueThatTriesNoLineFailsTheRun) {
+  const std::string cfg = livetest::ChannelCfg(Model);
+  for (const std::string& cat : {std::string(""), std::string("\r\n"), "\n" + Sig(kA) + " " + Lab(kA) + "\n"}) {
+    SCOPED_TRACE(cat);
+    vadtest::RunResult r = Run(cfg, cat);
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(Report(F("cat"), sLiveStats{}), r.out);
+    EXPECT_TRUE(EndsWith(r.err, "ERROR vadscan      130, scored 0 of 0 lines of catalog-file: " + F("cat") + "\n"))
+        << r.err;
+  }
+}
+
+// A CR LF catalogue scores what the same catalogue with LF line ends does; a
+// label file that does not open shows its invisible bytes (a tab is a
+// separator, a vertical tab is not).
+TEST_F(VadLiveCli, CrLfCatalogueAndInvisibleBytesInANameThatDoesNotOpen) {
+  const std::string cfg = livetest::ChannelCfg(Model);
+  const std::string lf = Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + "\t" + Lab(kB) + "\n\n";
+  std::string crlf;
+  for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  vadtest::RunResult want = Run(cfg, lf);
+  ASSERT_EQ(0, want.status) << want.err;
+  vadtest::RunResult r = Run(cfg, crlf);
   EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(want.out, r.out);
+  EXPECT_EQ(want.err, r.err);
+
+  r = Run(cfg, Sig(kA) + " " + Lab(kA) + "\v\r\n");
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ("ERROR vadscan      102, can't open label-file: " + Lab(kA) + "\\v\n" +
+                "ERROR vadscan      130, scored 0 of 1 line of catalog-file: " + F("cat") + "; skipped: line 1\n",
+            r.err);
 }
 
 TEST_F(VadLiveCli, ResultsThatCannotBeWrittenFailTheRun) {
@@ -229,7 +275,7 @@ TEST_F(VadLiveCli, SamplesFromTheRecorder) {
   env.set("RECPUMP_SOURCE", Sig(kA) + ":" + Sig(kB));
   std::string cfg = livetest::ChannelCfg(Model, "No", "No", "recpump");
   vadtest::RunResult r = Run(cfg, "live1 " + Lab(kA) + "\nlive2 " + Lab(kB) + "\nlive3 " + Lab(kA) + "\n");
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(255, r.status) << r.err;
 
   // The same samples from the files.
   sVadSpan a = Detected(livetest::ChannelCfg(Model), Sig(kA));
@@ -242,7 +288,9 @@ TEST_F(VadLiveCli, SamplesFromTheRecorder) {
             "each recording\n"
             "!Warn siginput     427, 'CSigInputRecpump' ADC process terminated during read\n"
             "ERROR framer       151, 'CFramerBuffer' can't get first signal-window from: live3\n"
-            "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n");
+            "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n"
+            "ERROR vadscan      130, scored 2 of 3 lines of catalog-file: " +
+                F("cat") + "; skipped: line 3\n");
 }
 
 // A recording too short to start (one request), lines after it, a label file
@@ -255,8 +303,8 @@ TEST_F(VadLiveCli, LiveRunEqualsTheFileRun) {
   std::string cat = F("short.sig") + " " + Lab(kA) + "\n" + Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + " " +
                     F("missing.lab") + "\n" + Sig(kB) + " " + Lab(kB) + "\n";
   vadtest::RunResult file = Run(livetest::ChannelCfg(Model), cat);
-  EXPECT_EQ(0, file.status) << file.err;
-  EXPECT_EQ(3u, Count(file.out, "vadscan > signal: "));
+  EXPECT_EQ(255, file.status) << file.err;
+  EXPECT_EQ(2u, Count(file.out, "vadscan > signal: "));
   EXPECT_EQ(1u, Count(file.err, "ERROR ohrwerk      148, 'COhrwerk' startOhrwerk failed\n"));
 
   livetest::CRecorderEnv env;
@@ -265,7 +313,7 @@ TEST_F(VadLiveCli, LiveRunEqualsTheFileRun) {
   env.set("RECPUMP_PIECE_MS", "1");
   env.set("RECPUMP_SIGNAL_MS", "2");
   vadtest::RunResult live = Run(livetest::ChannelCfg(Model, "No", "No", "recpump"), cat);
-  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ(255, live.status) << live.err;
   EXPECT_EQ(file.out, live.out);
   EXPECT_EQ(file.err, live.err);
 }

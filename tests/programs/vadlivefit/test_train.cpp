@@ -46,13 +46,12 @@ TEST(vadlivefit_Train, SpanIsSpeechEverythingElseSilence) {
 
 class VadLiveFitLoop : public ::testing::Test {
  protected:
-  int Run(const std::string& catalog) {
+  // Report: what the loop made of the lines.
+  void Run(const std::string& catalog) {
     vadtest::writeFile(Dir.file("cat"), catalog);
     FILE* cat = std::fopen(Dir.file("cat").c_str(), "r");
-    int rc = 0;
-    Err = vadtest::captureStderr([&] { rc = RunVadLiveFitCatalog(Pre, Labels, *Tool, cat, "cat"); });
+    Err = vadtest::captureStderr([&] { Report = RunVadLiveFitCatalog(Pre, Labels, *Tool, cat, "cat"); });
     std::fclose(cat);
-    return rc;
   }
   std::string F(const char* name) const { return Dir.file(name); }
   void SetUp() override {
@@ -66,6 +65,7 @@ class VadLiveFitLoop : public ::testing::Test {
   std::unique_ptr<CTool> Tool;
   gen1996::CListOfLabel Labels{"???"};
   CFakeOhrwerk Pre;
+  sCatalogReport Report;
   std::string Err;
 };
 
@@ -77,13 +77,15 @@ TEST_F(VadLiveFitLoop, FailingLinesTrainNothingAndAreCleared) {
   Pre.Signals[F("c.sig")] = SpeechRun(40, 0, 0);
   std::string cat = F("x.sig") + " " + F("a.lab") + "\n" + F("b.sig") + " " + F("b.lab") + "\n" + F("c.sig") + " " +
                     F("c.lab") + "\n" + F("a.sig") + " " + F("a.lab") + "\n";
-  EXPECT_EQ(0, Run(cat));
+  Run(cat);
   EXPECT_EQ("Can't start ohrwerk with signalfile " + F("x.sig") + "\n" +
                 "ERROR vadfit        93, can't open label-file: " + F("b.lab") + "\n" +
                 "ERROR lab_list     284, CListOfLabel :: getStartStop: no valid speech portion found\n" +
                 "ERROR vadfit       102, can't read start and stop in label-file: " + F("c.lab") + "\n",
             Err);
   EXPECT_EQ(Expected(40, 10, 19), Pre.Updates);  // only a.sig trained
+  EXPECT_EQ(1, Report.Used);
+  EXPECT_EQ((std::vector<long>{1, 2, 3}), Report.Skipped);
   EXPECT_EQ(3, Pre.Clears);
   EXPECT_EQ(0, Pre.StartsWhileOpen);  // the failing lines were cleared too
 }
@@ -92,13 +94,14 @@ TEST_F(VadLiveFitLoop, OneTokenLineEndsTheCatalogue) {
   vadtest::writeFile(F("a.lab"), ZarLabels(10, 19, 39));
   Pre.Signals[F("a.sig")] = SpeechRun(40, 0, 0);
   std::string line = F("a.sig") + " " + F("a.lab") + "\n";
-  EXPECT_EQ(0, Run(line + "lonely\n" + line));
+  Run(line + "lonely\n" + line);
   EXPECT_EQ(1u, Pre.Started.size());
+  EXPECT_TRUE(Report.complete());
   EXPECT_EQ(
       "!Warn vadfit        79, catalog-file ends at its line without label-file: cat, line 2; line 3 and after are "
       "not read\n",
       Err);
-  EXPECT_EQ(0, Run(line + "\n" + line));
+  Run(line + "\n" + line);
   EXPECT_EQ("!Warn vadfit        78, catalog-file ends at its empty line: cat, line 2; line 3 and after are not read\n",
             Err);
 }

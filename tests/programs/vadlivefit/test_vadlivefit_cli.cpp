@@ -28,6 +28,10 @@ void ExpectNear(const std::vector<double>& want, const std::vector<double>& got,
     EXPECT_NEAR(want[i], got[i], rel * (1.0 + std::fabs(want[i]))) << what << " " << i;
 }
 
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 class VadLiveFitCli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,10 +70,14 @@ TEST_F(VadLiveFitCli, TrainedModelsReachTheChannelFile) {
   std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + F("x.sig") + " " + Lab(kA) + "\n" + Sig(kB) + " " +
                     F("missing.lab") + "\n" + Sig(kB) + " " + Lab(kB) + "\n";
   vadtest::RunResult r = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), cat);
-  EXPECT_EQ(0, r.status) << r.err;
+  // The lines that could not be used fail the run; the others still trained.
+  EXPECT_EQ(255, r.status) << r.err;
   EXPECT_EQ("", r.out);
   EXPECT_NE(std::string::npos, r.err.find("\nCan't start ohrwerk with signalfile " + F("x.sig") + "\n"));
   EXPECT_NE(std::string::npos, r.err.find("ERROR vadfit        93, can't open label-file: " + F("missing.lab") + "\n"));
+  EXPECT_NE(std::string::npos, r.err.find("\nERROR vadfit       110, trained on 2 of 4 lines of catalog-file: " +
+                                          F("cat") + "; skipped: lines 2, 3\n"))
+      << r.err;
 
   sMoments sp, si;
   Oracle({&kA, &kB}, sp, si);
@@ -141,7 +149,7 @@ TEST_F(VadLiveFitCli, LiveRunTrainsAsTheFileRun) {
   std::string cat = Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + " " + F("missing.lab") + "\n" + F("short.sig") +
                     " " + Lab(kA) + "\n" + Sig(kB) + " " + Lab(kB) + "\n" + Sig(kA) + " " + Lab(kA) + "\n";
   vadtest::RunResult file = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), cat);
-  EXPECT_EQ(0, file.status) << file.err;
+  EXPECT_EQ(255, file.status) << file.err;  // lines 2 and 3 could not be used
   std::string trained = vadtest::readFile(F("chan.cfg"));
   EXPECT_NE(livetest::ChannelCfg(sModel{}, "Yes", "Yes"), trained);
 
@@ -151,7 +159,7 @@ TEST_F(VadLiveFitCli, LiveRunTrainsAsTheFileRun) {
   env.set("RECPUMP_PIECE_MS", "1");
   env.set("RECPUMP_SIGNAL_MS", "3");
   vadtest::RunResult live = Run(livetest::ChannelCfg(sModel{}, "Yes", "Yes", "recpump"), cat);
-  EXPECT_EQ(0, live.status) << live.err;
+  EXPECT_EQ(255, live.status) << live.err;
   EXPECT_EQ(file.err, live.err);
   std::string want = trained;
   const std::string dev = "Ohrwerk.Device = ";
@@ -189,12 +197,57 @@ TEST_F(VadLiveFitCli, CommandLineAndOpeningErrors) {
 TEST_F(VadLiveFitCli, LabelFilesThatAreNoFiles) {
   std::string cfg = livetest::ChannelCfg(sModel{}, "Yes", "Yes");
   vadtest::RunResult r = Run(cfg, Sig(kA) + " " + Dir.path() + "\n" + Sig(kB) + " /dev/zero\n");
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(255, r.status) << r.err;
+  EXPECT_TRUE(EndsWith(r.err, "\nERROR vadfit       110, trained on 0 of 2 lines of catalog-file: " + F("cat") +
+                                  "; skipped: lines 1, 2\n"))
+      << r.err;
   EXPECT_NE(std::string::npos, r.err.find("ERROR vadfit        93, can't open label-file: " + Dir.path() + "\n"))
       << r.err;
   EXPECT_NE(std::string::npos, r.err.find("ERROR vadfit       102, can't read start and stop in label-file: /dev/zero\n"))
       << r.err;
   EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));
+}
+
+// A catalogue that tries no line (empty, or its first line empty) trains
+// nothing: the run ends as one whose every line was skipped, the channel file
+// as it was.
+TEST_F(VadLiveFitCli, ACatalogueThatTriesNoLineFailsTheRun) {
+  const std::string cfg = livetest::ChannelCfg(sModel{}, "Yes", "Yes");
+  for (const std::string& cat : {std::string(""), std::string("\r\n"), "\n" + Sig(kA) + " " + Lab(kA) + "\n"}) {
+    SCOPED_TRACE(cat);
+    vadtest::RunResult r = Run(cfg, cat);
+    EXPECT_EQ(255, r.status);
+    EXPECT_TRUE(EndsWith(r.err, "ERROR vadfit       110, trained on 0 of 0 lines of catalog-file: " + F("cat") + "\n"))
+        << r.err;
+    EXPECT_EQ(cfg, vadtest::readFile(F("chan.cfg")));
+  }
+}
+
+// A CR LF catalogue trains what the same catalogue with LF line ends does,
+// byte for byte in the channel file; a signal and a label file that do not
+// open show their invisible bytes.
+TEST_F(VadLiveFitCli, CrLfCatalogueAndInvisibleBytesInNamesThatDoNotOpen) {
+  const std::string cfg = livetest::ChannelCfg(sModel{}, "Yes", "Yes");
+  const std::string lf = Sig(kA) + " " + Lab(kA) + "\n" + Sig(kB) + "," + Lab(kB) + "\n";
+  std::string crlf;
+  for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  vadtest::RunResult r = Run(cfg, lf);
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string trained = vadtest::readFile(F("chan.cfg"));
+  r = Run(cfg, crlf);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(trained, vadtest::readFile(F("chan.cfg")));
+
+  r = Run(cfg, "\xef\xbb\xbf" + Sig(kA) + " " + Lab(kA) + "\r\n" + Sig(kA) + " " + Lab(kA) + "\x7f\r\n");
+  EXPECT_EQ(255, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("\nCan't start ohrwerk with signalfile \\xef\\xbb\\xbf" + Sig(kA) + "\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("ERROR vadfit        93, can't open label-file: " + Lab(kA) + "\\x7f\n"))
+      << r.err;
+  EXPECT_TRUE(EndsWith(r.err, "\nERROR vadfit       110, trained on 0 of 2 lines of catalog-file: " + F("cat") +
+                                  "; skipped: lines 1, 2\n"))
+      << r.err;
 }
 
 // A leading pause that begins before frame 0 is read as it stands: the span
