@@ -102,7 +102,8 @@ class CSigInputFileILS : public CSigInput {
   ~CSigInputFileILS() override;
   // "" reads standard input (works from a pipe when version != 2 and offset 0).
   // With version 2 the samples begin at anz_header x 512 + offset, otherwise at
-  // 512 + offset; a position outside the file fails.
+  // 512 + offset; a position outside the file fails. A negative isf is refused
+  // (ERROR 149, the rate as written).
   int startRead(const char* name, int offset) override;
   int stopRead(EStopMode mode) override;
   int sigReadBlock(short* buf) override;  // samples of a little-endian file are converted
@@ -124,21 +125,25 @@ class CSigInputFileILS : public CSigInput {
 // NIST SPHERE reader: text header; samples 16-bit big-endian, or little-endian
 // when "sample_byte_format" is "01". Only 16-bit linear mono files are read: a
 // header that names a format key with another value is refused; a key left out
-// counts as the wanted value. A header line gives a key its value when the key
-// is the line's first word ("key type value"); a key named elsewhere in a line
-// is not read. Each start reads its header afresh.
+// counts as the wanted value. A header line (of any length) gives a key its
+// value when the key is the line's first word ("key type value"; the value is
+// the word after the key when the type word is left out); a key named
+// elsewhere in a line is not read. Each start reads its header afresh.
 class CSigInputFileNIST : public CSigInput {
  public:
   explicit CSigInputFileNIST(unsigned blockSize);  // 2 blocks per request
   ~CSigInputFileNIST() override;
   // name must be a file (no standard input). Samples begin at HeaderSize + offset,
-  // which must lie within the file and after the header text. A parsed header is
-  // refused, in this order, for a key given twice with different values (ERROR
-  // 375, naming both), a "sample_coding" other than "pcm" (ERROR 371), a
-  // "sample_n_bytes" other than 2 (ERROR 372), a "channel_count" other than 1
-  // (ERROR 373), or a "sample_count", "sample_rate" or "sample_sig_bits" that is
-  // negative or beyond an int (ERROR 374); each line names the key, the value
-  // found (a number beyond an int as written), the one wanted and the file.
+  // which must lie within the file and after the header text. A number is a
+  // whole word (a sign and digits: "2x", "1.5", "0x100" are none). A parsed
+  // header is refused, in this order, for a key given twice with different
+  // values (ERROR 375, naming both), a "sample_coding" other than "pcm" (ERROR
+  // 371), a "sample_n_bytes" other than the number 2 (ERROR 372), a
+  // "channel_count" other than the number 1 (ERROR 373), a
+  // "sample_byte_format" other than "01" or "10" (ERROR 376), or a
+  // "sample_count", "sample_rate" or "sample_sig_bits" that is no number (ERROR
+  // 377) or is negative or beyond an int (ERROR 374); each line names the key,
+  // the value as written, the one wanted and the file.
   int startRead(const char* name, int offset) override;
   int stopRead(EStopMode mode) override;
   int sigReadBlock(short* buf) override;
@@ -164,6 +169,9 @@ class CSigInputFileNIST : public CSigInput {
   static constexpr const char* kWantedCoding = "pcm";
   static const int kWantedNBytes = 2;
   static const int kWantedChannels = 1;
+  // "sample_byte_format" of the two byte orders of 16-bit samples.
+  static constexpr const char* kLittleEndianFormat = "01";
+  static constexpr const char* kBigEndianFormat = "10";
 
  private:
   struct SHeaderKeys;  // one header's key values as written (siginput_nist.cpp)
@@ -204,7 +212,8 @@ class CSigInputAudioFile : public CSigInput {
   explicit CSigInputAudioFile(unsigned blockSize);
   ~CSigInputAudioFile() override;
   // "" reads standard input, but the reader always positions, so a pipe fails.
-  // Samples begin at hdr_size + offset, which must lie within the file.
+  // Samples begin at hdr_size + offset, which must lie within the file. A file
+  // that ends within the 24 header bytes is reported with the bytes it holds.
   int startRead(const char* name, int offset) override;
   int stopRead(EStopMode mode) override;
   int sigReadBlock(short* buf) override;

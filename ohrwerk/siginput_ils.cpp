@@ -109,7 +109,7 @@ int CSigInputFileILS::startRead(const char* name, int offset) {
   closeFile();
   FileDes = openRead(name, true);
   if (FileDes < 0) {
-    DbgErrorSys(kModule, 131, "'CSigInputFileILS' startRead: can't open file\n", name);
+    DbgErrorSys(kModule, 131, "'CSigInputFileILS' startRead: can't open file", name);
     return -1;
   }
   unsigned char raw[kILSHeaderSize];
@@ -122,6 +122,12 @@ int CSigInputFileILS::startRead(const char* name, int offset) {
   int le = 0;
   if (decodeHeaderILS(raw, &h, &le) != 0) {
     DbgError(kModule, 148, "'CSigInputFileILS' startRead no ILS-header in:", name);
+    closeFile();
+    return -1;
+  }
+  // FrqSample is unsigned: a negative rate would pass on as one of over 4 GHz.
+  if (h.isf < 0) {
+    DbgErrorF(kModule, 149, "'CSigInputFileILS' startRead: isf", "%d, out of range, in: %s\n", int(h.isf), name);
     closeFile();
     return -1;
   }

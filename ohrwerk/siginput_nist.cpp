@@ -5,21 +5,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbg_mess.h"
 
 static const char* const kModule = "siginput";
 
 namespace {
-
-const int kLineLen = 255;  // a header line holds up to 254 characters
 
 // The keys taken from a header.
 enum EKey {
@@ -37,76 +34,85 @@ const char* const kKeyName[kKeyAnz] = {"channel_count",  "sample_coding",   "sam
 
 bool isTextKey(int key) { return key == kSampleCoding || key == kSampleByteFormat; }
 
-// Copies blank-separated token `index` (from 0) of line into out, cut to
-// outLen - 1 characters; "" when the line has fewer tokens.
-void lineToken(const char* line, int index, char* out, int outLen) {
-  const char* p = line;
-  for (int token = 0; token < index; ++token) {
+// One header line of f, whatever its length, into line (its line end kept);
+// false at the end of the file with nothing read.
+bool readLine(FILE* f, std::string* line) {
+  line->clear();
+  int c;
+  while ((c = std::getc(f)) != EOF) {
+    line->push_back(char(c));
+    if (c == '\n') break;
+  }
+  return !line->empty();
+}
+
+// The blank-separated words of line; the line end ends the last.
+std::vector<std::string> lineWords(const std::string& line) {
+  std::vector<std::string> words;
+  const char* p = line.c_str();
+  for (;;) {
     while (*p == ' ' || *p == '\t') ++p;
+    const char* b = p;
     while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+    if (p == b) return words;
+    words.emplace_back(b, p);
   }
-  while (*p == ' ' || *p == '\t') ++p;
-  int n = 0;
-  while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\n' && p[n] != '\r') ++n;
-  if (n > outLen - 1) n = outLen - 1;
-  std::memcpy(out, p, size_t(n));
-  out[n] = '\0';
 }
 
-// The key a line gives a value (its first word, "key type value"), or kKeyAnz.
-// A key named elsewhere in a line (a comment, another key's value) is none.
-int lineKey(const char* line) {
-  char word[kLineLen];
-  lineToken(line, 0, word, kLineLen);
-  for (int k = 0; k < kKeyAnz; ++k)
-    if (std::strcmp(word, kKeyName[k]) == 0) return k;
-  return kKeyAnz;
-}
-
-// The number text begins with, read as atoi reads it (white space, a sign,
-// then digits up to the first other character; 0 without digits), into *out.
-// false when it does not fit an int: such a value is never cut to fit.
-bool leadingInt(const char* text, int* out) {
-  const char* p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  long long v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > (long long)INT_MAX + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) return false;
-  *out = int(v);
+// A SPHERE type word: "-i", "-r" or "-s" and the text length.
+bool isTypeWord(const std::string& w) {
+  if (w == "-i" || w == "-r") return true;
+  if (w.size() < 3 || w[0] != '-' || w[1] != 's') return false;
+  for (size_t i = 2; i < w.size(); ++i)
+    if (w[i] < '0' || w[i] > '9') return false;
   return true;
 }
 
+// The key a line gives a value (its first word, "key type value"), or kKeyAnz;
+// *value: the word after the type word, or the one after the key when the type
+// word is left out. A key named elsewhere in a line (a comment, another key's
+// value) is none.
+int lineKey(const std::string& line, std::string* value) {
+  const std::vector<std::string> w = lineWords(line);
+  if (w.empty()) return kKeyAnz;
+  for (int k = 0; k < kKeyAnz; ++k) {
+    if (w[0] != kKeyName[k]) continue;
+    const size_t at = w.size() > 1 && isTypeWord(w[1]) ? 2 : 1;
+    *value = at < w.size() ? w[at] : std::string();
+    return k;
+  }
+  return kKeyAnz;
+}
+
+// How a value reads as an integer. Like a number of a parameter file it is a
+// whole word: a sign, then digits and nothing else ("2x", "1.5", "0x100" are
+// none), so that it is never taken by its leading digits.
+enum ENumber { kIntValue, kBeyondInt, kNoNumber };
+ENumber wholeInt(const std::string& text, int* out) {
+  size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return kNoNumber;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return kNoNumber;
+    if (v <= (long long)INT_MAX + 1) v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < INT_MIN || v > INT_MAX) return kBeyondInt;
+  *out = int(v);
+  return kIntValue;
+}
+
 // Two values of key are the same: equal numbers for a number key, else equal text.
-bool sameValue(int key, const char* a, const char* b) {
+bool sameValue(int key, const std::string& a, const std::string& b) {
   int x = 0, y = 0;
-  if (!isTextKey(key) && leadingInt(a, &x) && leadingInt(b, &y)) return x == y;
-  return std::strcmp(a, b) == 0;
-}
-
-// A count, rate or bit count into *out: 0 when the key is missing; false when
-// the value is negative or beyond an int.
-bool countValue(bool seen, const char* value, int* out) {
-  *out = 0;
-  return !seen || (leadingInt(value, out) && *out >= 0);
-}
-
-// A number value as a report shows it: the int it reads as, or the text as
-// written when it does not fit (never the int it would wrap to).
-std::string shownInt(const char* value) {
-  int v = 0;
-  return leadingInt(value, &v) ? std::to_string(v) : std::string(value);
+  if (!isTextKey(key) && wholeInt(a, &x) == kIntValue && wholeInt(b, &y) == kIntValue) return x == y;
+  return a == b;
 }
 
 // value into out, cut to CSigInputFileNIST::kMaxTextLen characters.
-void cutText(const char* value, char* out) {
-  const size_t n = strnlen(value, CSigInputFileNIST::kMaxTextLen);
-  std::memcpy(out, value, n);
+void cutText(const std::string& value, char* out) {
+  const size_t n = strnlen(value.c_str(), CSigInputFileNIST::kMaxTextLen);
+  std::memcpy(out, value.c_str(), n);
   out[n] = '\0';
 }
 
@@ -116,7 +122,7 @@ void cutText(const char* value, char* out) {
 // header, so that nothing of a header read before counts for the next.
 struct CSigInputFileNIST::SHeaderKeys {
   bool Seen[kKeyAnz] = {};
-  char Value[kKeyAnz][kLineLen] = {};
+  std::string Value[kKeyAnz];
 };
 
 CSigInputFileNIST::CSigInputFileNIST(unsigned blockSize)
@@ -137,42 +143,42 @@ CSigInputFileNIST::~CSigInputFileNIST() {
 
 int CSigInputFileNIST::readHeader(void* stream, const char* name, long* textEnd) {
   FILE* f = static_cast<FILE*>(stream);
-  char line[kLineLen];
+  std::string line;
   HeaderSize = -1;  // stays -1 when line 2 holds no number
   SampleNBytes = ChannelCount = SampleCount = SampleSigBits = SampleRate = 0;
   SampleCoding[0] = SampleByteFormat[0] = '\0';
   SHeaderKeys keys;
-  if (!std::fgets(line, kLineLen, f)) {
+  if (!readLine(f, &line)) {
     std::fprintf(stderr, "'CSigInputFileNIST::readHeader: can't read first line of file\n");
     return -1;
   }
-  if (!std::strstr(line, "NIST")) {
+  if (!std::strstr(line.c_str(), "NIST")) {
     std::fprintf(stderr, "'CSigInputFileNIST::readHeader: can'tfind 'NIST' keyword in first line\n");
     return -1;
   }
-  if (std::fgets(line, kLineLen, f)) {
-    const char* p = line;
+  if (readLine(f, &line)) {
+    const char* p = line.c_str();
     while (*p == ' ' || *p == '\t') ++p;
     if (*p >= '0' && *p <= '9') {
       long v = 0;
       for (; *p >= '0' && *p <= '9' && v < 0x7fffffffL / 10; ++p) v = v * 10 + (*p - '0');
       HeaderSize = (int)v;
     }
-    while (std::fgets(line, kLineLen, f)) {
-      size_t n = std::strlen(line);
-      while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-      if (std::strcmp(line, "end_head") == 0) break;
-      const int key = lineKey(line);
+    while (readLine(f, &line)) {
+      size_t n = line.size();
+      while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) --n;
+      line.resize(n);
+      if (std::strcmp(line.c_str(), "end_head") == 0) break;
+      std::string value;
+      const int key = lineKey(line, &value);
       if (key == kKeyAnz) continue;
-      char value[kLineLen];
-      lineToken(line, 2, value, kLineLen);
       if (keys.Seen[key] && !sameValue(key, keys.Value[key], value)) {
         // Which of the two the writer meant cannot be told.
         DbgErrorF(kModule, 375, "'CSigInputFileNIST' startRead:", "%s given twice, as %s and as %s, in: %s\n",
-                  kKeyName[key], keys.Value[key], value, name);
+                  kKeyName[key], keys.Value[key].c_str(), value.c_str(), name);
         return -1;
       }
-      if (!keys.Seen[key]) std::memcpy(keys.Value[key], value, sizeof value);
+      if (!keys.Seen[key]) keys.Value[key] = value;
       keys.Seen[key] = true;
     }
   }
@@ -181,9 +187,10 @@ int CSigInputFileNIST::readHeader(void* stream, const char* name, long* textEnd)
 }
 
 int CSigInputFileNIST::takeKeys(const SHeaderKeys& keys, const char* name) {
-  // Samples of another coding, width or channel count would be read as 16-bit
-  // mono all the same, giving a wrong result instead of a refusal. A key left
-  // out counts as the wanted value.
+  // Samples of another coding, width, channel count or byte order would be
+  // read as 16-bit mono all the same, giving a wrong result instead of a
+  // refusal. A key left out counts as the wanted value. Reports show a value as
+  // the header writes it.
   cutText(keys.Value[kSampleCoding], SampleCoding);
   cutText(keys.Value[kSampleByteFormat], SampleByteFormat);
   if (keys.Seen[kSampleCoding] && std::strcmp(SampleCoding, kWantedCoding) != 0) {
@@ -191,24 +198,38 @@ int CSigInputFileNIST::takeKeys(const SHeaderKeys& keys, const char* name) {
               kWantedCoding, name);
     return -1;
   }
-  if (keys.Seen[kSampleNBytes] && (!leadingInt(keys.Value[kSampleNBytes], &SampleNBytes) ||
-                                   SampleNBytes != kWantedNBytes)) {
+  const std::string& nBytes = keys.Value[kSampleNBytes];
+  if (keys.Seen[kSampleNBytes] && (wholeInt(nBytes, &SampleNBytes) != kIntValue || SampleNBytes != kWantedNBytes)) {
     DbgErrorF(kModule, 372, "'CSigInputFileNIST' startRead: sample_n_bytes", "%s, wanted %d, in: %s\n",
-              shownInt(keys.Value[kSampleNBytes]).c_str(), kWantedNBytes, name);
+              nBytes.c_str(), kWantedNBytes, name);
     return -1;
   }
-  if (keys.Seen[kChannelCount] && (!leadingInt(keys.Value[kChannelCount], &ChannelCount) ||
-                                   ChannelCount != kWantedChannels)) {
+  const std::string& channels = keys.Value[kChannelCount];
+  if (keys.Seen[kChannelCount] && (wholeInt(channels, &ChannelCount) != kIntValue || ChannelCount != kWantedChannels)) {
     DbgErrorF(kModule, 373, "'CSigInputFileNIST' startRead: channel_count", "%s, wanted %d, in: %s\n",
-              shownInt(keys.Value[kChannelCount]).c_str(), kWantedChannels, name);
+              channels.c_str(), kWantedChannels, name);
+    return -1;
+  }
+  if (keys.Seen[kSampleByteFormat] && std::strcmp(SampleByteFormat, kBigEndianFormat) != 0 &&
+      std::strcmp(SampleByteFormat, kLittleEndianFormat) != 0) {
+    DbgErrorF(kModule, 376, "'CSigInputFileNIST' startRead: sample_byte_format", "%s, wanted %s or %s, in: %s\n",
+              SampleByteFormat, kLittleEndianFormat, kBigEndianFormat, name);
     return -1;
   }
   const int counts[] = {kSampleCount, kSampleRate, kSampleSigBits};
   int* const into[] = {&SampleCount, &SampleRate, &SampleSigBits};
   for (int i = 0; i < 3; ++i) {
-    if (!countValue(keys.Seen[counts[i]], keys.Value[counts[i]], into[i])) {
-      DbgErrorF(kModule, 374, "'CSigInputFileNIST' startRead:", "%s %s, out of range, in: %s\n", kKeyName[counts[i]],
-                keys.Value[counts[i]], name);
+    const int key = counts[i];
+    if (!keys.Seen[key]) continue;
+    const ENumber read = wholeInt(keys.Value[key], into[i]);
+    if (read == kNoNumber) {
+      DbgErrorF(kModule, 377, "'CSigInputFileNIST' startRead:", "%s %s, not a whole number, in: %s\n", kKeyName[key],
+                keys.Value[key].c_str(), name);
+      return -1;
+    }
+    if (read == kBeyondInt || *into[i] < 0) {
+      DbgErrorF(kModule, 374, "'CSigInputFileNIST' startRead:", "%s %s, out of range, in: %s\n", kKeyName[key],
+                keys.Value[key].c_str(), name);
       return -1;
     }
   }
@@ -256,8 +277,8 @@ int CSigInputFileNIST::stopRead(EStopMode mode) {
 }
 
 int CSigInputFileNIST::sigReadBlock(short* buf) {
-  // "01" marks little-endian samples; everything else is read big-endian.
-  return readRequest(buf, std::strcmp(SampleByteFormat, "01") == 0);
+  // Without sample_byte_format the samples are big-endian.
+  return readRequest(buf, std::strcmp(SampleByteFormat, kLittleEndianFormat) == 0);
 }
 
 int CSigInputFileNIST::writeHeader(const char* name) {

@@ -44,8 +44,13 @@ int CSigInputAudioFile::startRead(const char* name, int offset) {
     return -1;
   }
   unsigned char raw[kAudioFileHdrSize];
-  if (readFull(FileDes, raw, sizeof raw) != (long)sizeof raw) {
-    sysError(798, "'CSigInputAudioFile' startRead: can't read audio-header from;", name);
+  const long got = readFull(FileDes, raw, sizeof raw);
+  if (got != (long)sizeof raw) {
+    const char* text = "'CSigInputAudioFile' startRead: can't read audio-header from;";
+    // A file that merely ends early leaves no system error to report.
+    if (got < 0) sysError(798, text, name);
+    else DbgErrorF(kModule, 798, text, "%s: ends after %ld of %d header bytes\n", name[0] ? name : "standard input",
+                   got, kAudioFileHdrSize);
     closeFile();
     return -1;
   }

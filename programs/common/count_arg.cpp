@@ -27,3 +27,17 @@ long SmallestFileBytes(const std::vector<std::string>& names) {
   }
   return smallest;
 }
+
+sShortSignal FindShortSignal(const std::vector<std::string>& names, long need) {
+  sShortSignal shortest;
+  long smallest = -1;
+  for (const std::string& n : names) {
+    const long bytes = SmallestFileBytes({n});
+    if (bytes < 0 || (smallest >= 0 && bytes >= smallest)) continue;
+    smallest = bytes;
+    shortest.Name = n;
+  }
+  shortest.Samples = smallest / 2;
+  if (smallest < 0 || shortest.Samples >= need) return sShortSignal();
+  return shortest;
+}

@@ -1,7 +1,9 @@
 // run_kit: the shared parts of a multi-channel run.
 #include "run_kit.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "dbg_mess.h"
 #include "io_guard.h"
@@ -55,6 +57,13 @@ std::string reportName(const sMultiChanRun& run, const sResultForm& form) {
 const char kGlobalText[] = "can't open global outfile:";
 const char kReportText[] = "can't open min/max report:";
 
+// "ERROR <module> <nr>, <text> <name>; <the system's reason>" for a result that
+// cannot be created; errno as it stands on entry.
+void CantCreate(const sResultForm& form, int nr, const char* text, const std::string& name) {
+  const int err = errno;
+  DbgErrorF(form.Module, nr, text, "%s; %s\n", name.c_str(), std::strerror(err));
+}
+
 }  // namespace
 
 int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const std::vector<std::string>& inputs,
@@ -72,8 +81,8 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
   if (RefuseSharedFiles(form.Module, form.NrShared, outs, inputs) != 0) return -1;
   // A run refused here must not leave empty per-channel files behind.
   const long bad = FindUncreatable(created);
-  if (bad == 0) DbgError(form.Module, form.NrGlobal, kGlobalText, run.OutName.c_str());
-  if (bad == 1) DbgError(form.Module, form.NrReport, kReportText, report.c_str());
+  if (bad == 0) CantCreate(form, form.NrGlobal, kGlobalText, run.OutName);
+  if (bad == 1) CantCreate(form, form.NrReport, kReportText, report);
   if (bad >= 0) return -1;
 
   run.outfp.assign(size_t(run.nrchanwav), nullptr);
@@ -81,21 +90,20 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
     const std::string name = ChannelResultName(run.OutName, i, mode);
     FILE* fp = OpenResult(name, "w");
     if (!fp) {
-      const std::string text = "can't open " + std::to_string(i) + "-th outfile " + name + "!";
-      DbgError(form.Module, form.NrChannel, text.c_str());
+      CantCreate(form, form.NrChannel, "can't open", std::to_string(i) + "-th outfile " + name + "!");
       fp = stderr;
     }
     run.outfp[size_t(i)] = fp;
   }
   run.globoutfp = OpenResult(run.OutName, "w");
   if (!run.globoutfp) {
-    DbgError(form.Module, form.NrGlobal, kGlobalText, run.OutName.c_str());
+    CantCreate(form, form.NrGlobal, kGlobalText, run.OutName);
     return -1;
   }
   if (!form.ReportSuffix) return 0;
   run.logfp = OpenResult(report, "w");
   if (!run.logfp) {
-    DbgError(form.Module, form.NrReport, kReportText, report.c_str());
+    CantCreate(form, form.NrReport, kReportText, report);
     return -1;
   }
   return 0;

@@ -125,8 +125,9 @@ struct sResultForm {
 // global file OutName and the report. Before anything is created, the channel
 // files, OutName, the report and moreOutputs are checked against inputs and
 // each other (ERROR NrShared), and the global file and the report against what
-// can be created (ERROR NrGlobal, NrReport). 0, or -1 after an ERROR line; -1
-// before creating leaves no file behind.
+// can be created (ERROR NrGlobal, NrReport). The lines of NrChannel, NrGlobal
+// and NrReport end in "; " and the system's reason. 0, or -1 after an ERROR
+// line; -1 before creating leaves no file behind.
 int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const std::vector<std::string>& inputs,
                    const std::vector<std::string>& moreOutputs);
 

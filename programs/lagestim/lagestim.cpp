@@ -1,6 +1,7 @@
 // lagestim.cpp: lag histogram between two channels.
 #include "lagestim.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "count_arg.h"
@@ -42,9 +43,8 @@ int ParseLagEstimArgs(int argc, const char* const* argv, sLagEstimArgs& args) {
   // A window of at most 2M samples leaves no position to sum at any lag.
   if (long(args.CrossCorrelWinLen) <= 2L * args.MaxShift) return -2;
   // A window or step longer than a signal has samples can never be filled.
-  const long bytes = SmallestFileBytes({args.ChanFile1, args.ChanFile2});
-  if (bytes >= 0 && (args.CrossCorrelWinLen > bytes || args.WindowShift > bytes)) return -2;
-  return 0;
+  args.Short = FindShortSignal({args.ChanFile1, args.ChanFile2}, std::max(args.CrossCorrelWinLen, args.WindowShift));
+  return args.Short.Name.empty() ? 0 : -3;
 }
 
 float LagEstimation(const float* x, const float* y, int W, int M, int& lag) {
@@ -79,9 +79,14 @@ int LagEstimMain(int argc, char** argv) {
     std::fprintf(stderr, kLagEstimUsage, argc > 0 ? argv[0] : "lagestim");
     return kStatusFailed;
   }
-  if (parsed != 0) {
+  if (parsed == -2) {
     DbgErrorF(kModule, 61, "bad window settings:", "winlen %d, windowshift %d, maxcorrelshift %d\n",
               a.CrossCorrelWinLen, a.WindowShift, a.MaxShift);
+    return kStatusFailed;
+  }
+  if (parsed != 0) {
+    DbgErrorF(kModule, 62, "signal file too short for the window:", "%s holds at most %ld samples, winlen %d, "
+              "windowshift %d\n", a.Short.Name.c_str(), a.Short.Samples, a.CrossCorrelWinLen, a.WindowShift);
     return kStatusFailed;
   }
   const unsigned W = unsigned(a.CrossCorrelWinLen);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "count_arg.h"
 #include "xcorrel.h"
 
 // Printed on standard error with the program name when the command line does not fit.
@@ -18,12 +19,14 @@ struct sLagEstimArgs {
   int WindowShift = 0;               // 4: distance of successive windows
   int MaxShift = 0;                  // 5: largest lag M examined
   float CrossCorrelMin = 0.0f;       // 6, only when exactly six are given
+  sShortSignal Short;                // a signal too short for W or the shift (-3)
 };
 
 // Fills args from argv (integers: leading decimal digits of their arguments).
 // 0; -1 with fewer than five arguments (the caller prints the usage line); -2 when
-// W or the shift is below 1, M below 0, W <= 2M (no sample to sum), or W or the
-// shift exceeds the bytes of the smaller signal file (the caller reports the values).
+// W or the shift is below 1, M below 0 or W <= 2M (no sample to sum; the caller
+// reports the values); -3 when W or the shift exceeds the samples a signal file
+// can hold (args.Short names it, FindShortSignal).
 int ParseLagEstimArgs(int argc, const char* const* argv, sLagEstimArgs& args);
 
 // Best |normalised cross-correlation| of two windows of W samples over the lags

@@ -130,9 +130,14 @@ int RefAlignMain(int argc, char** argv) {
     std::fprintf(stderr, kRefAlignUsage, argc > 0 ? argv[0] : "refalign");
     return kStatusFailed;
   }
-  if (parsed != 0) {
+  if (parsed == -2) {
     DbgErrorF(kModule, 52, "bad window settings:", "winlen %d, windowshift %d, maxcorrelshift %d\n",
               a.CrossCorrelWinLen, a.WindowShift, a.MaxShift);
+    return kStatusFailed;
+  }
+  if (parsed != 0) {
+    DbgErrorF(kModule, 53, "signal file too short for the window:", "%s holds at most %ld samples, winlen %d, "
+              "windowshift %d\n", a.Short.Name.c_str(), a.Short.Samples, a.CrossCorrelWinLen, a.WindowShift);
     return kStatusFailed;
   }
   const int W = a.CrossCorrelWinLen;

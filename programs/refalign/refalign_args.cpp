@@ -1,8 +1,8 @@
 #include "refalign_args.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "count_arg.h"
 
 const char* const kRefAlignUsage =
     "%s <chan1.wav> <winlen> <windowshift> <maxcorrelshift> <crosscorrelmin> <pzm1.wav> ... <pzmN.wav> <N>\n";
@@ -23,7 +23,6 @@ int ParseRefAlignArgs(int argc, const char* const* argv, sRefAlignArgs& args) {
   // A window or step longer than a signal has samples can never be filled.
   std::vector<std::string> names{args.ChanFile};
   names.insert(names.end(), args.PzmFile.begin(), args.PzmFile.end());
-  const long bytes = SmallestFileBytes(names);
-  if (bytes >= 0 && (args.CrossCorrelWinLen > bytes || args.WindowShift > bytes)) return -2;
-  return 0;
+  args.Short = FindShortSignal(names, std::max(args.CrossCorrelWinLen, args.WindowShift));
+  return args.Short.Name.empty() ? 0 : -3;
 }

@@ -367,6 +367,15 @@ TEST(SigInputILS, BrokenHeadersFailWithTheirReport) {
       {"flag -32001 LE",
        with([](IlsFields& f) { f.order = ByteOrder::Little; f.flagType = uint32_t(int32_t(-32001)); }) + body, 0,
        "148, 'CSigInputFileILS' startRead no ILS-header in: "},
+      // *BAD* isf: a rate below 0, shown as written, either byte order
+      {"isf -16000 BE", with([](IlsFields& f) { f.isf = -16000; }) + body, 0,
+       "149, 'CSigInputFileILS' startRead: isf -16000, out of range, in: "},
+      {"isf -1 LE", with([](IlsFields& f) { f.order = ByteOrder::Little; f.isf = -1; }) + body, 0,
+       "149, 'CSigInputFileILS' startRead: isf -1, out of range, in: "},
+      {"isf -2^31", with([](IlsFields& f) { f.isf = INT32_MIN; }) + body, 0,
+       "149, 'CSigInputFileILS' startRead: isf -2147483648, out of range, in: "},
+      {"flag before isf", with([](IlsFields& f) { f.flagType = 0; f.isf = -16000; }) + body, 0,
+       "148, 'CSigInputFileILS' startRead no ILS-header in: "},
       // *BAD* header cut short
       {"empty file", "", 0, "137, 'CSigInputFileILS' startRead can't read header from: "},
       {"cut in flag_type", good.substr(0, 250), 0, "137, 'CSigInputFileILS' startRead can't read header from: "},
@@ -403,12 +412,12 @@ TEST(SigInputILS, BrokenHeadersFailWithTheirReport) {
   EXPECT_EQ(r.sigReadBlock(buf.data()), -1);
 }
 
-TEST(SigInputILS, MissingFileGivesSystemReportAfterItsOwnLineBreak) {
+TEST(SigInputILS, MissingFileGivesSystemReportOnOneLine) {
   TempDir dir;
   const std::string path = dir.file("missing.ils");
   CSigInputFileILS r(160);
   std::string err = captureStderr([&] { EXPECT_EQ(r.startRead(path.c_str(), 0), -1); });
-  EXPECT_EQ(err, "ERROR siginput     131, 'CSigInputFileILS' startRead: can't open file\n; " + path + ": " +
+  EXPECT_EQ(err, "ERROR siginput     131, 'CSigInputFileILS' startRead: can't open file; " + path + ": " +
                      sysText(ENOENT) + "\n");
 }
 
@@ -424,7 +433,7 @@ TEST(SigInputNIST, HeaderValuesAndByteFormat) {
       {"sample_byte_format -s2 10\n", ByteOrder::Big},
       {"sample_byte_format -s2 01\n", ByteOrder::Little},
       {"", ByteOrder::Big},
-      {"sample_byte_format -s4 1032\n", ByteOrder::Big},  // anything else is big-endian
+      {"sample_byte_format 01\n", ByteOrder::Little},  // the type word left out
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.byteFormatLine);
@@ -446,7 +455,7 @@ TEST(SigInputNIST, HeaderValuesAndByteFormat) {
   }
 }
 
-TEST(SigInputNIST, KeysAreTheFirstWordOfALineAndLongValuesAreCut) {
+TEST(SigInputNIST, KeysAreTheFirstWordOfALine) {
   TempDir dir;
   const std::string longValue(80, 'x');
   // A line gives a value to the key it begins with; a key named anywhere else
@@ -454,7 +463,7 @@ TEST(SigInputNIST, KeysAreTheFirstWordOfALineAndLongValuesAreCut) {
   // not read, so none of these refuses the file or changes a value.
   std::string keys = "; channel_count -i 2 and sample_coding -s4 ulaw in the original\n"
                      "sample_rate -i 16000\nsample_rate_and_sample_coding -s3 abc\n"
-                     "database_id -s13 channel_count\nsample_byte_format -s80 " +
+                     "database_id -s13 channel_count\nsample_byte_format_x -s80 " +
                      longValue + "\n   channel_count -i 1\n";
   std::string path = dir.file("k.sph");
   writeFile(path, nistHeader("512", keys, 512) + vadtest::sampleBytes(ramp(320), ByteOrder::Big));
@@ -463,7 +472,7 @@ TEST(SigInputNIST, KeysAreTheFirstWordOfALineAndLongValuesAreCut) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(r.getSampleRate(), 16000);
   EXPECT_STREQ(r.getSampleCoding(), "");
-  EXPECT_EQ(std::string(r.getSampleByteFormat()), longValue.substr(0, 63));
+  EXPECT_STREQ(r.getSampleByteFormat(), "");
   EXPECT_EQ(r.getChannelCount(), 1);  // the key after leading blanks is read
   EXPECT_EQ(readAll(r), ramp(320));
   // The key as the first word with the comment's value is refused.
@@ -545,6 +554,7 @@ TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
   };
   const std::string coding = "sample_coding -s3 pcm", width = "sample_n_bytes -i 2", chans = "channel_count -i 1";
   const std::string longCoding = "pcm" + std::string(77, 'x');
+  const std::string kComment254 = "; " + std::string(252, 'c');  // the key that follows begins at character 255
   struct Case {
     const char* what;
     std::string keys;
@@ -573,11 +583,45 @@ TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
        pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 4, wanted 2, in: "},
       {"width 0", with({{width.c_str(), "sample_n_bytes -i 0"}}),
        pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 0, wanted 2, in: "},
+      {"width 1, no type word", with({{width.c_str(), "sample_n_bytes 1"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 1, wanted 2, in: "},
+      {"width 2, no type word", with({{width.c_str(), "sample_n_bytes 2"}}), ""},
+      {"width 2 glued", with({{width.c_str(), "sample_n_bytes -i 2x"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 2x, wanted 2, in: "},
+      {"width 2.0", with({{width.c_str(), "sample_n_bytes -r 2.0"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 2.0, wanted 2, in: "},
       // *BAD* channel_count
       {"two channels", with({{chans.c_str(), "channel_count -i 2"}}),
        pre + "373, 'CSigInputFileNIST' startRead: channel_count 2, wanted 1, in: "},
       {"no channel", with({{chans.c_str(), "channel_count -i 0"}}),
        pre + "373, 'CSigInputFileNIST' startRead: channel_count 0, wanted 1, in: "},
+      {"channel count of text", with({{chans.c_str(), "channel_count -s1 x"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count x, wanted 1, in: "},
+      {"channel count 0x1", with({{chans.c_str(), "channel_count -i 0x1"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count 0x1, wanted 1, in: "},
+      // *BAD* sample_byte_format: a byte order of other than two bytes
+      {"byte format of 4 bytes", with({{"sample_byte_format -s2 10", "sample_byte_format -s4 1032"}}),
+       pre + "376, 'CSigInputFileNIST' startRead: sample_byte_format 1032, wanted 01 or 10, in: "},
+      {"byte format of 1 byte", with({{"sample_byte_format -s2 10", "sample_byte_format -s1 1"}}),
+       pre + "376, 'CSigInputFileNIST' startRead: sample_byte_format 1, wanted 01 or 10, in: "},
+      {"byte format long, cut", with({{"sample_byte_format -s2 10", ("sample_byte_format -s80 " + longCoding).c_str()}}),
+       pre + "376, 'CSigInputFileNIST' startRead: sample_byte_format " + longCoding.substr(0, 63) +
+           ", wanted 01 or 10, in: "},
+      // *BAD* a count that is no whole number: never read by its leading digits
+      {"count glued", with({{"sample_count -i 4", "sample_count -i 2x"}}),
+       pre + "377, 'CSigInputFileNIST' startRead: sample_count 2x, not a whole number, in: "},
+      {"count 1.5", with({{"sample_count -i 4", "sample_count -i 1.5"}}),
+       pre + "377, 'CSigInputFileNIST' startRead: sample_count 1.5, not a whole number, in: "},
+      {"count 0x100", with({{"sample_count -i 4", "sample_count -i 0x100"}}),
+       pre + "377, 'CSigInputFileNIST' startRead: sample_count 0x100, not a whole number, in: "},
+      {"count without value", with({{"sample_count -i 4", "sample_count -i"}}),
+       pre + "377, 'CSigInputFileNIST' startRead: sample_count , not a whole number, in: "},
+      {"rate 8000.0", with({{"sample_rate -i 8000", "sample_rate -r 8000.0"}}),
+       pre + "377, 'CSigInputFileNIST' startRead: sample_rate 8000.0, not a whole number, in: "},
+      {"bits -", with({{"sample_sig_bits -i 16", "sample_sig_bits -i -"}}),
+       pre + "377, 'CSigInputFileNIST' startRead: sample_sig_bits -, not a whole number, in: "},
+      {"rate, no type word", with({{"sample_rate -i 8000", "sample_rate 8000"}}), ""},
+      {"rate +8000", with({{"sample_rate -i 8000", "sample_rate -i +8000"}}), ""},
       // *BAD* a number beyond its type: shown as written, never wrapped to fit
       {"channel count 2^32 + 1", with({{chans.c_str(), "channel_count -i 4294967297"}}),
        pre + "373, 'CSigInputFileNIST' startRead: channel_count 4294967297, wanted 1, in: "},
@@ -585,6 +629,12 @@ TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
        pre + "373, 'CSigInputFileNIST' startRead: channel_count -4294967295, wanted 1, in: "},
       {"width 2^32 + 2", with({{width.c_str(), "sample_n_bytes -i 4294967298"}}),
        pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 4294967298, wanted 2, in: "},
+      {"width 2^31", with({{width.c_str(), "sample_n_bytes -i 2147483648"}}),
+       pre + "372, 'CSigInputFileNIST' startRead: sample_n_bytes 2147483648, wanted 2, in: "},
+      {"channel count 2^31", with({{chans.c_str(), "channel_count -i 2147483648"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count 2147483648, wanted 1, in: "},
+      {"channel count -2^31", with({{chans.c_str(), "channel_count -i -2147483648"}}),
+       pre + "373, 'CSigInputFileNIST' startRead: channel_count -2147483648, wanted 1, in: "},
       {"rate 2^32 + 16000", with({{"sample_rate -i 8000", "sample_rate -i 4294983296"}}),
        pre + "374, 'CSigInputFileNIST' startRead: sample_rate 4294983296, out of range, in: "},
       {"rate 2^31", with({{"sample_rate -i 8000", "sample_rate -i 2147483648"}}),
@@ -609,6 +659,10 @@ TEST(SigInputNIST, FormatKeysBrokenOneAtATime) {
       // a key named in another line's text is not a key line
       {"comment naming keys", with({{chans.c_str(), "channel_count -i 1\n; channel_count -i 2, sample_n_bytes -i 3"}}),
        ""},
+      // a line longer than 254 characters is one line: a key name at character
+      // 255 is not a key, and a value there is its key's
+      {"key at character 255", with({{chans.c_str(), (kComment254 + "channel_count -i 2").c_str()}}), ""},
+      {"value past character 254", with({{"sample_rate -i 8000", ("sample_rate -i " + std::string(250, '0') + "8000").c_str()}}), ""},
       // two keys broken: the first in the order coding, width, channels is named
       {"ulaw of one byte", with({{coding.c_str(), "sample_coding -s4 ulaw"}, {width.c_str(), "sample_n_bytes -i 1"}}),
        pre + "371, 'CSigInputFileNIST' startRead: sample_coding ulaw, wanted pcm, in: "},
@@ -729,6 +783,7 @@ TEST(SigInputAudioFile, BrokenHeadersFailWithTheirReport) {
     std::string bytes;
     int offset;
     std::string err;  // the file name follows
+    const char* tail = "";  // after the file name
   } cases[] = {
       {"magic", with([](SunFields& f) { f.magic = 0x646E732E; }) + body, 0,  // ".snd" little-endian
        pre + "805, 'CSigInputAudioFile' startRead: this is not an audio-file; "},
@@ -746,9 +801,12 @@ TEST(SigInputAudioFile, BrokenHeadersFailWithTheirReport) {
        pre + "811, 'CSigInputAudioFile' startRead: can't seek over audio-file-header;; "},
       {"offset past the end", good + body, 801,
        pre + "811, 'CSigInputAudioFile' startRead: can't seek over audio-file-header;; "},
-      {"empty file", "", 0, pre + "798, 'CSigInputAudioFile' startRead: can't read audio-header from;; "},
+      // *BAD* header cut short: no system error, the bytes there are
+      {"empty file", "", 0, pre + "798, 'CSigInputAudioFile' startRead: can't read audio-header from; ",
+       ": ends after 0 of 24 header bytes"},
       {"cut in channels", good.substr(0, 23), 0,
-       pre + "798, 'CSigInputAudioFile' startRead: can't read audio-header from;; "},
+       pre + "798, 'CSigInputAudioFile' startRead: can't read audio-header from; ",
+       ": ends after 23 of 24 header bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -759,7 +817,7 @@ TEST(SigInputAudioFile, BrokenHeadersFailWithTheirReport) {
     EXPECT_EQ(rc, -1);
     // The system report of the seek and read failures ends with an error text of its own.
     ASSERT_EQ(err.substr(0, c.err.size() + path.size()), c.err + path);
-    if (c.err.find(";; ") == std::string::npos) EXPECT_EQ(err, c.err + path + "\n");
+    if (c.err.find(";; ") == std::string::npos) EXPECT_EQ(err, c.err + path + c.tail + "\n");
     else EXPECT_EQ(err.back(), '\n');
     EXPECT_EQ(r.getFrqSamp(), 0u);
   }
@@ -897,6 +955,12 @@ TEST(SigInputAll, StandardInputFromAPipe) {
     std::string err = captureStderr([&] { EXPECT_EQ(r.startRead("", 0), -1); });
     EXPECT_EQ(err, "ERROR siginput     811, 'CSigInputAudioFile' startRead: can't seek over audio-file-header;; " +
                        sysText(ESPIPE) + "\n");
+  });
+  withStdinPipe(vadtest::sunFileBytes(s).substr(0, 10), [&] {
+    CSigInputAudioFile r(160);
+    std::string err = captureStderr([&] { EXPECT_EQ(r.startRead("", 0), -1); });
+    EXPECT_EQ(err, "ERROR siginput     798, 'CSigInputAudioFile' startRead: can't read audio-header from; "
+                   "standard input: ends after 10 of 24 header bytes\n");
   });
 }
 

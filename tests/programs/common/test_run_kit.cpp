@@ -317,12 +317,18 @@ TEST(progcommon_RunFiles, RefusedResultsLeaveNoFileBehind) {
     const sResultForm* form;
     std::vector<std::string> more;   // further outputs, in the temporary directory
     std::string wantStart;           // the ERROR line up to the file name
+    std::string wantEnd = "";        // what follows the file name: the system's reason
   } cases[] = {
       {"output is an input", "in.wav", &kForm, {}, "ERROR kit           11, "},
       {"further output is the report", "res", &kForm, {"res.log"}, "ERROR kit           11, "},
-      {"global file in no directory", "none/res", &kForm, {}, "ERROR kit           13, can't open global outfile: "},
-      {"global file without report", "none/res", &kNoReport, {}, "ERROR kit           13, can't open global outfile: "},
-      {"report is a directory", "res", &kForm, {}, "ERROR kit           14, can't open min/max report: "},
+      {"global file in no directory", "none/res", &kForm, {}, "ERROR kit           13, can't open global outfile: ",
+       "none/res; No such file or directory\n"},
+      {"global file without report", "none/res", &kNoReport, {}, "ERROR kit           13, can't open global outfile: ",
+       "none/res; No such file or directory\n"},
+      {"global file under a file", "in.wav/res", &kForm, {}, "ERROR kit           13, can't open global outfile: ",
+       "in.wav/res; Not a directory\n"},
+      {"report is a directory", "res", &kForm, {}, "ERROR kit           14, can't open min/max report: ",
+       "res.log; Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,6 +344,9 @@ TEST(progcommon_RunFiles, RefusedResultsLeaveNoFileBehind) {
     std::string err = captureStderr([&] { ret = OpenRunResults(run, XML, *c.form, {dir.file("in.wav")}, more); });
     EXPECT_EQ(ret, -1);
     EXPECT_EQ(err.rfind(c.wantStart, 0), 0u) << err;
+    if (!c.wantEnd.empty()) {
+      EXPECT_EQ(err, c.wantStart + dir.file(c.wantEnd));
+    }
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(vadtest::fileExists(dir.file(c.out + ".0.trs")));
     EXPECT_FALSE(vadtest::fileExists(dir.file(c.out + ".1.trs")));
@@ -352,7 +361,7 @@ TEST(progcommon_RunFiles, AChannelFileThatCannotBeCreatedWritesToStandardError) 
   int ret = 1;
   std::string err = captureStderr([&] { ret = OpenRunResults(run, XML, kNoReport, {}, {}); });
   EXPECT_EQ(ret, 0);
-  EXPECT_EQ(err, "ERROR kit           12, can't open 1-th outfile " + dir.file("res.1.trs") + "!\n");
+  EXPECT_EQ(err, "ERROR kit           12, can't open 1-th outfile " + dir.file("res.1.trs") + "!; Is a directory\n");
   ASSERT_EQ(run.outfp.size(), 2u);
   EXPECT_EQ(run.outfp[1], stderr);
   EXPECT_EQ(run.logfp, nullptr) << "no report for this form";

@@ -168,20 +168,28 @@ TEST(LagEstimArgs, CountsAndNumbers) {
 }
 
 TEST(LagEstimArgs, WindowAndStepNoLongerThanTheSmallerSignalFile) {
-  // Files of 1000 and 4000 bytes: a window or step of 1000 samples is the most
-  // that both can fill; one sample more, or the largest int, is refused.
+  // Files of 1000 and 4000 bytes: 16-bit samples, so a window or step of 500
+  // samples is the most that both can fill; one sample more, or the largest
+  // int, is refused, naming the smaller file.
   vadtest::TempDir dir;
   const std::string a1 = dir.file("a.sph"), b1 = dir.file("b.sph");
-  vadtest::writeFile(a1, std::string(1000, 'x'));
-  vadtest::writeFile(b1, std::string(4000, 'x'));
+  vadtest::writeFile(a1, std::string(4000, 'x'));
+  vadtest::writeFile(b1, std::string(1000, 'x'));
+  sLagEstimArgs a;
   auto parse = [&](const std::string& win, const std::string& step) {
     const std::vector<const char*> argv = {"lagestim", a1.c_str(), b1.c_str(), win.c_str(), step.c_str(), "40"};
-    sLagEstimArgs a;
+    a = sLagEstimArgs();
     return ParseLagEstimArgs(int(argv.size()), argv.data(), a);
   };
-  EXPECT_EQ(parse("1000", "1000"), 0);
-  for (const char* over : {"1001", "2147483647"}) {
-    EXPECT_EQ(parse(over, "160"), -2) << over;
-    EXPECT_EQ(parse("400", over), -2) << over;
+  EXPECT_EQ(parse("500", "500"), 0);
+  EXPECT_EQ(a.Short.Name, "");
+  for (const char* over : {"501", "1000", "2147483647"}) {
+    EXPECT_EQ(parse(over, "160"), -3) << over;
+    EXPECT_EQ(a.Short.Name, b1);
+    EXPECT_EQ(a.Short.Samples, 500);
+    EXPECT_EQ(parse("400", over), -3) << over;
+    EXPECT_EQ(a.Short.Name, b1);
   }
+  // The settings are checked first.
+  EXPECT_EQ(parse("2147483647", "0"), -2);
 }

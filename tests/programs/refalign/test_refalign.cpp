@@ -227,8 +227,8 @@ TEST(RefAlignFile, HeaderAnnouncesTheRowsWritten) {
 }
 
 TEST(RefAlignArgs, WindowAndStepNoLongerThanTheSmallestSignalFile) {
-  // Files of 1000 and 4000 bytes: no window or step beyond 1000 samples can be
-  // filled from both.
+  // Files of 1000 and 4000 bytes: 16-bit samples, so no window or step beyond
+  // 500 samples can be filled from both; the smaller file is named.
   vadtest::TempDir dir;
   const std::string c = dir.file("c.1.sph"), p = dir.file("p.sph");
   vadtest::writeFile(c, std::string(4000, 'x'));
@@ -238,12 +238,16 @@ TEST(RefAlignArgs, WindowAndStepNoLongerThanTheSmallestSignalFile) {
     const char* step;
     int want;
   } cases[] = {
-      {"1000", "160", 0}, {"1001", "160", -2}, {"2147483647", "160", -2},
-      {"400", "1000", 0}, {"400", "1001", -2}, {"400", "2147483647", -2},
+      {"500", "160", 0}, {"501", "160", -3}, {"1000", "160", -3}, {"2147483647", "160", -3},
+      {"400", "500", 0}, {"400", "501", -3}, {"400", "2147483647", -3},
   };
   for (const Case& k : cases) {
     const std::vector<const char*> argv = {"refalign", c.c_str(), k.win, k.step, "40", "0.5", p.c_str(), "1"};
     sRefAlignArgs a;
     EXPECT_EQ(ParseRefAlignArgs(int(argv.size()), argv.data(), a), k.want) << k.win << " " << k.step;
+    EXPECT_EQ(a.Short.Name, k.want == 0 ? "" : p) << k.win << " " << k.step;
+    if (k.want != 0) {
+      EXPECT_EQ(a.Short.Samples, 500);
+    }
   }
 }

@@ -163,6 +163,8 @@ TEST(RefAlignCli, Failures) {
                             " <chan1.wav> <winlen> <windowshift> <maxcorrelshift> <crosscorrelmin> <pzm1.wav> ... "
                             "<pzmN.wav> <N>\n";
   vadtest::writeAudioFile(dir.file("c.F.sph"), vadtest::AudioFormat::NIST, vadtest::makeTestSignal(8000, 2));
+  vadtest::writeFile(dir.file("t.F.sph"), "NIST");               // 4 bytes
+  vadtest::writeFile(dir.file("b.F.sph"), std::string(798, 'x'));  // more bytes than 400, fewer samples
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -172,6 +174,16 @@ TEST(RefAlignCli, Failures) {
       {{"c.F.sph", "400", "160", "40", "0.5", "p.F.sph", "2"}, usage},
       {{"c.F.sph", "400", "0", "40", "0.5", "p.F.sph", "1"},
        "ERROR refalign      52, bad window settings: winlen 400, windowshift 0, maxcorrelshift 40\n"},
+      // a signal whose bytes cannot hold a window's or a step's samples
+      {{"c.F.sph", "320", "160", "40", "0.5", "t.F.sph", "1"},
+       "ERROR refalign      53, signal file too short for the window: t.F.sph holds at most 2 samples, winlen 320, "
+       "windowshift 160\n"},
+      {{"b.F.sph", "400", "160", "40", "0.5", "c.F.sph", "1"},
+       "ERROR refalign      53, signal file too short for the window: b.F.sph holds at most 399 samples, winlen 400, "
+       "windowshift 160\n"},
+      {{"c.F.sph", "100", "500", "40", "0.5", "b.F.sph", "1"},
+       "ERROR refalign      53, signal file too short for the window: b.F.sph holds at most 399 samples, winlen 100, "
+       "windowshift 500\n"},
       {{"nodir/c.F.sph", "400", "160", "40", "0.5", "c.F.sph", "1"},
        "chan: 0, Id: F, skew: 0\nchan: 1, Id: F, skew: 0\nCan't open outfile 'nodir/c.correl'\n"},
       {{"c.F.sph", "400", "160", "40", "0.5", "c.correl", "1"},
@@ -182,6 +194,8 @@ TEST(RefAlignCli, Failures) {
     const RunResult r = refalign(dir, c.args);
     EXPECT_EQ(r.status, 255) << c.err;
     EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(vadtest::fileExists(dir.file("c.correl"))) << c.err;
+    EXPECT_FALSE(vadtest::fileExists(dir.file("b.correl"))) << c.err;
   }
 
   // A signal that cannot be opened ends the run without a file; one too short for

@@ -319,8 +319,10 @@ TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
   EXPECT_EQ(r.status, 255);
   // The global file is checked before any per-channel file is tried or created.
   EXPECT_EQ(r.err.find(" 1304, "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + a[6] + "\n"),
-            std::string::npos);
+  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + a[6] +
+                       "; No such file or directory\n"),
+            std::string::npos)
+      << r.err;
 
   // Its directory exists but the global file cannot be made there: no empty
   // per-channel files are left behind.
@@ -328,7 +330,8 @@ TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
   ASSERT_EQ(system(("mkdir " + g.Out).c_str()), 0);
   r = g.run();
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + g.Out + "\n"),
+  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1306, can't open global outfile: " + g.Out +
+                       "; Is a directory\n"),
             std::string::npos)
       << r.err;
   for (const char* end : {".0.fwise", ".1.fwise"}) EXPECT_FALSE(vadtest::fileExists(g.Out + end)) << end;
@@ -341,7 +344,7 @@ TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
   RunResult ok = k.run();
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.err.find(std::string("ERROR ") + kModule + " 1304, can't open 1-th outfile " + k.Out +
-                        ".1.fwise!\nFILENAME: dummy.wav\n"),
+                        ".1.fwise!; Is a directory\nFILENAME: dummy.wav\n"),
             std::string::npos);
   EXPECT_NE(ok.err.find("\n100: "), std::string::npos);
 }

@@ -382,7 +382,7 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     int ret = 0;
     std::string err = vadtest::captureStderr([&] { ret = OpenResultFiles(run); });
     EXPECT_EQ(ret, 0);
-    EXPECT_EQ(err, "ERROR " + kMod + " 3736, can't open 1-th outfile " + dir.file("out.1.trs") + "!\n");
+    EXPECT_EQ(err, "ERROR " + kMod + " 3736, can't open 1-th outfile " + dir.file("out.1.trs") + "!; Is a directory\n");
     ASSERT_EQ(run.outfp.size(), 3u);
     EXPECT_EQ(run.outfp[1], stderr);
     EXPECT_NE(run.outfp[0], nullptr);
@@ -413,7 +413,7 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     int ret = 0;
     std::string err = vadtest::captureStderr([&] { ret = OpenResultFiles(run); });
     EXPECT_EQ(ret, -1);
-    EXPECT_EQ(err, "ERROR " + kMod + " 3738, can't open global outfile: " + dir.file("g") + "\n");
+    EXPECT_EQ(err, "ERROR " + kMod + " 3738, can't open global outfile: " + dir.file("g") + "; Is a directory\n");
     // checked before anything is created: no empty per-channel files are left
     EXPECT_TRUE(run.outfp.empty());
     EXPECT_FALSE(vadtest::fileExists(dir.file("g.0.trs")));
@@ -425,7 +425,7 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     int ret = 0;
     std::string err = vadtest::captureStderr([&] { ret = OpenResultFiles(run); });
     EXPECT_EQ(ret, -1);
-    EXPECT_EQ(err, "ERROR " + kMod + " 3740, can't open min/max report: " + dir.file("r.log") + "\n");
+    EXPECT_EQ(err, "ERROR " + kMod + " 3740, can't open min/max report: " + dir.file("r.log") + "; Is a directory\n");
     EXPECT_TRUE(run.outfp.empty());
     EXPECT_FALSE(vadtest::fileExists(dir.file("r")));
     EXPECT_FALSE(vadtest::fileExists(dir.file("r.0.trs")));

@@ -106,13 +106,23 @@ TEST(VadScanCli, FailedStartsAndRefusedSettings) {
       {"missing table microphone", nullptr,
        [](vadfix::Meeting& m, const vadtest::TempDir& d) { m.PZMs[0] = d.file("noneE.sph"); },
        "Can't open pzmfile '" "%PZM0%" "'\nERROR: Could not start acoustic preprocessing of all channels!\n"},
-      // *BAD* the global result file cannot be created: refused before any pass
+      // *BAD* the global result file or the report cannot be created: refused
+      // before any pass, with the system's reason (a folder whose parent is a
+      // file or missing fails even for root)
       {"global result file", nullptr,
        [](vadfix::Meeting& m, const vadtest::TempDir& d) {
          m.Out = d.file("outdir");
          ::mkdir(m.Out.c_str(), 0755);
        },
-       "ERROR " + kMod + " 3738, can't open global outfile: " + "%OUT%" + "\n"},
+       "ERROR " + kMod + " 3738, can't open global outfile: " + "%OUT%" + "; Is a directory\n"},
+      {"global result file under a file", nullptr,
+       [](vadfix::Meeting& m, const vadtest::TempDir&) { m.Out = m.Cfg + "/meeting"; },
+       "ERROR " + kMod + " 3738, can't open global outfile: " + "%OUT%" + "; Not a directory\n"},
+      {"global result file in a missing folder", nullptr,
+       [](vadfix::Meeting& m, const vadtest::TempDir& d) { m.Out = d.file("none/meeting"); },
+       "ERROR " + kMod + " 3738, can't open global outfile: " + "%OUT%" + "; No such file or directory\n"},
+      {"report", nullptr, [](vadfix::Meeting& m, const vadtest::TempDir&) { ::mkdir((m.Out + ".log").c_str(), 0755); },
+       "ERROR " + kMod + " 3740, can't open min/max report: " + "%OUT%" + ".log; Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,7 +143,10 @@ TEST(VadScanCli, FailedStartsAndRefusedSettings) {
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(endsWith(r.err, tail)) << r.err;
     EXPECT_EQ(r.err.find("Determine minima"), std::string::npos);
-    EXPECT_FALSE(vadtest::fileExists(m.Out + ".log"));
+    EXPECT_FALSE(vadtest::fileExists(m.Out + ".0.trs"));
+    if (std::string(c.what) != "report") {
+      EXPECT_FALSE(vadtest::fileExists(m.Out + ".log"));
+    }
   }
 }
 
@@ -181,7 +194,7 @@ TEST(VadScanCli, FrameWiseNamesAndAChannelFileThatCannotBeCreated) {
   std::vector<std::string> before = paramBytes(m);
   vadtest::RunResult r = run(m.args());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("ERROR " + kMod + " 3736, can't open 1-th outfile " + m.Out + ".1.fwise!\n"),
+  EXPECT_NE(r.err.find("ERROR " + kMod + " 3736, can't open 1-th outfile " + m.Out + ".1.fwise!; Is a directory\n"),
             std::string::npos)
       << r.err;
   EXPECT_TRUE(vadtest::fileExists(m.Out + ".0.fwise"));
