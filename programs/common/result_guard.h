@@ -11,37 +11,20 @@
 // repositioned (a pipe, a terminal), the program writes an unnamed temporary
 // file instead (in $TMPDIR, else /tmp), which the commit copies to it whole, so
 // that it gets the bytes a file would have got, and nothing when the run fails.
-// The names of the temporary files are kept in a list that the signal handler
-// can walk without allocating. The live programs (vadlive, vadlivefit) keep
-// signal rules of their own and use none of this but CloseResult on their
-// standard output.
+// The names of the temporary files are kept on the signal handler's list
+// (run_signals.h), which it can walk without allocating.
 #ifndef RESULT_GUARD_H
 #define RESULT_GUARD_H
 
 #include <cstdio>
 #include <string>
 
-// Installs, once per process, for every signal whose default action ends the
-// process (but one ignored when the process started, nohup, and a fault signal
-// that already has a handler, a sanitizer's), a handler that removes every
-// temporary result file and then writes the one line "ERROR: interrupted by
-// SIGINT; the run's outputs were not written\n" (the signal's name; "were
-// written" once the results were named) on standard error, on a line of its
-// own, and ends the process by the same signal under its default action (status
-// 128 + signo in a shell); no other signal interrupts it. SIGPIPE and SIGXFSZ
-// end nothing: the write that raised one fails (EPIPE, EFBIG) and is reported
-// as any failed write. Also an exit hook that removes the temporary files of
-// results not yet named, and the watch on standard error that CommitResults
-// reads. Every program that writes result files calls it first; OpenResult
-// calls it. In a forked child it starts anew: the child never removes its
-// parent's files.
+// Guards the results of the run: the signal handler and the watch on standard
+// error (GuardRunSignals, run_signals.h), and an exit hook that removes the
+// temporary files of results not yet named. Every program that writes result
+// files calls it first; OpenResult calls it. In a forked child it starts anew:
+// the child never removes its parent's files.
 void GuardResults();
-
-// Blocks the signals that come from outside (SIGINT, SIGTERM, SIGQUIT, ...) in
-// the calling thread, so that they reach the main thread, which the handler
-// interrupts between two of its steps. Every worker thread calls it before its
-// first job.
-void BlockRunSignals();
 
 // True when name is written directly: it exists and is no regular file (a
 // device, a pipe, a socket, a directory, which then fails to open), or it
