@@ -55,6 +55,26 @@ int* failureOf(FILE* f) {
   return r ? &r->Err : nullptr;
 }
 
+// Removes the temporary file of every result not yet named; their streams stay
+// open (what they still write goes nowhere). The exit hook calls it on the main
+// thread; on another (an exit on FATAL inside a pool job) the hook removes the
+// files through the handler's list and leaves the table to the main thread.
+void abandonResults() {
+  std::vector<sResult>& list = results();
+  for (sResult& r : list) {
+    if (!r.Temp.empty()) {
+      ::unlink(r.Temp.c_str());
+      UnlistRunFile(r.Slot);
+    }
+    // A spool the program has closed is the table's; the device or pipe gets nothing.
+    if (r.Direct) {
+      if (r.State != kOpen && r.Fp) std::fclose(r.Fp);
+      std::fclose(r.Direct);
+    }
+  }
+  list.clear();
+}
+
 std::atomic<pid_t> gGuardedFor{0};  // a forked child never removes its parent's files
 pthread_t gMainThread;              // the thread that guards the results, set with gGuardedFor
 
@@ -62,7 +82,7 @@ void exitHook() {
   if (getpid() != gGuardedFor.load()) return;
   // The table belongs to the main thread, which goes on while a pool thread exits.
   if (pthread_equal(pthread_self(), gMainThread))
-    AbandonResults();
+    abandonResults();
   else
     RemoveListedRunFiles();
 }
@@ -245,11 +265,6 @@ void GuardResults() {
   GuardRunSignals();
 }
 
-bool IsDirectResult(const std::string& name) {
-  std::string target;
-  return !fileTarget(name, &target);
-}
-
 FILE* OpenResult(const std::string& name, const char* mode) {
   GuardResults();
   // Before any file is made: from here a signal has something to remove again.
@@ -344,7 +359,7 @@ int CommitResults(const char* module, int nr) {
     ok = false;
   }
   if (!ok) {
-    AbandonResults();
+    abandonResults();
     return -1;
   }
   // The devices and pipes first: what they got cannot be taken back, a name can.
@@ -352,7 +367,7 @@ int CommitResults(const char* module, int nr) {
     if (!r.Direct) continue;
     if (deliverSpool(r) != 0) {
       DbgErrorSys(module, nr, "can't write result file", r.Name.c_str());
-      AbandonResults();
+      abandonResults();
       return -1;
     }
   }
@@ -369,23 +384,7 @@ int CommitResults(const char* module, int nr) {
     UnlistRunFile(r.Slot);
   }
   list.erase(list.begin(), list.begin() + long(k));
-  if (!ok) AbandonResults();
+  if (!ok) abandonResults();
   EndRunNaming(ok);
   return ok ? 0 : -1;
-}
-
-void AbandonResults() {
-  std::vector<sResult>& list = results();
-  for (sResult& r : list) {
-    if (!r.Temp.empty()) {
-      ::unlink(r.Temp.c_str());
-      UnlistRunFile(r.Slot);
-    }
-    // A spool the program has closed is the table's; the device or pipe gets nothing.
-    if (r.Direct) {
-      if (r.State != kOpen && r.Fp) std::fclose(r.Fp);
-      std::fclose(r.Direct);
-    }
-  }
-  list.clear();
 }

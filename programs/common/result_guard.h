@@ -26,18 +26,15 @@
 // the child never removes its parent's files.
 void GuardResults();
 
-// True when name is written directly: it exists and is no regular file (a
-// device, a pipe, a socket, a directory, which then fails to open), or it
-// lies under /dev or /proc or is reached through a link that passes there
-// (/dev/stdout).
-bool IsDirectResult(const std::string& name);
-
 // The functions below are called from one thread (the main one).
 
 // Opens the result file name for writing with mode ("w", "wb", "w+", ...), as
-// std::fopen would: null with errno set when it cannot. A direct result
-// (IsDirectResult) is opened as it is, a pipe waiting for its reader as fopen
-// does; the stream is its temporary file when it cannot be repositioned. Any
+// std::fopen would: null with errno set when it cannot. A direct result (name
+// exists and is no regular file: a device, a pipe, a socket, a directory, which
+// then fails to open; or it lies under /dev or /proc or is reached through a
+// link that passes there, /dev/stdout) is opened as it is, a pipe waiting for
+// its reader as fopen does; the stream is its temporary file when it cannot be
+// repositioned. Any
 // other is created under its temporary name in the folder of the file name (of
 // the file a link names), with the owner and permission bits of an existing
 // file of that name, which stays untouched until CommitResults; an existing file
@@ -83,11 +80,5 @@ int CloseResult(FILE* f, const char* module, int nr);
 // by SIGPIPE or SIGXFSZ (no line for standard error, which could not take it;
 // "ERROR <module> <nr>, can't write result file; standard output: <reason>\n").
 int CommitResults(const char* module, int nr);
-
-// Removes the temporary file of every result not yet named; their streams stay
-// open (what they still write goes nowhere). The exit hook calls it on the main
-// thread; on another (an exit on FATAL inside a pool job) the hook removes the
-// files through the handler's list and leaves the table to the main thread.
-void AbandonResults();
 
 #endif  // RESULT_GUARD_H

@@ -160,17 +160,14 @@ TEST(progcommon_ResultGuard, ResultReadBackAndRewrittenInPlace) {
 
 TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
   enum { kLeftOpen, kClosed, kFailed };
+  // An exit without a commit: AnExitWithoutCommitRemovesTheResults.
   const struct {
     const char* what;
-    bool abandon;  // AbandonResults, else CommitResults
     int first, second;
-    int rc;           // CommitResults' result
-    std::string err;  // its standard error, "<first>" standing for the first result's name
+    std::string err;  // CommitResults' standard error, "<first>" standing for the first result's name
   } cases[] = {
-      {"abandoned while open", true, kLeftOpen, kLeftOpen, 0, ""},
-      {"abandoned when closed", true, kClosed, kClosed, 0, ""},
-      {"one closed after a failed write", false, kFailed, kClosed, -1, ""},
-      {"one still open", false, kLeftOpen, kClosed, -1, "ERROR mod            5, result file not closed: <first>\n"},
+      {"one closed after a failed write", kFailed, kClosed, ""},
+      {"one still open", kLeftOpen, kClosed, "ERROR mod            5, result file not closed: <first>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,14 +190,9 @@ TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
     };
     end(a, c.first);
     end(b, c.second);
-    std::string err;
-    if (c.abandon) {
-      AbandonResults();
-    } else {
-      int rc = 0;
-      err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
-      EXPECT_EQ(rc, c.rc);
-    }
+    int rc = 0;
+    const std::string err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
+    EXPECT_EQ(rc, -1);
     std::string want = c.err;
     if (want.find("<first>") != std::string::npos) want.replace(want.find("<first>"), 7, first);
     EXPECT_EQ(err, want);
@@ -224,18 +216,47 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
   ASSERT_EQ(0, ::symlink("plain", dir.file("to-plain").c_str()));
   ASSERT_EQ(0, ::symlink("later", dir.file("dangling").c_str()));
   ASSERT_EQ(0, ::mkdir(dir.file("folder").c_str(), 0755));
-  const struct {
-    std::string name;
-    bool direct;
-  } cases[] = {
-      {"/dev/null", true},           {"/dev/stdout", true},       {dir.file("fifo"), true},
-      {dir.file("to-null"), true},   {dir.file("to-fifo"), true}, {dir.file("folder"), true},
-      {dir.file("plain"), false},    {dir.file("new"), false},    {dir.file("to-plain"), false},
-      {dir.file("dangling"), false}, {"/proc/self/fd/1", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsDirectResult(c.name), c.direct) << c.name;
+  // A file gets a hidden file beside the one it names; a device or a pipe none.
+  {
+    int pipeFds[2];  // named as /dev/stdout would name standard output
+    ASSERT_EQ(0, ::pipe(pipeFds));
+    const std::string viaFd = std::to_string(pipeFds[1]);
+    const struct {
+      std::string name;
+      bool direct;
+    } cases[] = {
+        {"/dev/null", true},           {"/dev/fd/" + viaFd, true},    {"/proc/self/fd/" + viaFd, true},
+        {dir.file("fifo"), true},      {dir.file("to-null"), true},   {dir.file("to-fifo"), true},
+        {dir.file("plain"), false},    {dir.file("new"), false},      {dir.file("to-plain"), false},
+        {dir.file("dangling"), false},
+    };
+    const int rd = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO opens for a reader
+    ASSERT_GE(rd, 0);
+    std::vector<FILE*> opened;
+    for (const auto& c : cases) {
+      const size_t hiddenBefore = hidden(dir.path()).size();
+      FILE* f = OpenResult(c.name, "w");
+      ASSERT_NE(f, nullptr) << c.name;
+      opened.push_back(f);
+      EXPECT_EQ(hidden(dir.path()).size() - hiddenBefore, c.direct ? 0u : 1u) << c.name;
+    }
+    // One failed result fails the commit: none is named, no device or pipe gets anything.
+    FailResult(opened[0], EIO);
+    for (FILE* f : opened) CloseResult(f);
+    EXPECT_EQ(CommitResults("mod", 5), -1);
+    char buf[4];
+    EXPECT_EQ(::read(rd, buf, sizeof buf), 0) << "the FIFO got nothing";
+    ::close(rd);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(::read(pipeFds[0], buf, sizeof buf), 0) << "the pipe got nothing";
+    ::close(pipeFds[0]);
+    EXPECT_TRUE(hidden(dir.path()).empty());
+    EXPECT_EQ(readFile(dir.file("plain")), "x");
+    EXPECT_FALSE(vadtest::fileExists(dir.file("new")));
+    EXPECT_FALSE(vadtest::fileExists(dir.file("later")));
+  }
 
-  // A folder fails as fopen fails, leaving nothing behind.
+  // A folder fails as fopen fails (it is opened directly), leaving nothing behind.
   errno = 0;
   EXPECT_EQ(OpenResult(dir.file("folder"), "w"), nullptr);
   EXPECT_EQ(errno, EISDIR);
