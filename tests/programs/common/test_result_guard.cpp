@@ -65,6 +65,28 @@ int inChild(const std::string& errPath, const std::function<void()>& body) {
   return st;
 }
 
+// A folder holding an earlier run's "out", for a run in a child that must leave
+// it as it was.
+struct sEarlierOut {
+  TempDir dir;
+  std::map<std::string, std::string> before;  // its image
+  sEarlierOut() {
+    writeFile(dir.file("out"), "earlier");
+    before = folderImage(dir.path());
+  }
+  // In the child: guards the run and writes "this run" to the result "out",
+  // beside an empty result "out.log" when withLog; exits with 101 when one
+  // cannot be opened.
+  FILE* startRun(bool withLog) const {
+    GuardResults();
+    FILE* f = OpenResult(dir.file("out"), "w");
+    if (!f || (withLog && !OpenResult(dir.file("out.log"), "w"))) std::_Exit(101);
+    put(f, "this run");
+    return f;
+  }
+  std::vector<std::string> changed() const { return vadtest::changedEntries(before, dir.path()); }
+};
+
 // The same with standard error a pipe whose reader has gone.
 int inChildWithoutReader(const std::function<void()>& body) {
   int fds[2];
@@ -303,16 +325,16 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
 TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
   const struct {
     int signo;
-    const char* line;
+    const char* name;
   } cases[] = {
-      {SIGINT, "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
-      {SIGTERM, "ERROR: interrupted by SIGTERM; the run's outputs were not written\n"},
-      {SIGHUP, "ERROR: interrupted by SIGHUP; the run's outputs were not written\n"},
-      {SIGQUIT, "ERROR: interrupted by SIGQUIT; the run's outputs were not written\n"},
-      {SIGUSR1, "ERROR: interrupted by SIGUSR1; the run's outputs were not written\n"},
-      {SIGALRM, "ERROR: interrupted by SIGALRM; the run's outputs were not written\n"},
-      {SIGABRT, "ERROR: interrupted by SIGABRT; the run's outputs were not written\n"},
-      {SIGRTMIN + 1, "ERROR: interrupted by SIGRTMIN+1; the run's outputs were not written\n"},
+      {SIGINT, "SIGINT"},
+      {SIGTERM, "SIGTERM"},
+      {SIGHUP, "SIGHUP"},
+      {SIGQUIT, "SIGQUIT"},
+      {SIGUSR1, "SIGUSR1"},
+      {SIGALRM, "SIGALRM"},
+      {SIGABRT, "SIGABRT"},
+      {SIGRTMIN + 1, "SIGRTMIN+1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signo);
@@ -337,7 +359,7 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
     });
     ASSERT_TRUE(WIFSIGNALED(st)) << "exit status " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
     EXPECT_EQ(WTERMSIG(st), c.signo);
-    EXPECT_EQ(readFile(io.file("err")), c.line);
+    EXPECT_EQ(readFile(io.file("err")), vadtest::interruptLine(c.name) + "\n");
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
 }
@@ -406,7 +428,7 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
     ASSERT_TRUE(WIFSIGNALED(st));
     EXPECT_EQ(WTERMSIG(st), SIGTERM);
     EXPECT_EQ(readFile(dir.file("out")), "this run");
-    EXPECT_EQ(readFile(io.file("err")), "ERROR: interrupted by SIGTERM; the run's outputs were written\n");
+    EXPECT_EQ(readFile(io.file("err")), vadtest::interruptLine("SIGTERM", true) + "\n");
     EXPECT_TRUE(hidden(dir.path()).empty());
   }
 }
@@ -431,11 +453,11 @@ TEST(progcommon_ResultGuard, WorkerThreadsLeaveTheSignalsToTheMainThread) {
 TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
   const struct {
     const char* before;  // written on standard error before the signal
-    const char* err;
+    const char* err;     // standard error before the interrupt line
   } cases[] = {
-      {"... appendUPDparameter called", "... appendUPDparameter called\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
-      {"a whole line\n", "a whole line\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
-      {"", "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+      {"... appendUPDparameter called", "... appendUPDparameter called\n"},
+      {"a whole line\n", "a whole line\n"},
+      {"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
@@ -446,68 +468,54 @@ TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
       ::raise(SIGINT);
     });
     ASSERT_TRUE(WIFSIGNALED(st));
-    EXPECT_EQ(readFile(io.file("err")), c.err);
+    EXPECT_EQ(readFile(io.file("err")), c.err + vadtest::interruptLine("SIGINT") + "\n");
   }
 }
 
 TEST(progcommon_ResultGuard, ALineThatCannotBeWrittenStillLeavesNothing) {
   // Ctrl-C on "program 2>&1 | cat": cat has gone before the handler writes.
-  TempDir dir;
-  writeFile(dir.file("out"), "earlier");
-  const auto before = folderImage(dir.path());
+  const sEarlierOut run;
   const int st = inChildWithoutReader([&] {
-    GuardResults();
-    FILE* f = OpenResult(dir.file("out"), "w");
-    FILE* g = OpenResult(dir.file("out.log"), "w");
-    if (!f || !g) std::_Exit(101);
-    put(f, "this run");
+    run.startRun(true);
     ::raise(SIGINT);
   });
   ASSERT_TRUE(WIFSIGNALED(st)) << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
   EXPECT_EQ(WTERMSIG(st), SIGINT);
-  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  EXPECT_EQ(run.changed(), std::vector<std::string>());
 }
 
 TEST(progcommon_ResultGuard, WritesPastALimitOrIntoAPipeWithoutReaderFailAsWrites) {
   // SIGXFSZ: the write fails with EFBIG, the close says so, nothing is named.
   {
-    TempDir dir, io;
-    writeFile(dir.file("out"), "earlier");
-    const auto before = folderImage(dir.path());
+    const sEarlierOut run;
+    TempDir io;
     const int st = inChild(io.file("err"), [&] {
       ::signal(SIGXFSZ, SIG_DFL);
-      GuardResults();
+      FILE* f = run.startRun(false);
       rlimit lim{100, 100};
-      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) std::_Exit(101);
-      FILE* f = OpenResult(dir.file("out"), "w");
-      if (!f) std::_Exit(102);
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) std::_Exit(102);
       for (int i = 0; i < 100; ++i) put(f, "a row of the result\n");
       if (CloseResult(f, "mod", 5) == 0) std::_Exit(103);
       std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 104);
     });
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_EQ(readFile(io.file("err")), "ERROR mod            5, can't write result file; " + dir.file("out") +
+    EXPECT_EQ(readFile(io.file("err")), "ERROR mod            5, can't write result file; " + run.dir.file("out") +
                                             ": File too large\n");
-    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+    EXPECT_EQ(run.changed(), std::vector<std::string>());
   }
   // SIGPIPE on standard error: the run may not finish as if it had been read.
   {
-    TempDir dir;
-    writeFile(dir.file("out"), "earlier");
-    const auto before = folderImage(dir.path());
+    const sEarlierOut run;
     const int st = inChildWithoutReader([&] {
-      GuardResults();
-      FILE* f = OpenResult(dir.file("out"), "w");
-      if (!f) std::_Exit(101);
-      put(f, "this run");
+      FILE* f = run.startRun(false);
       std::fputs("a progress line\n", stderr);
       if (CloseResult(f, "mod", 5) != 0) std::_Exit(102);
       std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 103);
     });
     ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+    EXPECT_EQ(run.changed(), std::vector<std::string>());
   }
 }
 
@@ -536,21 +544,17 @@ TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {
 
 TEST(progcommon_ResultGuard, AnExitOnAnotherThreadRemovesTheResults) {
   // A FATAL out of memory inside a job ends the process from a pool thread.
-  TempDir dir, io;
-  writeFile(dir.file("out"), "earlier");
-  const auto before = folderImage(dir.path());
+  const sEarlierOut run;
+  TempDir io;
   const int st = inChild(io.file("err"), [&] {
-    GuardResults();
-    FILE* f = OpenResult(dir.file("out"), "w");
-    if (!f || !OpenResult(dir.file("out.log"), "w")) std::_Exit(101);
-    put(f, "this run");
+    run.startRun(true);
     std::thread job([] { DbgFatal("mod", 9, "out of memory"); });
     job.join();
   });
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 1);
   EXPECT_EQ(readFile(io.file("err")), "FATAL mod            9, out of memory\n");
-  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  EXPECT_EQ(run.changed(), std::vector<std::string>());
 }
 
 }  // namespace
