@@ -132,11 +132,12 @@ std::string tempName(const std::string& target, unsigned long n) {
   return prefix + "." + base + suffix;
 }
 
-// Creates the file temp (listed for the handler before it exists, so that a
-// signal in between finds nothing to remove); its descriptor, or -1 with errno.
-int createListed(const std::string& temp, int flags, size_t* slot) {
+// Creates the file temp with the permission bits mode (less the umask), listed
+// for the handler before it exists, so that a signal in between finds nothing
+// to remove; its descriptor, or -1 with errno.
+int createListed(const std::string& temp, int flags, mode_t mode, size_t* slot) {
   *slot = ListRunFile(temp);
-  const int fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     const int err = errno;
     UnlistRunFile(*slot);
@@ -154,7 +155,7 @@ FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
   const bool exists = ::stat(target.c_str(), &old) == 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     r.Temp = tempName(target, gTempCounter++);
-    int fd = createListed(r.Temp, openFlags(mode), &r.Slot);
+    int fd = createListed(r.Temp, openFlags(mode), 0666, &r.Slot);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // left by an earlier process of this id
       break;
@@ -186,11 +187,12 @@ FILE* openSpool() {
 #ifdef O_TMPFILE
   fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
-  // A file system without unnamed files: a named one, unlinked at once.
+  // A file system without unnamed files: a named one, unlinked at once, which
+  // no one else may read meanwhile either.
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     const std::string temp = tempName(dir + "/vad-spool", gTempCounter++);
     size_t slot = 0;
-    fd = createListed(temp, O_RDWR, &slot);
+    fd = createListed(temp, O_RDWR, 0600, &slot);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return nullptr;
     ::unlink(temp.c_str());

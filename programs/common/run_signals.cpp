@@ -4,10 +4,12 @@
 
 #include <pthread.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -66,7 +68,7 @@ sSignalLines gLines[NSIG];
 // The temporary names as the handler sees them. A full list is replaced by a
 // larger copy and never freed (a handler may still walk it); each list keeps
 // the one it replaced. A name whose result was named or removed is cut to ""
-// (one byte's store).
+// (one atomic byte's store: a fault handler on another thread may read it).
 struct sSignalList {
   size_t Cap = 0;
   std::atomic<size_t> Count{0};
@@ -84,7 +86,8 @@ std::atomic<char> gErrLast{'\n'};
 std::atomic<int> gErrFailure{0};
 
 static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
-                  std::atomic<char>::is_always_lock_free && std::atomic<sSignalList*>::is_always_lock_free,
+                  std::atomic<char>::is_always_lock_free && std::atomic_ref<char>::is_always_lock_free &&
+                  std::atomic<sSignalList*>::is_always_lock_free,
               "the handler reads these without locks");
 
 // Async-signal-safe: unlink(2) of every listed temporary file.
@@ -92,7 +95,7 @@ void removeListed() {
   if (sSignalList* l = gList.load()) {
     const size_t n = l->Count.load();
     for (size_t i = 0; i < n; ++i)
-      if (l->Names[i][0] != '\0') unlink(l->Names[i]);
+      if (std::atomic_ref<char>(l->Names[i][0]).load(std::memory_order_acquire) != '\0') unlink(l->Names[i]);
   }
 }
 
@@ -145,6 +148,40 @@ void onRunSignal(int signo) {
   endBySignal(signo);
 }
 
+// The handler's own stack for the calling thread, so that a thread that has
+// exhausted its stack still removes the files; kept while the thread lives.
+// One set already (a sanitizer's) is left as it is.
+struct sSignalStack {
+  void* Mem = nullptr;
+  ~sSignalStack() {
+    if (!Mem) return;
+    stack_t off;
+    std::memset(&off, 0, sizeof off);
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    std::free(Mem);
+  }
+};
+
+void giveSignalStack() {
+  static thread_local sSignalStack own;
+  stack_t now;
+  if (own.Mem || sigaltstack(nullptr, &now) != 0 || !(now.ss_flags & SS_DISABLE)) return;
+  // note: SIGSTKSZ is no constant in newer C libraries.
+  const size_t size = std::max<size_t>(65536, size_t(SIGSTKSZ));
+  void* mem = std::malloc(size);
+  if (!mem) return;
+  stack_t ss;
+  std::memset(&ss, 0, sizeof ss);
+  ss.ss_sp = mem;
+  ss.ss_size = size;
+  if (sigaltstack(&ss, nullptr) != 0) {
+    std::free(mem);
+    return;
+  }
+  own.Mem = mem;
+}
+
 // SIGPIPE, SIGXFSZ: nothing; the write that raised it returns EPIPE or EFBIG.
 // A handler rather than SIG_IGN, which a program started from here would inherit.
 void onWriteSignal(int) {}
@@ -195,6 +232,7 @@ void GuardRunSignals() {
   installedFor = self;
   gOwner.store(self);
   gPhase.store(kRunWriting);
+  giveSignalStack();
   forEachEndingSignal([](int signo, const std::string& name, eSignalKind kind) {
     if (signo > 0 && signo < NSIG && gLines[signo].NotWritten[0] == '\0') {
       const char* head = "ERROR: interrupted by %s; the run's outputs were %s\n";
@@ -214,7 +252,7 @@ void GuardRunSignals() {
     sa.sa_handler = kind == kWriteFault ? onWriteSignal : onRunSignal;
     sigfillset(&sa.sa_mask);
     // A signal held back while the results are named lets the interrupted call go on.
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
     sigaction(signo, &sa, nullptr);
   });
 }
@@ -226,6 +264,7 @@ void BlockRunSignals() {
     if (kind == kOutside) sigaddset(&s, signo);
   });
   pthread_sigmask(SIG_BLOCK, &s, nullptr);
+  giveSignalStack();
 }
 
 size_t ListRunFile(const std::string& path) {
@@ -251,9 +290,7 @@ size_t ListRunFile(const std::string& path) {
 void UnlistRunFile(size_t slot) {
   sSignalList* l = gList.load(std::memory_order_acquire);
   if (!l || slot >= l->Count.load(std::memory_order_acquire)) return;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  l->Names[slot][0] = '\0';
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::atomic_ref<char>(l->Names[slot][0]).store('\0', std::memory_order_release);
 }
 
 void RemoveListedRunFiles() { removeListed(); }

@@ -22,17 +22,20 @@
 // run's outputs were not written\n" (the signal's name; "were written" once the
 // results were named) on standard error, on a line of its own, and ends the
 // process by the same signal under its default action (status 128 + signo in a
-// shell); no other signal interrupts it. SIGPIPE and SIGXFSZ end nothing: the
-// write that raised one fails (EPIPE, EFBIG) and is reported as any failed
-// write. Also the watch on standard error (above). GuardResults calls it. In a
-// forked child it starts anew: the list is empty (the child never removes its
-// parent's files), no signal is held back, standard error has no failure.
+// shell); no other signal interrupts it. The handler runs on a stack of its
+// own (sigaltstack, in this thread and in those of BlockRunSignals), so that a
+// thread that has exhausted its stack still removes the files. SIGPIPE and
+// SIGXFSZ end nothing: the write that raised one fails (EPIPE, EFBIG) and is
+// reported as any failed write. Also the watch on standard error (above).
+// GuardResults calls it. In a forked child it starts anew: the list is empty
+// (the child never removes its parent's files), no signal is held back,
+// standard error has no failure.
 void GuardRunSignals();
 
 // Blocks the signals that come from outside (SIGINT, SIGTERM, SIGQUIT, ...) in
 // the calling thread, so that they reach the main thread, which the handler
-// interrupts between two of its steps. Every worker thread calls it before its
-// first job.
+// interrupts between two of its steps, and gives the thread a stack for the
+// handler of its own faults. Every worker thread calls it before its first job.
 void BlockRunSignals();
 
 // Puts path (copied) on the handler's list before the file is made, so that a

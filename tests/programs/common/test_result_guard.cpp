@@ -557,4 +557,44 @@ TEST(progcommon_ResultGuard, AnExitOnAnotherThreadRemovesTheResults) {
   EXPECT_EQ(run.changed(), std::vector<std::string>());
 }
 
+volatile int gNever = -1;
+
+// Deeper than any stack: each call keeps a kilobyte, and none is a tail call.
+[[gnu::noinline]] int recurseDeeply(int depth) {
+  volatile char frame[1024];
+  frame[0] = char(depth);
+  if (depth == gNever) return frame[0];
+  return recurseDeeply(depth + 1) + frame[0];
+}
+
+TEST(progcommon_ResultGuard, ACrashFromAnExhaustedStackStillRemovesTheResults) {
+  struct sigaction segv;
+  ASSERT_EQ(0, ::sigaction(SIGSEGV, nullptr, &segv));
+  // A sanitizer's handler (ASan's takes siginfo) keeps the faults: nothing of ours to test.
+  if (segv.sa_flags & SA_SIGINFO) GTEST_SKIP() << "a sanitizer meets the faults";
+  for (const bool onWorker : {false, true}) {
+    SCOPED_TRACE(onWorker ? "a worker thread" : "the main thread");
+    const sEarlierOut run;
+    TempDir io;
+    const int st = inChild(io.file("err"), [&] {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      run.startRun(true);
+      if (!onWorker) recurseDeeply(0);
+      CThreadPool pool(2);
+      const std::thread::id mainThread = std::this_thread::get_id();
+      // The main thread waits in the job it takes, so the other one goes to the worker.
+      pool.run(2, [mainThread](int) {
+        if (std::this_thread::get_id() == mainThread)
+          for (;;) ::pause();
+        recurseDeeply(0);
+      });
+    });
+    ASSERT_TRUE(WIFSIGNALED(st)) << "exit status " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+    EXPECT_EQ(WTERMSIG(st), SIGSEGV);
+    EXPECT_EQ(readFile(io.file("err")), vadtest::interruptLine("SIGSEGV") + "\n");
+    EXPECT_EQ(run.changed(), std::vector<std::string>());
+  }
+}
+
 }  // namespace
