@@ -8,214 +8,14 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "dbg_mess.h"
+#include "run_signals.h"
 
 namespace {
-
-// ---- The signals --------------------------------------------------------------
-
-// How a signal whose default action ends the process is met during a run.
-enum eSignalKind {
-  kOutside,    // sent from outside (a terminal, kill): ends the run, waits while results are named
-  kFault,      // raised by the faulting instruction: ends the run at once
-  kWriteFault  // SIGPIPE, SIGXFSZ: the write that raised it fails instead
-};
-
-struct sEndingSignal {
-  int Signo;
-  const char* Name;
-  eSignalKind Kind;
-};
-
-constexpr sEndingSignal kEndingSignals[] = {
-    {SIGHUP, "SIGHUP", kOutside},     {SIGINT, "SIGINT", kOutside},       {SIGQUIT, "SIGQUIT", kOutside},
-    {SIGILL, "SIGILL", kFault},       {SIGTRAP, "SIGTRAP", kFault},       {SIGABRT, "SIGABRT", kFault},
-    {SIGBUS, "SIGBUS", kFault},       {SIGFPE, "SIGFPE", kFault},         {SIGUSR1, "SIGUSR1", kOutside},
-    {SIGSEGV, "SIGSEGV", kFault},     {SIGUSR2, "SIGUSR2", kOutside},     {SIGPIPE, "SIGPIPE", kWriteFault},
-    {SIGALRM, "SIGALRM", kOutside},   {SIGTERM, "SIGTERM", kOutside},
-#ifdef SIGSTKFLT
-    {SIGSTKFLT, "SIGSTKFLT", kOutside},
-#endif
-    {SIGXCPU, "SIGXCPU", kOutside},   {SIGXFSZ, "SIGXFSZ", kWriteFault},  {SIGVTALRM, "SIGVTALRM", kOutside},
-    {SIGPROF, "SIGPROF", kOutside},   {SIGIO, "SIGIO", kOutside},
-#ifdef SIGPWR
-    {SIGPWR, "SIGPWR", kOutside},
-#endif
-    {SIGSYS, "SIGSYS", kFault},
-};
-
-// The real-time signals end the process too; their numbers are known at run time.
-template <class F>
-void forEachEndingSignal(F f) {
-  for (const sEndingSignal& s : kEndingSignals) f(s.Signo, std::string(s.Name), s.Kind);
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
-    f(signo, signo == SIGRTMIN ? std::string("SIGRTMIN") : "SIGRTMIN+" + std::to_string(signo - SIGRTMIN), kOutside);
-}
-
-bool isFault(int signo) {
-  for (const sEndingSignal& s : kEndingSignals)
-    if (s.Signo == signo) return s.Kind == kFault;
-  return false;
-}
-
-// The handler's lines, made when it is installed, as it may not format anything.
-struct sSignalLines {
-  char NotWritten[96];  // empty: the signal has no handler of this kind
-  char Written[96];
-};
-sSignalLines gLines[NSIG];
-
-// The temporary names as the handler sees them. A full list is replaced by a
-// larger copy and never freed (a handler may still walk it); each list keeps
-// the one it replaced. A name whose result was named or removed is cut to ""
-// (one byte's store).
-struct sSignalList {
-  size_t Cap = 0;
-  std::atomic<size_t> Count{0};
-  char** Names = nullptr;
-  sSignalList* Older = nullptr;
-};
-std::atomic<sSignalList*> gList{nullptr};
-
-// Running: a signal removes the temporary files; naming: an outside signal waits
-// for the naming to end; named: nothing is left to remove.
-enum { kRunning, kNaming, kNamed };
-std::atomic<int> gPhase{kRunning};
-std::atomic<int> gPending{0};
-std::atomic<pid_t> gOwner{0};  // a forked child never removes its parent's files
-pthread_t gMainThread;         // the thread that guards the results, set with gOwner
-
-// What the program last wrote on standard error, and the first failure there.
-std::atomic<char> gErrLast{'\n'};
-std::atomic<int> gErrFailure{0};
-
-static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
-                  std::atomic<char>::is_always_lock_free && std::atomic<sSignalList*>::is_always_lock_free,
-              "the handler reads these without locks");
-
-size_t addSignalName(const std::string& temp) {
-  sSignalList* l = gList.load(std::memory_order_acquire);
-  const size_t n = l ? l->Count.load(std::memory_order_relaxed) : 0;
-  if (!l || n == l->Cap) {
-    sSignalList* bigger = new sSignalList;
-    bigger->Cap = l && l->Cap > 0 ? 2 * l->Cap : 16;
-    bigger->Names = new char*[bigger->Cap];
-    for (size_t i = 0; i < n; ++i) bigger->Names[i] = l->Names[i];
-    bigger->Count.store(n, std::memory_order_relaxed);
-    bigger->Older = l;
-    gList.store(bigger, std::memory_order_release);
-    l = bigger;
-  }
-  char* copy = new char[temp.size() + 1];
-  std::memcpy(copy, temp.c_str(), temp.size() + 1);
-  l->Names[n] = copy;
-  l->Count.store(n + 1, std::memory_order_release);
-  return n;
-}
-
-void dropSignalName(size_t slot) {
-  sSignalList* l = gList.load(std::memory_order_acquire);
-  if (!l || slot >= l->Count.load(std::memory_order_acquire)) return;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  l->Names[slot][0] = '\0';
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-// Async-signal-safe: unlink(2) of every listed temporary file.
-void removeListed() {
-  if (sSignalList* l = gList.load()) {
-    const size_t n = l->Count.load();
-    for (size_t i = 0; i < n; ++i)
-      if (l->Names[i][0] != '\0') unlink(l->Names[i]);
-  }
-}
-
-// Async-signal-safe: the interrupt line on standard error, on a line of its own.
-void writeInterruptLine(int signo, bool written) {
-  const char* line = signo > 0 && signo < NSIG ? (written ? gLines[signo].Written : gLines[signo].NotWritten) : nullptr;
-  if (!line || line[0] == '\0') return;
-  if (gErrLast.load() != '\n') {
-    while (write(2, "\n", 1) < 0 && errno == EINTR) {
-    }
-  }
-  size_t left = std::strlen(line);
-  while (left > 0) {
-    ssize_t w = write(2, line, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    line += w;
-    left -= size_t(w);
-  }
-}
-
-[[noreturn]] void endBySignal(int signo) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  sigaction(signo, &sa, nullptr);
-  raise(signo);
-  sigset_t s;
-  sigemptyset(&s);
-  sigaddset(&s, signo);
-  pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
-  _exit(128 + signo);  // not reached: the default action ends the process
-}
-
-// Async-signal-safe: write(2), unlink(2), sigaction, raise, no allocation. Every
-// other signal is held back while it runs. The files go first: the line may
-// block or fail (a pipe whose reader the same Ctrl-C ended).
-void onRunSignal(int signo) {
-  const int saved = errno;
-  if (getpid() != gOwner.load()) endBySignal(signo);
-  const int phase = gPhase.load();
-  if (phase == kNaming && !isFault(signo)) {
-    gPending.store(signo);
-    errno = saved;
-    return;
-  }
-  if (phase != kNamed) removeListed();
-  writeInterruptLine(signo, phase == kNamed);
-  endBySignal(signo);
-}
-
-// SIGPIPE, SIGXFSZ: nothing; the write that raised it returns EPIPE or EFBIG.
-// A handler rather than SIG_IGN, which a program started from here would inherit.
-void onWriteSignal(int) {}
-
-// Standard error as the program writes it, so that the handler knows whether a
-// line is open and the commit whether a reader went away.
-ssize_t watchErrWrite(void* cookie, const char* buf, size_t n) {
-  FILE* under = static_cast<FILE*>(cookie);
-  if (n == 0) return 0;
-  // Noted before the write: a signal sent by whoever read the line finds it ended.
-  const char before = gErrLast.exchange(buf[n - 1]);
-  errno = 0;
-  const size_t done = std::fwrite(buf, 1, n, under);
-  if (done == n) return ssize_t(n);
-  gErrLast.store(done > 0 ? buf[done - 1] : before);
-  int none = 0;
-  gErrFailure.compare_exchange_strong(none, errno ? errno : EIO);
-  std::clearerr(under);  // the next line tries again
-  return done > 0 ? ssize_t(done) : -1;
-}
-
-void watchStandardError() {
-  cookie_io_functions_t io;
-  std::memset(&io, 0, sizeof io);
-  io.write = watchErrWrite;
-  FILE* watched = fopencookie(stderr, "w", io);
-  if (!watched) return;
-  std::setvbuf(watched, nullptr, _IONBF, 0);
-  stderr = watched;
-}
-
-// ---- The results --------------------------------------------------------------
 
 enum eState { kOpen, kClosedOk, kClosedBad };
 
@@ -255,13 +55,36 @@ int* failureOf(FILE* f) {
   return r ? &r->Err : nullptr;
 }
 
+// Removes the temporary file of every result not yet named; their streams stay
+// open (what they still write goes nowhere). The exit hook calls it on the main
+// thread; on another (an exit on FATAL inside a pool job) the hook removes the
+// files through the handler's list and leaves the table to the main thread.
+void abandonResults() {
+  std::vector<sResult>& list = results();
+  for (sResult& r : list) {
+    if (!r.Temp.empty()) {
+      ::unlink(r.Temp.c_str());
+      UnlistRunFile(r.Slot);
+    }
+    // A spool the program has closed is the table's; the device or pipe gets nothing.
+    if (r.Direct) {
+      if (r.State != kOpen && r.Fp) std::fclose(r.Fp);
+      std::fclose(r.Direct);
+    }
+  }
+  list.clear();
+}
+
+std::atomic<pid_t> gGuardedFor{0};  // a forked child never removes its parent's files
+pthread_t gMainThread;              // the thread that guards the results, set with gGuardedFor
+
 void exitHook() {
-  if (getpid() != gOwner.load()) return;
+  if (getpid() != gGuardedFor.load()) return;
   // The table belongs to the main thread, which goes on while a pool thread exits.
   if (pthread_equal(pthread_self(), gMainThread))
-    AbandonResults();
+    abandonResults();
   else
-    removeListed();
+    RemoveListedRunFiles();
 }
 
 bool underDevOrProc(const std::string& path) {
@@ -309,14 +132,15 @@ std::string tempName(const std::string& target, unsigned long n) {
   return prefix + "." + base + suffix;
 }
 
-// Creates the file temp (listed for the handler before it exists, so that a
-// signal in between finds nothing to remove); its descriptor, or -1 with errno.
-int createListed(const std::string& temp, int flags, size_t* slot) {
-  *slot = addSignalName(temp);
-  const int fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Creates the file temp with the permission bits mode (less the umask), listed
+// for the handler before it exists, so that a signal in between finds nothing
+// to remove; its descriptor, or -1 with errno.
+int createListed(const std::string& temp, int flags, mode_t mode, size_t* slot) {
+  *slot = ListRunFile(temp);
+  const int fd = ::open(temp.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     const int err = errno;
-    dropSignalName(*slot);
+    UnlistRunFile(*slot);
     errno = err;
   }
   return fd;
@@ -331,7 +155,7 @@ FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
   const bool exists = ::stat(target.c_str(), &old) == 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     r.Temp = tempName(target, gTempCounter++);
-    int fd = createListed(r.Temp, openFlags(mode), &r.Slot);
+    int fd = createListed(r.Temp, openFlags(mode), 0666, &r.Slot);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // left by an earlier process of this id
       break;
@@ -346,7 +170,7 @@ FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
     const int err = errno;
     ::close(fd);
     ::unlink(r.Temp.c_str());
-    dropSignalName(r.Slot);
+    UnlistRunFile(r.Slot);
     errno = err;
     break;
   }
@@ -363,15 +187,16 @@ FILE* openSpool() {
 #ifdef O_TMPFILE
   fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
-  // A file system without unnamed files: a named one, unlinked at once.
+  // A file system without unnamed files: a named one, unlinked at once, which
+  // no one else may read meanwhile either.
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     const std::string temp = tempName(dir + "/vad-spool", gTempCounter++);
     size_t slot = 0;
-    fd = createListed(temp, O_RDWR, &slot);
+    fd = createListed(temp, O_RDWR, 0600, &slot);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return nullptr;
     ::unlink(temp.c_str());
-    dropSignalName(slot);
+    UnlistRunFile(slot);
   }
   if (fd < 0) return nullptr;
   FILE* f = ::fdopen(fd, "w+");
@@ -429,68 +254,23 @@ int deliverSpool(sResult& r) {
 }  // namespace
 
 void GuardResults() {
-  static pid_t installedFor = 0;
   const pid_t self = getpid();
-  if (installedFor == self) return;
+  if (gGuardedFor.load() == self) return;
   // A forked child starts with no results: those it inherited are its parent's.
-  if (installedFor != 0) {
+  if (gGuardedFor.load() != 0)
     results().clear();
-    sSignalList* fresh = new sSignalList;
-    fresh->Older = gList.load();
-    gList.store(fresh);
-    gPending.store(0);
-    gErrFailure.store(0);
-  } else {
-    std::atexit(exitHook);  // a registration a child inherits, as is the watch on standard error
-    watchStandardError();
-  }
-  installedFor = self;
+  else
+    std::atexit(exitHook);  // a registration a child inherits
   gMainThread = pthread_self();
-  gOwner.store(self);
-  gPhase.store(kRunning);
+  gGuardedFor.store(self);
   results();
-  forEachEndingSignal([](int signo, const std::string& name, eSignalKind kind) {
-    if (signo > 0 && signo < NSIG && gLines[signo].NotWritten[0] == '\0') {
-      const char* head = "ERROR: interrupted by %s; the run's outputs were %s\n";
-      std::snprintf(gLines[signo].NotWritten, sizeof gLines[signo].NotWritten, head, name.c_str(), "not written");
-      std::snprintf(gLines[signo].Written, sizeof gLines[signo].Written, head, name.c_str(), "written");
-    }
-    struct sigaction old;
-    if (sigaction(signo, nullptr, &old) != 0) return;
-    const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
-    const bool own = !(old.sa_flags & SA_SIGINFO) && (old.sa_handler == onRunSignal || old.sa_handler == onWriteSignal);
-    const bool byDefault = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
-    if (ignored) return;
-    // A fault already caught (a sanitizer reports it) keeps its handler.
-    if (kind == kFault && !byDefault && !own) return;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = kind == kWriteFault ? onWriteSignal : onRunSignal;
-    sigfillset(&sa.sa_mask);
-    // A signal held back while the results are named lets the interrupted call go on.
-    sa.sa_flags = SA_RESTART;
-    sigaction(signo, &sa, nullptr);
-  });
-}
-
-void BlockRunSignals() {
-  sigset_t s;
-  sigemptyset(&s);
-  forEachEndingSignal([&s](int signo, const std::string&, eSignalKind kind) {
-    if (kind == kOutside) sigaddset(&s, signo);
-  });
-  pthread_sigmask(SIG_BLOCK, &s, nullptr);
-}
-
-bool IsDirectResult(const std::string& name) {
-  std::string target;
-  return !fileTarget(name, &target);
+  GuardRunSignals();
 }
 
 FILE* OpenResult(const std::string& name, const char* mode) {
   GuardResults();
   // Before any file is made: from here a signal has something to remove again.
-  gPhase.store(kRunning);
+  SetRunPhase(kRunWriting);
   sResult r;
   r.Name = name;
   FILE* f = nullptr;
@@ -573,7 +353,7 @@ int CommitResults(const char* module, int nr) {
     }
   }
   // The signals that would have ended the run end it here, as they could not.
-  const int errFailure = gErrFailure.load();
+  const int errFailure = StandardErrorFailure();
   if (errFailure == EPIPE || errFailure == EFBIG) ok = false;
   if (const int outFailure = ok ? stdoutEndingFailure() : 0) {
     errno = outFailure;
@@ -581,7 +361,7 @@ int CommitResults(const char* module, int nr) {
     ok = false;
   }
   if (!ok) {
-    AbandonResults();
+    abandonResults();
     return -1;
   }
   // The devices and pipes first: what they got cannot be taken back, a name can.
@@ -589,11 +369,11 @@ int CommitResults(const char* module, int nr) {
     if (!r.Direct) continue;
     if (deliverSpool(r) != 0) {
       DbgErrorSys(module, nr, "can't write result file", r.Name.c_str());
-      AbandonResults();
+      abandonResults();
       return -1;
     }
   }
-  gPhase.store(kNaming);
+  SetRunPhase(kRunNaming);
   size_t k = 0;
   for (; k < list.size(); ++k) {
     sResult& r = list[k];
@@ -603,30 +383,10 @@ int CommitResults(const char* module, int nr) {
       ok = false;
       break;
     }
-    dropSignalName(r.Slot);
+    UnlistRunFile(r.Slot);
   }
   list.erase(list.begin(), list.begin() + long(k));
-  if (!ok) AbandonResults();
-  gPhase.store(ok ? kNamed : kRunning);
-  if (const int signo = gPending.exchange(0)) {
-    writeInterruptLine(signo, ok);
-    endBySignal(signo);
-  }
+  if (!ok) abandonResults();
+  EndRunNaming(ok);
   return ok ? 0 : -1;
-}
-
-void AbandonResults() {
-  std::vector<sResult>& list = results();
-  for (sResult& r : list) {
-    if (!r.Temp.empty()) {
-      ::unlink(r.Temp.c_str());
-      dropSignalName(r.Slot);
-    }
-    // A spool the program has closed is the table's; the device or pipe gets nothing.
-    if (r.Direct) {
-      if (r.State != kOpen && r.Fp) std::fclose(r.Fp);
-      std::fclose(r.Direct);
-    }
-  }
-  list.clear();
 }

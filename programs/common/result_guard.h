@@ -11,50 +11,30 @@
 // repositioned (a pipe, a terminal), the program writes an unnamed temporary
 // file instead (in $TMPDIR, else /tmp), which the commit copies to it whole, so
 // that it gets the bytes a file would have got, and nothing when the run fails.
-// The names of the temporary files are kept in a list that the signal handler
-// can walk without allocating. The live programs (vadlive, vadlivefit) keep
-// signal rules of their own and use none of this but CloseResult on their
-// standard output.
+// The names of the temporary files are kept on the signal handler's list
+// (run_signals.h), which it can walk without allocating.
 #ifndef RESULT_GUARD_H
 #define RESULT_GUARD_H
 
 #include <cstdio>
 #include <string>
 
-// Installs, once per process, for every signal whose default action ends the
-// process (but one ignored when the process started, nohup, and a fault signal
-// that already has a handler, a sanitizer's), a handler that removes every
-// temporary result file and then writes the one line "ERROR: interrupted by
-// SIGINT; the run's outputs were not written\n" (the signal's name; "were
-// written" once the results were named) on standard error, on a line of its
-// own, and ends the process by the same signal under its default action (status
-// 128 + signo in a shell); no other signal interrupts it. SIGPIPE and SIGXFSZ
-// end nothing: the write that raised one fails (EPIPE, EFBIG) and is reported
-// as any failed write. Also an exit hook that removes the temporary files of
-// results not yet named, and the watch on standard error that CommitResults
-// reads. Every program that writes result files calls it first; OpenResult
-// calls it. In a forked child it starts anew: the child never removes its
-// parent's files.
+// Guards the results of the run: the signal handler and the watch on standard
+// error (GuardRunSignals, run_signals.h), and an exit hook that removes the
+// temporary files of results not yet named. Every program that writes result
+// files calls it first; OpenResult calls it. In a forked child it starts anew:
+// the child never removes its parent's files.
 void GuardResults();
-
-// Blocks the signals that come from outside (SIGINT, SIGTERM, SIGQUIT, ...) in
-// the calling thread, so that they reach the main thread, which the handler
-// interrupts between two of its steps. Every worker thread calls it before its
-// first job.
-void BlockRunSignals();
-
-// True when name is written directly: it exists and is no regular file (a
-// device, a pipe, a socket, a directory, which then fails to open), or it
-// lies under /dev or /proc or is reached through a link that passes there
-// (/dev/stdout).
-bool IsDirectResult(const std::string& name);
 
 // The functions below are called from one thread (the main one).
 
 // Opens the result file name for writing with mode ("w", "wb", "w+", ...), as
-// std::fopen would: null with errno set when it cannot. A direct result
-// (IsDirectResult) is opened as it is, a pipe waiting for its reader as fopen
-// does; the stream is its temporary file when it cannot be repositioned. Any
+// std::fopen would: null with errno set when it cannot. A direct result (name
+// exists and is no regular file: a device, a pipe, a socket, a directory, which
+// then fails to open; or it lies under /dev or /proc or is reached through a
+// link that passes there, /dev/stdout) is opened as it is, a pipe waiting for
+// its reader as fopen does; the stream is its temporary file when it cannot be
+// repositioned. Any
 // other is created under its temporary name in the folder of the file name (of
 // the file a link names), with the owner and permission bits of an existing
 // file of that name, which stays untouched until CommitResults; an existing file
@@ -100,11 +80,5 @@ int CloseResult(FILE* f, const char* module, int nr);
 // by SIGPIPE or SIGXFSZ (no line for standard error, which could not take it;
 // "ERROR <module> <nr>, can't write result file; standard output: <reason>\n").
 int CommitResults(const char* module, int nr);
-
-// Removes the temporary file of every result not yet named; their streams stay
-// open (what they still write goes nowhere). The exit hook calls it on the main
-// thread; on another (an exit on FATAL inside a pool job) the hook removes the
-// files through the handler's list and leaves the table to the main thread.
-void AbandonResults();
 
 #endif  // RESULT_GUARD_H

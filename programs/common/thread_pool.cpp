@@ -11,7 +11,7 @@
 #endif
 
 #include "dbg_mess.h"
-#include "result_guard.h"
+#include "run_signals.h"
 
 static const char* const kModule = "thread_pool";
 

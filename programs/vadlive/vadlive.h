@@ -6,6 +6,10 @@
 //
 // The catalogue loop is a template over the preprocessor so that it can be run
 // on a stand-in; the program itself runs it on the 1996 generation's COhrwerk.
+//
+// The signals keep their default actions: the program writes no result file,
+// so it guards none (no GuardResults, no handler of run_signals.h) and takes of
+// result_guard.h only CloseResult, on its standard output.
 #ifndef VADLIVE_H
 #define VADLIVE_H
 

@@ -5,6 +5,11 @@
 // the models reach the channel file through the detector's write-back when
 // the preprocessor is destroyed at the end of the run (VadDet.Update.Write),
 // and they adapt only with VadDet.Update.MeansAndVars on.
+//
+// The signals keep their default actions: the program writes no result file
+// (the channel file is rewritten in place), so it guards none (no GuardResults,
+// no handler of run_signals.h) and takes of result_guard.h only CloseResult, on
+// its standard output.
 #ifndef VADLIVEFIT_H
 #define VADLIVEFIT_H
 

@@ -207,6 +207,10 @@ std::string FifoReader::take() {
   return Got;
 }
 
+std::string interruptLine(const std::string& signame, bool written) {
+  return "ERROR: interrupted by " + signame + "; the run's outputs were " + (written ? "written" : "not written");
+}
+
 std::string lastLine(const std::string& text) {
   std::string t = text;
   if (!t.empty() && t.back() == '\n') t.pop_back();

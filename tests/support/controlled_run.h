@@ -70,6 +70,11 @@ class FifoReader {
 // The last line of text without its line end ("" when text is empty).
 std::string lastLine(const std::string& text);
 
+// The line, without its line end, that a run ended by the signal named signame
+// ("SIGINT", "SIGRTMIN+1") writes last: "ERROR: interrupted by SIGINT; the
+// run's outputs were not written", "... were written" when written.
+std::string interruptLine(const std::string& signame, bool written = false);
+
 // Every entry below dir (hidden ones included) by its path relative to dir:
 // "file <mode bits in octal>\n" and the bytes of a regular file, "link " and
 // the target of a symbolic link, "dir", "fifo" or "other".

@@ -65,6 +65,28 @@ int inChild(const std::string& errPath, const std::function<void()>& body) {
   return st;
 }
 
+// A folder holding an earlier run's "out", for a run in a child that must leave
+// it as it was.
+struct sEarlierOut {
+  TempDir dir;
+  std::map<std::string, std::string> before;  // its image
+  sEarlierOut() {
+    writeFile(dir.file("out"), "earlier");
+    before = folderImage(dir.path());
+  }
+  // In the child: guards the run and writes "this run" to the result "out",
+  // beside an empty result "out.log" when withLog; exits with 101 when one
+  // cannot be opened.
+  FILE* startRun(bool withLog) const {
+    GuardResults();
+    FILE* f = OpenResult(dir.file("out"), "w");
+    if (!f || (withLog && !OpenResult(dir.file("out.log"), "w"))) std::_Exit(101);
+    put(f, "this run");
+    return f;
+  }
+  std::vector<std::string> changed() const { return vadtest::changedEntries(before, dir.path()); }
+};
+
 // The same with standard error a pipe whose reader has gone.
 int inChildWithoutReader(const std::function<void()>& body) {
   int fds[2];
@@ -160,17 +182,14 @@ TEST(progcommon_ResultGuard, ResultReadBackAndRewrittenInPlace) {
 
 TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
   enum { kLeftOpen, kClosed, kFailed };
+  // An exit without a commit: AnExitWithoutCommitRemovesTheResults.
   const struct {
     const char* what;
-    bool abandon;  // AbandonResults, else CommitResults
     int first, second;
-    int rc;           // CommitResults' result
-    std::string err;  // its standard error, "<first>" standing for the first result's name
+    std::string err;  // CommitResults' standard error, "<first>" standing for the first result's name
   } cases[] = {
-      {"abandoned while open", true, kLeftOpen, kLeftOpen, 0, ""},
-      {"abandoned when closed", true, kClosed, kClosed, 0, ""},
-      {"one closed after a failed write", false, kFailed, kClosed, -1, ""},
-      {"one still open", false, kLeftOpen, kClosed, -1, "ERROR mod            5, result file not closed: <first>\n"},
+      {"one closed after a failed write", kFailed, kClosed, ""},
+      {"one still open", kLeftOpen, kClosed, "ERROR mod            5, result file not closed: <first>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,14 +212,9 @@ TEST(progcommon_ResultGuard, UnfinishedResultsLeaveEarlierFilesAsTheyWere) {
     };
     end(a, c.first);
     end(b, c.second);
-    std::string err;
-    if (c.abandon) {
-      AbandonResults();
-    } else {
-      int rc = 0;
-      err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
-      EXPECT_EQ(rc, c.rc);
-    }
+    int rc = 0;
+    const std::string err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
+    EXPECT_EQ(rc, -1);
     std::string want = c.err;
     if (want.find("<first>") != std::string::npos) want.replace(want.find("<first>"), 7, first);
     EXPECT_EQ(err, want);
@@ -224,18 +238,47 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
   ASSERT_EQ(0, ::symlink("plain", dir.file("to-plain").c_str()));
   ASSERT_EQ(0, ::symlink("later", dir.file("dangling").c_str()));
   ASSERT_EQ(0, ::mkdir(dir.file("folder").c_str(), 0755));
-  const struct {
-    std::string name;
-    bool direct;
-  } cases[] = {
-      {"/dev/null", true},           {"/dev/stdout", true},       {dir.file("fifo"), true},
-      {dir.file("to-null"), true},   {dir.file("to-fifo"), true}, {dir.file("folder"), true},
-      {dir.file("plain"), false},    {dir.file("new"), false},    {dir.file("to-plain"), false},
-      {dir.file("dangling"), false}, {"/proc/self/fd/1", true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsDirectResult(c.name), c.direct) << c.name;
+  // A file gets a hidden file beside the one it names; a device or a pipe none.
+  {
+    int pipeFds[2];  // named as /dev/stdout would name standard output
+    ASSERT_EQ(0, ::pipe(pipeFds));
+    const std::string viaFd = std::to_string(pipeFds[1]);
+    const struct {
+      std::string name;
+      bool direct;
+    } cases[] = {
+        {"/dev/null", true},           {"/dev/fd/" + viaFd, true},    {"/proc/self/fd/" + viaFd, true},
+        {dir.file("fifo"), true},      {dir.file("to-null"), true},   {dir.file("to-fifo"), true},
+        {dir.file("plain"), false},    {dir.file("new"), false},      {dir.file("to-plain"), false},
+        {dir.file("dangling"), false},
+    };
+    const int rd = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO opens for a reader
+    ASSERT_GE(rd, 0);
+    std::vector<FILE*> opened;
+    for (const auto& c : cases) {
+      const size_t hiddenBefore = hidden(dir.path()).size();
+      FILE* f = OpenResult(c.name, "w");
+      ASSERT_NE(f, nullptr) << c.name;
+      opened.push_back(f);
+      EXPECT_EQ(hidden(dir.path()).size() - hiddenBefore, c.direct ? 0u : 1u) << c.name;
+    }
+    // One failed result fails the commit: none is named, no device or pipe gets anything.
+    FailResult(opened[0], EIO);
+    for (FILE* f : opened) CloseResult(f);
+    EXPECT_EQ(CommitResults("mod", 5), -1);
+    char buf[4];
+    EXPECT_EQ(::read(rd, buf, sizeof buf), 0) << "the FIFO got nothing";
+    ::close(rd);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(::read(pipeFds[0], buf, sizeof buf), 0) << "the pipe got nothing";
+    ::close(pipeFds[0]);
+    EXPECT_TRUE(hidden(dir.path()).empty());
+    EXPECT_EQ(readFile(dir.file("plain")), "x");
+    EXPECT_FALSE(vadtest::fileExists(dir.file("new")));
+    EXPECT_FALSE(vadtest::fileExists(dir.file("later")));
+  }
 
-  // A folder fails as fopen fails, leaving nothing behind.
+  // A folder fails as fopen fails (it is opened directly), leaving nothing behind.
   errno = 0;
   EXPECT_EQ(OpenResult(dir.file("folder"), "w"), nullptr);
   EXPECT_EQ(errno, EISDIR);
@@ -282,16 +325,16 @@ TEST(progcommon_ResultGuard, DevicesAndPipesAreWrittenDirectly) {
 TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
   const struct {
     int signo;
-    const char* line;
+    const char* name;
   } cases[] = {
-      {SIGINT, "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
-      {SIGTERM, "ERROR: interrupted by SIGTERM; the run's outputs were not written\n"},
-      {SIGHUP, "ERROR: interrupted by SIGHUP; the run's outputs were not written\n"},
-      {SIGQUIT, "ERROR: interrupted by SIGQUIT; the run's outputs were not written\n"},
-      {SIGUSR1, "ERROR: interrupted by SIGUSR1; the run's outputs were not written\n"},
-      {SIGALRM, "ERROR: interrupted by SIGALRM; the run's outputs were not written\n"},
-      {SIGABRT, "ERROR: interrupted by SIGABRT; the run's outputs were not written\n"},
-      {SIGRTMIN + 1, "ERROR: interrupted by SIGRTMIN+1; the run's outputs were not written\n"},
+      {SIGINT, "SIGINT"},
+      {SIGTERM, "SIGTERM"},
+      {SIGHUP, "SIGHUP"},
+      {SIGQUIT, "SIGQUIT"},
+      {SIGUSR1, "SIGUSR1"},
+      {SIGALRM, "SIGALRM"},
+      {SIGABRT, "SIGABRT"},
+      {SIGRTMIN + 1, "SIGRTMIN+1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signo);
@@ -316,7 +359,7 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
     });
     ASSERT_TRUE(WIFSIGNALED(st)) << "exit status " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
     EXPECT_EQ(WTERMSIG(st), c.signo);
-    EXPECT_EQ(readFile(io.file("err")), c.line);
+    EXPECT_EQ(readFile(io.file("err")), vadtest::interruptLine(c.name) + "\n");
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
 }
@@ -385,7 +428,7 @@ TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
     ASSERT_TRUE(WIFSIGNALED(st));
     EXPECT_EQ(WTERMSIG(st), SIGTERM);
     EXPECT_EQ(readFile(dir.file("out")), "this run");
-    EXPECT_EQ(readFile(io.file("err")), "ERROR: interrupted by SIGTERM; the run's outputs were written\n");
+    EXPECT_EQ(readFile(io.file("err")), vadtest::interruptLine("SIGTERM", true) + "\n");
     EXPECT_TRUE(hidden(dir.path()).empty());
   }
 }
@@ -410,11 +453,11 @@ TEST(progcommon_ResultGuard, WorkerThreadsLeaveTheSignalsToTheMainThread) {
 TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
   const struct {
     const char* before;  // written on standard error before the signal
-    const char* err;
+    const char* err;     // standard error before the interrupt line
   } cases[] = {
-      {"... appendUPDparameter called", "... appendUPDparameter called\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
-      {"a whole line\n", "a whole line\nERROR: interrupted by SIGINT; the run's outputs were not written\n"},
-      {"", "ERROR: interrupted by SIGINT; the run's outputs were not written\n"},
+      {"... appendUPDparameter called", "... appendUPDparameter called\n"},
+      {"a whole line\n", "a whole line\n"},
+      {"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
@@ -425,68 +468,54 @@ TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
       ::raise(SIGINT);
     });
     ASSERT_TRUE(WIFSIGNALED(st));
-    EXPECT_EQ(readFile(io.file("err")), c.err);
+    EXPECT_EQ(readFile(io.file("err")), c.err + vadtest::interruptLine("SIGINT") + "\n");
   }
 }
 
 TEST(progcommon_ResultGuard, ALineThatCannotBeWrittenStillLeavesNothing) {
   // Ctrl-C on "program 2>&1 | cat": cat has gone before the handler writes.
-  TempDir dir;
-  writeFile(dir.file("out"), "earlier");
-  const auto before = folderImage(dir.path());
+  const sEarlierOut run;
   const int st = inChildWithoutReader([&] {
-    GuardResults();
-    FILE* f = OpenResult(dir.file("out"), "w");
-    FILE* g = OpenResult(dir.file("out.log"), "w");
-    if (!f || !g) std::_Exit(101);
-    put(f, "this run");
+    run.startRun(true);
     ::raise(SIGINT);
   });
   ASSERT_TRUE(WIFSIGNALED(st)) << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
   EXPECT_EQ(WTERMSIG(st), SIGINT);
-  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  EXPECT_EQ(run.changed(), std::vector<std::string>());
 }
 
 TEST(progcommon_ResultGuard, WritesPastALimitOrIntoAPipeWithoutReaderFailAsWrites) {
   // SIGXFSZ: the write fails with EFBIG, the close says so, nothing is named.
   {
-    TempDir dir, io;
-    writeFile(dir.file("out"), "earlier");
-    const auto before = folderImage(dir.path());
+    const sEarlierOut run;
+    TempDir io;
     const int st = inChild(io.file("err"), [&] {
       ::signal(SIGXFSZ, SIG_DFL);
-      GuardResults();
+      FILE* f = run.startRun(false);
       rlimit lim{100, 100};
-      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) std::_Exit(101);
-      FILE* f = OpenResult(dir.file("out"), "w");
-      if (!f) std::_Exit(102);
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) std::_Exit(102);
       for (int i = 0; i < 100; ++i) put(f, "a row of the result\n");
       if (CloseResult(f, "mod", 5) == 0) std::_Exit(103);
       std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 104);
     });
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_EQ(readFile(io.file("err")), "ERROR mod            5, can't write result file; " + dir.file("out") +
+    EXPECT_EQ(readFile(io.file("err")), "ERROR mod            5, can't write result file; " + run.dir.file("out") +
                                             ": File too large\n");
-    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+    EXPECT_EQ(run.changed(), std::vector<std::string>());
   }
   // SIGPIPE on standard error: the run may not finish as if it had been read.
   {
-    TempDir dir;
-    writeFile(dir.file("out"), "earlier");
-    const auto before = folderImage(dir.path());
+    const sEarlierOut run;
     const int st = inChildWithoutReader([&] {
-      GuardResults();
-      FILE* f = OpenResult(dir.file("out"), "w");
-      if (!f) std::_Exit(101);
-      put(f, "this run");
+      FILE* f = run.startRun(false);
       std::fputs("a progress line\n", stderr);
       if (CloseResult(f, "mod", 5) != 0) std::_Exit(102);
       std::_Exit(CommitResults("mod", 5) == -1 ? 0 : 103);
     });
     ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+    EXPECT_EQ(run.changed(), std::vector<std::string>());
   }
 }
 
@@ -515,21 +544,57 @@ TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {
 
 TEST(progcommon_ResultGuard, AnExitOnAnotherThreadRemovesTheResults) {
   // A FATAL out of memory inside a job ends the process from a pool thread.
-  TempDir dir, io;
-  writeFile(dir.file("out"), "earlier");
-  const auto before = folderImage(dir.path());
+  const sEarlierOut run;
+  TempDir io;
   const int st = inChild(io.file("err"), [&] {
-    GuardResults();
-    FILE* f = OpenResult(dir.file("out"), "w");
-    if (!f || !OpenResult(dir.file("out.log"), "w")) std::_Exit(101);
-    put(f, "this run");
+    run.startRun(true);
     std::thread job([] { DbgFatal("mod", 9, "out of memory"); });
     job.join();
   });
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 1);
   EXPECT_EQ(readFile(io.file("err")), "FATAL mod            9, out of memory\n");
-  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  EXPECT_EQ(run.changed(), std::vector<std::string>());
+}
+
+volatile int gNever = -1;
+
+// Deeper than any stack: each call keeps a kilobyte, and none is a tail call.
+[[gnu::noinline]] int recurseDeeply(int depth) {
+  volatile char frame[1024];
+  frame[0] = char(depth);
+  if (depth == gNever) return frame[0];
+  return recurseDeeply(depth + 1) + frame[0];
+}
+
+TEST(progcommon_ResultGuard, ACrashFromAnExhaustedStackStillRemovesTheResults) {
+  struct sigaction segv;
+  ASSERT_EQ(0, ::sigaction(SIGSEGV, nullptr, &segv));
+  // A sanitizer's handler (ASan's takes siginfo) keeps the faults: nothing of ours to test.
+  if (segv.sa_flags & SA_SIGINFO) GTEST_SKIP() << "a sanitizer meets the faults";
+  for (const bool onWorker : {false, true}) {
+    SCOPED_TRACE(onWorker ? "a worker thread" : "the main thread");
+    const sEarlierOut run;
+    TempDir io;
+    const int st = inChild(io.file("err"), [&] {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      run.startRun(true);
+      if (!onWorker) recurseDeeply(0);
+      CThreadPool pool(2);
+      const std::thread::id mainThread = std::this_thread::get_id();
+      // The main thread waits in the job it takes, so the other one goes to the worker.
+      pool.run(2, [mainThread](int) {
+        if (std::this_thread::get_id() == mainThread)
+          for (;;) ::pause();
+        recurseDeeply(0);
+      });
+    });
+    ASSERT_TRUE(WIFSIGNALED(st)) << "exit status " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+    EXPECT_EQ(WTERMSIG(st), SIGSEGV);
+    EXPECT_EQ(readFile(io.file("err")), vadtest::interruptLine("SIGSEGV") + "\n");
+    EXPECT_EQ(run.changed(), std::vector<std::string>());
+  }
 }
 
 }  // namespace

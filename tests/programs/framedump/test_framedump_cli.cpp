@@ -499,8 +499,8 @@ TEST_F(FrameDumpCli, ASignalAfterTheOutputsWereOpenedLeavesTheFolderAsItWas) {
   EXPECT_EQ(r.termSignal, SIGINT);
   // The last two lines (the missing keys of the settings come before them).
   const std::string tail =
-      "\nERROR paramet      125, 'CParInt' can't read value for: Tools.NrSiLabel\n"
-      "ERROR: interrupted by SIGINT; the run's outputs were not written\n";
+      "\nERROR paramet      125, 'CParInt' can't read value for: Tools.NrSiLabel\n" +
+      vadtest::interruptLine("SIGINT") + "\n";
   ASSERT_GE(r.err.size(), tail.size());
   EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
   EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());

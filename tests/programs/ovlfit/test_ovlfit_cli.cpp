@@ -765,7 +765,7 @@ TEST_F(OvlFitCli, ASignalDuringTrainingLeavesTheFolderAsItWas) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.termSignal, SIGHUP);
   ASSERT_EQ(r.err.back(), '\n');
-  EXPECT_EQ(vadtest::lastLine(r.err), "ERROR: interrupted by SIGHUP; the run's outputs were not written");
+  EXPECT_EQ(vadtest::lastLine(r.err), vadtest::interruptLine("SIGHUP"));
   EXPECT_EQ(r.err.find("interrupted"), r.err.rfind("interrupted"));
   EXPECT_EQ(vadtest::changedEntries(before, Dir.path()), std::vector<std::string>());
 }

@@ -423,8 +423,8 @@ TEST_F(VadFitCli, ASignalAfterTheOutputsWereOpenedLeavesEveryFileAsItWas) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.termSignal, SIGTERM);
   const std::string tail =
-      "\nERROR paramet      125, 'CParInt' can't read value for: Tools.NrUndefLabels\n"
-      "ERROR: interrupted by SIGTERM; the run's outputs were not written\n";
+      "\nERROR paramet      125, 'CParInt' can't read value for: Tools.NrUndefLabels\n" +
+      vadtest::interruptLine("SIGTERM") + "\n";
   ASSERT_GE(r.err.size(), tail.size());
   EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
   EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());

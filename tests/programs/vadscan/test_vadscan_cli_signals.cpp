@@ -57,9 +57,7 @@ TEST(VadScanCliSignals, EverySignalThatEndsTheRunLeavesTheFolderAsItWas) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.termSignal, c.signo) << r.err;
     if (c.name) {
-      EXPECT_EQ(vadtest::lastLine(r.err), "ERROR: interrupted by " + std::string(c.name) +
-                                               "; the run's outputs were not written")
-          << r.err;
+      EXPECT_EQ(vadtest::lastLine(r.err), vadtest::interruptLine(c.name)) << r.err;
     }
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }

@@ -26,14 +26,14 @@ using vadfix::writeEarlierResults;
 TEST(VadScanCliUnfinished, ASignalPartWayLeavesTheFolderAsItWas) {
   const struct {
     int signo;
-    const char* line;
+    const char* name;
   } cases[] = {
-      {SIGINT, "ERROR: interrupted by SIGINT; the run's outputs were not written"},
-      {SIGTERM, "ERROR: interrupted by SIGTERM; the run's outputs were not written"},
-      {SIGHUP, "ERROR: interrupted by SIGHUP; the run's outputs were not written"},
+      {SIGINT, "SIGINT"},
+      {SIGTERM, "SIGTERM"},
+      {SIGHUP, "SIGHUP"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.name);
     vadtest::TempDir dir;
     vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
     writeEarlierResults(m);
@@ -53,7 +53,7 @@ TEST(VadScanCliUnfinished, ASignalPartWayLeavesTheFolderAsItWas) {
     EXPECT_EQ(r.termSignal, c.signo) << r.err;
     EXPECT_EQ(r.status, -1);
     ASSERT_EQ(r.err.back(), '\n');
-    EXPECT_EQ(vadtest::lastLine(r.err), c.line) << r.err;
+    EXPECT_EQ(vadtest::lastLine(r.err), vadtest::interruptLine(c.name)) << r.err;
     EXPECT_EQ(r.err.find("interrupted"), r.err.rfind("interrupted")) << "one line";
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
