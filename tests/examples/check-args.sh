@@ -1,10 +1,12 @@
 #!/bin/sh
 # check-args.sh <srcdir> <bindir> <dir>: the arguments of the example scripts:
 # key=value and positional in any mix, an unknown key or one argument too many
-# refused with status 2 and one line before anything is made, and a work folder
-# among the sources (in the tree, outside examples-out/ and the build folders)
-# refused likewise (checked on a copy of the scripts, so the real tree is never
-# written). ovlfit.sh, the quickest, makes the runs that are not refused.
+# refused with status 2 and one line before anything is made; an empty bindir
+# and a bin folder without one of the programs a script calls refused likewise;
+# and a work folder among the sources (in the tree, outside examples-out/ and
+# the build folders) refused likewise (checked on a copy of the scripts, so the
+# real tree is never written). ovlfit.sh, the quickest, makes the runs that are
+# not refused.
 set -eu
 src=$1 bin=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -40,7 +42,62 @@ for f in "$src"/examples/*.sh; do
   refused "$dir/cwd" "$name: too many arguments" "$f" "$bin" w extra
   refused "$dir/cwd" "$name: too many arguments" "$f" workdir=w bindir="$bin" extra
   refused "$dir/cwd" "$name: no bin directory '$dir/none'" "$f" bindir="$dir/none"
+  # Empty, the bin folder would be the current one.
+  refused "$dir/cwd" "$name: bindir is empty" "$f" bindir=
+  refused "$dir/cwd" "$name: bindir is empty" "$f" "" w
 done
+
+# The programs each script calls, in the order of its calls (the README's
+# table of the examples; recpump is the stand-in recorder vadlive starts).
+programs_of() {
+  case $1 in
+    framedump) echo "meetgen framedump" ;;
+    live) echo "meetgen vadlivefit vadlive recpump" ;;
+    ovlfit) echo "meetgen ovlfit" ;;
+    train-and-detect) echo "meetgen vadfit vadone vadscan-c" ;;
+    utilities) echo "meetgen netcheck lagestim refalign segconv scorecmp tagfill hdrfix" ;;
+  esac
+}
+all="meetgen framedump vadlivefit vadlive recpump ovlfit vadfit vadone vadscan-c netcheck lagestim refalign segconv
+  scorecmp tagfill hdrfix"
+# bins <folder> <program>...: a bin folder of links to these programs of the build
+# (made once: the scripts share their folders).
+bins() {
+  b=$dir/bins/$1
+  shift
+  [ ! -d "$b" ] || return 0
+  mkdir -p "$b"
+  for q in "$@"; do ln -s "$bin/$q" "$b/$q"; done
+}
+# What ./example.sh builds: vadscan and meetgen alone.
+bins example vadscan meetgen
+for f in "$src"/examples/*.sh; do
+  ex=$(basename "$f" .sh) name=examples/$(basename "$f")
+  want=$(programs_of "$ex")
+  [ -n "$want" ] || { bad "$name: no programs listed for it here"; continue; }
+  for p in $(grep -o '"$BIN/[a-z-]*"' "$f" | sed 's|"$BIN/\(.*\)"|\1|' | sort -u); do
+    case " $want " in *" $p "*) ;; *) bad "$name calls $p, not listed here" ;; esac
+  done
+  # Without any one of them, that one is named.
+  for p in $want; do
+    bins "no-$p" $(echo $all | tr ' ' '\n' | grep -v -x -e "$p")
+    refused "$dir/cwd" "$name: no program '$p' in bin directory '$dir/bins/no-$p'" "$f" "$dir/bins/no-$p"
+  done
+  missing=$(for p in $want; do case $p in meetgen) ;; *) printf " '%s'" "$p" ;; esac; done)
+  case $missing in
+    " '"*"' '"*) what=programs ;;
+    *) what=program ;;
+  esac
+  refused "$dir/cwd" "$name: no $what$missing in bin directory '$dir/bins/example'" "$f" bindir="$dir/bins/example"
+done
+# ovlfit a folder, then a file that may not be executed.
+bins noexec meetgen
+mkdir "$dir/bins/noexec/ovlfit"
+refused "$dir/cwd" "examples/ovlfit.sh: no program 'ovlfit' in bin directory '$dir/bins/noexec'" \
+  "$src/examples/ovlfit.sh" "$dir/bins/noexec"
+rmdir "$dir/bins/noexec/ovlfit" && : > "$dir/bins/noexec/ovlfit" && chmod 644 "$dir/bins/noexec/ovlfit"
+refused "$dir/cwd" "examples/ovlfit.sh: no program 'ovlfit' in bin directory '$dir/bins/noexec'" \
+  "$src/examples/ovlfit.sh" "$dir/bins/noexec"
 
 ovl=$src/examples/ovlfit.sh
 ran "$dir/cwd" kv "$ovl" bindir="$bin" workdir=kv
@@ -48,7 +105,9 @@ ran "$dir/cwd" swapped "$ovl" workdir=swapped bindir="$bin"
 ran "$dir/cwd" mixed "$ovl" workdir=mixed "$bin"
 ran "$dir/cwd" pos "$ovl" "$bin" pos
 ran "$dir/cwd" examples-out/ovlfit "$ovl" bindir="$bin"
-[ "$(cd "$dir/cwd" && ls -A | tr '\n' ' ')" = "examples-out kv mixed pos swapped " ] ||
+# A folder of links to the programs alone serves.
+ran "$dir/cwd" linked "$ovl" workdir=linked bindir="$dir/bins/no-framedump"
+[ "$(cd "$dir/cwd" && ls -A | tr '\n' ' ')" = "examples-out kv linked mixed pos swapped " ] ||
   bad "the runs made more than their work folders: $(ls -A "$dir/cwd")"
 cmp "$dir/cwd/kv/new.cfg" "$dir/cwd/pos/new.cfg" || bad "key=value and positional runs differ"
 # A work folder outside the tree, given as an absolute path (the tree here is $src).
