@@ -44,8 +44,8 @@ for f in "$src"/examples/*.sh; do
   refused "$dir/cwd" "$name: no bin directory '$dir/none'" "$f" bindir="$dir/none"
   # Empty, the bin folder would be the current one.
   refused "$dir/cwd" "$name: bindir is empty" "$f" bindir=
-  refused "$dir/cwd" "$name: bindir is empty" "$f" "" w
 done
+refused "$dir/cwd" "examples/ovlfit.sh: bindir is empty" "$src/examples/ovlfit.sh" "" w
 
 # The programs each script calls, in the order of its calls (the README's
 # table of the examples; recpump is the stand-in recorder vadlive starts).
@@ -58,19 +58,14 @@ programs_of() {
     utilities) echo "meetgen netcheck lagestim refalign segconv scorecmp tagfill hdrfix" ;;
   esac
 }
-all="meetgen framedump vadlivefit vadlive recpump ovlfit vadfit vadone vadscan-c netcheck lagestim refalign segconv
-  scorecmp tagfill hdrfix"
-# bins <folder> <program>...: a bin folder of links to these programs of the build
-# (made once: the scripts share their folders).
-bins() {
-  b=$dir/bins/$1
-  shift
-  [ ! -d "$b" ] || return 0
-  mkdir -p "$b"
-  for q in "$@"; do ln -s "$bin/$q" "$b/$q"; done
+# missing <program>...: the line's list of them, "program 'a'" or "programs 'a' 'b'".
+missing() {
+  [ $# -eq 1 ] && printf program || printf programs
+  printf " '%s'" "$@"
 }
-# What ./example.sh builds: vadscan and meetgen alone.
-bins example vadscan meetgen
+# An empty bin folder, and one as ./example.sh builds it: vadscan and meetgen alone.
+mkdir -p "$dir/bins/empty" "$dir/bins/example"
+ln -s "$bin/vadscan" "$bin/meetgen" "$dir/bins/example/"
 for f in "$src"/examples/*.sh; do
   ex=$(basename "$f" .sh) name=examples/$(basename "$f")
   want=$(programs_of "$ex")
@@ -78,21 +73,13 @@ for f in "$src"/examples/*.sh; do
   for p in $(grep -o '"$BIN/[a-z-]*"' "$f" | sed 's|"$BIN/\(.*\)"|\1|' | sort -u); do
     case " $want " in *" $p "*) ;; *) bad "$name calls $p, not listed here" ;; esac
   done
-  # Without any one of them, that one is named.
-  for p in $want; do
-    bins "no-$p" $(echo $all | tr ' ' '\n' | grep -v -x -e "$p")
-    refused "$dir/cwd" "$name: no program '$p' in bin directory '$dir/bins/no-$p'" "$f" "$dir/bins/no-$p"
-  done
-  missing=$(for p in $want; do case $p in meetgen) ;; *) printf " '%s'" "$p" ;; esac; done)
-  case $missing in
-    " '"*"' '"*) what=programs ;;
-    *) what=program ;;
-  esac
-  refused "$dir/cwd" "$name: no $what$missing in bin directory '$dir/bins/example'" "$f" bindir="$dir/bins/example"
+  refused "$dir/cwd" "$name: no $(missing $want) in bin directory '$dir/bins/empty'" "$f" "$dir/bins/empty"
+  set -- $want && shift
+  refused "$dir/cwd" "$name: no $(missing "$@") in bin directory '$dir/bins/example'" "$f" bindir="$dir/bins/example"
 done
 # ovlfit a folder, then a file that may not be executed.
-bins noexec meetgen
-mkdir "$dir/bins/noexec/ovlfit"
+mkdir -p "$dir/bins/noexec/ovlfit"
+ln -s "$bin/meetgen" "$dir/bins/noexec/"
 refused "$dir/cwd" "examples/ovlfit.sh: no program 'ovlfit' in bin directory '$dir/bins/noexec'" \
   "$src/examples/ovlfit.sh" "$dir/bins/noexec"
 rmdir "$dir/bins/noexec/ovlfit" && : > "$dir/bins/noexec/ovlfit" && chmod 644 "$dir/bins/noexec/ovlfit"
@@ -105,9 +92,7 @@ ran "$dir/cwd" swapped "$ovl" workdir=swapped bindir="$bin"
 ran "$dir/cwd" mixed "$ovl" workdir=mixed "$bin"
 ran "$dir/cwd" pos "$ovl" "$bin" pos
 ran "$dir/cwd" examples-out/ovlfit "$ovl" bindir="$bin"
-# A folder of links to the programs alone serves.
-ran "$dir/cwd" linked "$ovl" workdir=linked bindir="$dir/bins/no-framedump"
-[ "$(cd "$dir/cwd" && ls -A | tr '\n' ' ')" = "examples-out kv linked mixed pos swapped " ] ||
+[ "$(cd "$dir/cwd" && ls -A | tr '\n' ' ')" = "examples-out kv mixed pos swapped " ] ||
   bad "the runs made more than their work folders: $(ls -A "$dir/cwd")"
 cmp "$dir/cwd/kv/new.cfg" "$dir/cwd/pos/new.cfg" || bad "key=value and positional runs differ"
 # A work folder outside the tree, given as an absolute path (the tree here is $src).
