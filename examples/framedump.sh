@@ -4,7 +4,7 @@
 #   examples/framedump.sh [bindir=build/bin] [workdir=examples-out/framedump]
 set -eu
 . "$(dirname "$0")/lib/args.sh"
-example_args framedump "$@"
+example_args framedump "meetgen framedump" "$@"
 mkdir -p "$WORK" && cd "$WORK"
 
 # A one-minute meeting with Zar label files chan<id>.lab beside the signals.

@@ -7,7 +7,8 @@
 # and be found on the PATH, so the build's bin directory goes first.
 set -eu
 . "$(dirname "$0")/lib/args.sh"
-example_args live "$@"
+# recpump: the stand-in recorder that vadlivefit and vadlive start.
+example_args live "meetgen vadlivefit vadlive recpump" "$@"
 mkdir -p "$WORK" && cd "$WORK"
 export PATH="$BIN:$PATH"
 

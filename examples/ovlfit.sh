@@ -5,7 +5,7 @@
 #   examples/ovlfit.sh [bindir=build/bin] [workdir=examples-out/ovlfit]
 set -eu
 . "$(dirname "$0")/lib/args.sh"
-example_args ovlfit "$@"
+example_args ovlfit "meetgen ovlfit" "$@"
 mkdir -p "$WORK" && cd "$WORK"
 
 # A 30-second meeting; its two speaking channels and their Zar label files.

@@ -9,7 +9,7 @@
 # (ctest holds the two equal): change both together.
 set -eu
 . "$(dirname "$0")/lib/args.sh"
-example_args train-and-detect "$@"
+example_args train-and-detect "meetgen vadfit vadone vadscan-c" "$@"
 mkdir -p "$WORK" && cd "$WORK"
 
 # 1. A 620-second meeting: chan0 and chan1 have a speaker each, chan2 is an

@@ -4,7 +4,7 @@
 #   examples/utilities.sh [bindir=build/bin] [workdir=examples-out/utilities]
 set -eu
 . "$(dirname "$0")/lib/args.sh"
-example_args utilities "$@"
+example_args utilities "meetgen netcheck lagestim refalign segconv scorecmp tagfill hdrfix" "$@"
 mkdir -p "$WORK" && cd "$WORK"
 # netcheck, lagestim, refalign and tagfill end with status 1 after a complete run.
 done1() { "$@" || [ $? -eq 1 ]; }

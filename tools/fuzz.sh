@@ -26,23 +26,29 @@ mkdir -p "$findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # One target: a fresh working corpus seeded from the tree's, so the tree stays as it is.
+# Its exit status goes into a file: the shell forgets the status of a finished
+# background job once a later child of its own gets the same pid (bash drops
+# it at that fork), so "wait <pid>" would report a job that did not fail as
+# "not a child of this shell", or take the other child's status for its own.
 run_one() {
-  local t=$1 work="$build/fuzz-corpus/$1"
+  local t=$1 work="$build/fuzz-corpus/$1" status=0
   rm -rf "$work"
   mkdir -p "$work"
   "$build/tests/fuzz/fuzz_$t" "$work" "tests/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=70000 -artifact_prefix="$findings/$t-" -print_final_stats=1 \
-    >"$build/fuzz-$t.log" 2>&1
+    >"$build/fuzz-$t.log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz-$t.status"
 }
-pids=() names=() failed=0
+failed=0
 for t in "${targets[@]}"; do
+  rm -f "$build/fuzz-$t.status"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
   run_one "$t" &
-  pids+=($!) names+=("$t")
 done
-for i in "${!pids[@]}"; do
-  t=${names[$i]}
-  if wait "${pids[$i]}"; then
+wait
+for t in "${targets[@]}"; do
+  # No status file: the job itself did not finish.
+  if [ "$(cat "$build/fuzz-$t.status" 2>/dev/null)" = 0 ]; then
     echo "fuzz $t: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$t.log" | grep -o '[0-9]*$') runs, no finding"
   else
     failed=$((failed + 1))

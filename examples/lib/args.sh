@@ -1,14 +1,15 @@
-# args.sh: sourced by the example scripts. example_args NAME ARG... takes
-# bindir (default $BIN, else build/bin) and workdir (default
+# args.sh: sourced by the example scripts. example_args NAME "PROGRAM ..." ARG...
+# takes bindir (default $BIN, else build/bin) and workdir (default
 # examples-out/NAME), as key=value or positionally in that order
-# (tools/script-args.sh), and sets BIN (absolute) and WORK. A work folder
+# (tools/script-args.sh), and sets BIN (absolute) and WORK. The bin folder
+# must hold every PROGRAM the script calls, as an executable file. A work folder
 # inside the source tree must lie in its examples-out/ or a build folder
 # (build*/, where ctest runs the examples; git ignores both), so that an
 # example writes nowhere among the sources; any other is refused like an
 # unknown key (status 2, one line on stderr), before anything is made.
 example_args() {
-  _ex_name=$1
-  shift
+  _ex_name=$1 _ex_programs=$2
+  shift 2
   _ex_script=examples/$_ex_name.sh
   BIN=${BIN:-build/bin} WORK=examples-out/$_ex_name
   take() {
@@ -21,7 +22,10 @@ example_args() {
   . "$_ex_lib/../../tools/script-args.sh"
   script_args "$_ex_script" "bindir workdir" "$@"
   [ -n "$WORK" ] || { echo "$_ex_script: workdir is empty" >&2; exit 2; }
+  # An empty bindir= would be the current folder.
+  [ -n "$BIN" ] || { echo "$_ex_script: bindir is empty" >&2; exit 2; }
   _ex_bin=$(cd "$BIN" 2>/dev/null && pwd) || { echo "$_ex_script: no bin directory '$BIN'" >&2; exit 2; }
+  script_programs "$_ex_script" "$BIN" $_ex_programs
   BIN=$_ex_bin
   _ex_tree=$(cd "$_ex_lib/../.." && pwd -P)
   # The folder WORK will be: its nearest existing folder, resolved, and the

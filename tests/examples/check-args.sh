@@ -1,10 +1,12 @@
 #!/bin/sh
 # check-args.sh <srcdir> <bindir> <dir>: the arguments of the example scripts:
 # key=value and positional in any mix, an unknown key or one argument too many
-# refused with status 2 and one line before anything is made, and a work folder
-# among the sources (in the tree, outside examples-out/ and the build folders)
-# refused likewise (checked on a copy of the scripts, so the real tree is never
-# written). ovlfit.sh, the quickest, makes the runs that are not refused.
+# refused with status 2 and one line before anything is made; an empty bindir
+# and a bin folder without one of the programs a script calls refused likewise;
+# and a work folder among the sources (in the tree, outside examples-out/ and
+# the build folders) refused likewise (checked on a copy of the scripts, so the
+# real tree is never written). ovlfit.sh, the quickest, makes the runs that are
+# not refused.
 set -eu
 src=$1 bin=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir"
@@ -40,7 +42,49 @@ for f in "$src"/examples/*.sh; do
   refused "$dir/cwd" "$name: too many arguments" "$f" "$bin" w extra
   refused "$dir/cwd" "$name: too many arguments" "$f" workdir=w bindir="$bin" extra
   refused "$dir/cwd" "$name: no bin directory '$dir/none'" "$f" bindir="$dir/none"
+  # Empty, the bin folder would be the current one.
+  refused "$dir/cwd" "$name: bindir is empty" "$f" bindir=
 done
+refused "$dir/cwd" "examples/ovlfit.sh: bindir is empty" "$src/examples/ovlfit.sh" "" w
+
+# The programs each script calls, in the order of its calls (the README's
+# table of the examples; recpump is the stand-in recorder vadlive starts).
+programs_of() {
+  case $1 in
+    framedump) echo "meetgen framedump" ;;
+    live) echo "meetgen vadlivefit vadlive recpump" ;;
+    ovlfit) echo "meetgen ovlfit" ;;
+    train-and-detect) echo "meetgen vadfit vadone vadscan-c" ;;
+    utilities) echo "meetgen netcheck lagestim refalign segconv scorecmp tagfill hdrfix" ;;
+  esac
+}
+# missing <program>...: the line's list of them, "program 'a'" or "programs 'a' 'b'".
+missing() {
+  [ $# -eq 1 ] && printf program || printf programs
+  printf " '%s'" "$@"
+}
+# An empty bin folder, and one as ./example.sh builds it: vadscan and meetgen alone.
+mkdir -p "$dir/bins/empty" "$dir/bins/example"
+ln -s "$bin/vadscan" "$bin/meetgen" "$dir/bins/example/"
+for f in "$src"/examples/*.sh; do
+  ex=$(basename "$f" .sh) name=examples/$(basename "$f")
+  want=$(programs_of "$ex")
+  [ -n "$want" ] || { bad "$name: no programs listed for it here"; continue; }
+  for p in $(grep -o '"$BIN/[a-z-]*"' "$f" | sed 's|"$BIN/\(.*\)"|\1|' | sort -u); do
+    case " $want " in *" $p "*) ;; *) bad "$name calls $p, not listed here" ;; esac
+  done
+  refused "$dir/cwd" "$name: no $(missing $want) in bin directory '$dir/bins/empty'" "$f" "$dir/bins/empty"
+  set -- $want && shift
+  refused "$dir/cwd" "$name: no $(missing "$@") in bin directory '$dir/bins/example'" "$f" bindir="$dir/bins/example"
+done
+# ovlfit a folder, then a file that may not be executed.
+mkdir -p "$dir/bins/noexec/ovlfit"
+ln -s "$bin/meetgen" "$dir/bins/noexec/"
+refused "$dir/cwd" "examples/ovlfit.sh: no program 'ovlfit' in bin directory '$dir/bins/noexec'" \
+  "$src/examples/ovlfit.sh" "$dir/bins/noexec"
+rmdir "$dir/bins/noexec/ovlfit" && : > "$dir/bins/noexec/ovlfit" && chmod 644 "$dir/bins/noexec/ovlfit"
+refused "$dir/cwd" "examples/ovlfit.sh: no program 'ovlfit' in bin directory '$dir/bins/noexec'" \
+  "$src/examples/ovlfit.sh" "$dir/bins/noexec"
 
 ovl=$src/examples/ovlfit.sh
 ran "$dir/cwd" kv "$ovl" bindir="$bin" workdir=kv

@@ -10,7 +10,9 @@
 # - a block of one command that calls a script of the tree names a script
 #   that exists; the examples/<name>.sh synopsis is each example's own;
 # - a block of one command that begins with a built program is its synopsis;
-#   the others (a cmake call, an export) are single shell commands.
+#   a find command is run on a folder of hidden result names (those a killed
+#   run leaves, ".<name>.tmp-<pid>-<n>") and other files, and must remove
+#   those alone; the others (a cmake call, an export) are single shell commands.
 # Comment lines and blank lines count for nothing; continuation lines are
 # joined and runs of blanks taken as one.
 set -eu
@@ -95,6 +97,18 @@ while [ "$i" -le "$n" ]; do
       ./*.sh | */*.sh)
         if [ -f "$top/${word#./}" ]; then echo "README block $i: script $word"
         else echo "README block $i: no script $word in the tree" >&2; fail=1; fi ;;
+      find)
+        # The folder the command names, below a scratch folder of its own.
+        where=$(echo "$first" | cut -d' ' -f2)
+        f=$tmp/find.$i/$where
+        mkdir -p "$f/sub"
+        for name in meeting .meeting.0.trs.tmp-4242-0 .meeting.tmp-4242-3 sub/.meeting.log.tmp-17-12 .hidden \
+          .meeting.tmp-x-1 meeting.tmp-1-2 .meeting.tmp-1-; do : > "$f/$name"; done
+        (cd "$tmp/find.$i" && sh -c "$first") || { echo "README block $i: $first failed" >&2; fail=1; }
+        left=$(cd "$f" && find . -type f | sort | tr '\n' ' ')
+        if [ "$left" = "./.hidden ./.meeting.tmp-1- ./.meeting.tmp-x-1 ./meeting ./meeting.tmp-1-2 " ]; then
+          echo "README block $i: $first removes the hidden result files alone"
+        else echo "README block $i: $first leaves $left" >&2; fail=1; fi ;;
       *)
         if [ -x "$bin/$word" ]; then echo "README block $i: synopsis of $word"
         else echo "README block $i: a shell command ($word)"; fi ;;

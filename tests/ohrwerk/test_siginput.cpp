@@ -514,7 +514,7 @@ TEST(SigInputNIST, EachStartReadsItsHeaderAfresh) {
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
     // A new name each time: nothing may be taken from the file before.
-    const std::string path = dir.file("h" + std::to_string(n++) + ".sph");
+    const std::string path = dir.file(std::string("h").append(std::to_string(n++)).append(".sph"));
     writeFile(path, nistHeader("1024", st.keys) + vadtest::sampleBytes(s, st.stored));
     int rc = 0;
     std::string err = captureStderr([&] { rc = r.startRead(path.c_str(), 0); });

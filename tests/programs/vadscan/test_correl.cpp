@@ -748,8 +748,8 @@ TEST(CorrelationStagesOf, EachStageByItsThresholdInTheOneForm) {
       {0.99f, 0.3f, false, false, true, true, F::None, F::None},  // measured, judged by none
       {1.5f, 0.3f, false, true, true, false, F::PerFrame, F::None},
   };
+  sVadScanSettings s;  // every case sets all four fields the stages read
   for (const Case& c : cases) {
-    sVadScanSettings s;
     s.CorrelationThres = c.thres;
     s.CorrelationToPZMMin = c.pzmMin;
     s.UseCorrelPerSpurt = c.perSpurt;
