@@ -145,7 +145,7 @@ int ReadSettings(sVadScanRun& run) {
   ReadOutputKeys(f, s);
   s.SpeechOffset = ReadFloatKey("Tools.Result.SpeechOffset", f, s.SpeechOffset);
   ReadNormChanKeys(f, s);
-  s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), 0.1f);
+  s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), s.kChanPercIndivDefault);
   for (int c = 0; c < run.nrchanwav; ++c) {
     std::string key = "Tools.NormSpecialFeatChanPercIndiv.Chan" + run.ChanId[size_t(c)];
     s.NormSpecialFeatChanPercIndiv[size_t(c)] = ReadFloatKey(key.c_str(), f, s.NormSpecialFeatChanPercIndiv[size_t(c)]);
