@@ -131,6 +131,28 @@ void preemphasize(const short* x, unsigned long n, float factor, float* mem, flo
   }
 }
 
+const SSigDevice* FindSigDevice(const SFramerGeneration& gen, const char* name) {
+  const char* dev = name ? name : "";
+  for (int i = 0; i < gen.DeviceAnz; ++i)
+    if (std::strcmp(gen.Devices[i].Name, dev) == 0) return &gen.Devices[i];
+  return nullptr;
+}
+
+unsigned FramerWindowBlocks(unsigned BufLen, unsigned WinLen) {
+  const unsigned blocks = BufLen ? (unsigned int)(((unsigned long long)WinLen + BufLen - 1) / BufLen) : 1;
+  return blocks == 0 ? 1 : blocks;
+}
+
+unsigned FramerRingBlocks(unsigned windowBlocks, unsigned bpr) {
+  return (windowBlocks + bpr - 1 + bpr - 1) / bpr * bpr;
+}
+
+long FramerWindowsFrom(long requests, unsigned BufLen, unsigned WinLen, unsigned bpr) {
+  const long have = requests * long(bpr);
+  const unsigned blocks = FramerWindowBlocks(BufLen, WinLen);
+  return have < long(FramerRingBlocks(blocks, bpr)) ? 0 : have - long(blocks) + 1;
+}
+
 CFramerBuffer::CFramerBuffer(unsigned BufLen_, unsigned WinLen_, const char* device, int SampleShift_,
                              float Preemphase_, const SFramerGeneration& gen)
     : BufLen(BufLen_),
@@ -154,21 +176,14 @@ CFramerBuffer::CFramerBuffer(unsigned BufLen_, unsigned WinLen_, const char* dev
       Waiting(nullptr),
       WholeBlocks(BufLen_ ? WinLen_ / BufLen_ : 0),
       HeadLen(BufLen_ ? WinLen_ % BufLen_ : 0) {
-  const char* dev = device ? device : "";
-  const SSigDevice* found = nullptr;
-  for (int i = 0; i < Gen.DeviceAnz && !found; ++i)
-    if (std::strcmp(Gen.Devices[i].Name, dev) == 0) found = &Gen.Devices[i];
-  if (!found) DbgFatal(kModule, Gen.NrUnknownDevice, "'CFramerBuffer' unknown audio device:", dev);
+  const SSigDevice* found = FindSigDevice(Gen, device);
+  if (!found) DbgFatal(kModule, Gen.NrUnknownDevice, "'CFramerBuffer' unknown audio device:", device ? device : "");
   SigInputPtr = found->Create(BufLen);
   if (!SigInputPtr) DbgFatal(kModule, Gen.NrNoMemReader, "'CFramerBuffer' out of memory");
 
   const unsigned int bpr = (unsigned int)SigInputPtr->getBlocksPerRequest();
-  // At least one block, so that even an empty window ends with the data.
-  MinBufFill = BufLen ? (unsigned int)(((unsigned long long)WinLen + BufLen - 1) / BufLen) : 1;
-  if (MinBufFill == 0) MinBufFill = 1;
-  // Room for a window's blocks plus one request minus a block, in whole requests,
-  // so a refill never overwrites a block that a pending window still needs.
-  BufAnz = (MinBufFill + bpr - 1 + bpr - 1) / bpr * bpr;
+  MinBufFill = FramerWindowBlocks(BufLen, WinLen);
+  BufAnz = FramerRingBlocks(MinBufFill, bpr);
   BasePtr = DbgNewArray<float>((size_t)BufAnz * BufLen, kModule, Gen.NrNoMemRing, "'CFramerBuffer' out of memory");
   EndPtr = BasePtr + (size_t)BufAnz * BufLen;
   WPtr = RPtr = BasePtr;

@@ -43,6 +43,23 @@ struct SFramerGeneration {
 // The current generation: "FileILS", "FileNIST", "AudioFile" (generations.cpp).
 extern const SFramerGeneration& kFramerCurrent;
 
+// The entry of gen's device table named name (null counts as ""); null when
+// no entry is.
+const SSigDevice* FindSigDevice(const SFramerGeneration& gen, const char* name);
+
+// Blocks of BufLen samples that a window of WinLen samples spans, at least one
+// (so that even an empty window ends with the data).
+unsigned FramerWindowBlocks(unsigned BufLen, unsigned WinLen);
+// Ring size in blocks of a buffer whose windows span windowBlocks blocks,
+// filled bpr blocks per request: a window's blocks and one request more less
+// a block, in whole requests, so that a refill never overwrites a block that a
+// pending window still needs.
+unsigned FramerRingBlocks(unsigned windowBlocks, unsigned bpr);
+// Windows a buffer (BufLen, WinLen as for CFramerBuffer) gives from a signal
+// of requests whole requests of bpr blocks: the blocks read less the window's
+// blocks plus one; 0 when they fill no ring (the start fails).
+long FramerWindowsFrom(long requests, unsigned BufLen, unsigned WinLen, unsigned bpr = kSigBlocksPerRequest);
+
 class CFramerBuffer {
  public:
   // BufLen: block length = hop in samples (> 0); WinLen: window length in samples

@@ -10,7 +10,7 @@ CGainControl::CGainControl(FILE* cfg, double period, const SFlagList& flags)
       TauFall("GainCtrl.TauFall", cfg, 1.0f),
       UpdateUse("GainCtrl.UpdateUse", flags.Names, cfg, flags.ToIndex(S)),
       UpdateFlag("GainCtrl.UpdateMax", cfg, 0),
-      UpdateWrite("GainCtrl.UpdateWrite", cfg, 0),
+      UpdateWrite(kWriteBackKey, cfg, 0),
       bRise(float(std::exp(-period / double(TauRise.Par)))),
       bFall(float(std::exp(-period / double(TauFall.Par)))),
       aRise(1.0f - bRise),

@@ -19,6 +19,9 @@ enum { kGainEnergy = 0, kGainZCRate = 1, kGainSumLoud = 2, kGainModLoud = 3, kGa
 
 class CGainControl {
  public:
+  // The bool that makes the destructor write the maxima back into the file.
+  static constexpr const char* kWriteBackKey = "GainCtrl.UpdateWrite";
+
   // cfg: open parameter file, read here and kept for the write-back at
   // destruction (not owned, must stay open); period: frame period in seconds
   // (160/16000). Missing keys keep their defaults (reported by the parameters).

@@ -119,7 +119,9 @@ class CLeanFrontCore {
   int appendOhrwerkPar(FILE* f);
 
   const CPreFeatureCore& getPreFeatureCore() const { return Chain.getPreFeatureCore(); }
-  // The values read for Ohrwerk.SampleShift and Ohrwerk.Preemphase.
+  // The values read for Ohrwerk.Device (its reader's name in the window
+  // buffer's device table), Ohrwerk.SampleShift and Ohrwerk.Preemphase.
+  const char* getDevice() const { return Settings.getDevice(); }
   int getSampleShift() const { return Settings.getSampleShift(); }
   float getPreemphase() const { return Settings.getPreemphase(); }
   // True when its window buffer filters with pre-emphasis, whose memory every

@@ -13,7 +13,7 @@ CLineNorm::CLineNorm(unsigned nrChannels, FILE* cfg, double framePeriod, const S
       NrChannels(nrChannels),
       TrainFlag("LineNorm.TrainLongTime", cfg, 0),
       UpdateFlag("LineNorm.UpdateShortTime", cfg, 0),
-      UpdateWrite("LineNorm.UpdateWrite", cfg, 0),
+      UpdateWrite(kWriteBackKey, cfg, 0),
       UpdateUse("LineNorm.UpdateUse", flags.Names, cfg, flags.ToIndex(S)),
       UpdateTau("LineNorm.UpdateTau", cfg, 1.0f),
       bFactor(forgetFactor(framePeriod, UpdateTau.Par)),

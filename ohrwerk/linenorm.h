@@ -37,6 +37,9 @@ double LineNormMean(float a, float curMean, float curVar, float trainMean, float
 
 class CLineNorm {
  public:
+  // The bool that makes the destructor write the vectors back into the file.
+  static constexpr const char* kWriteBackKey = "LineNorm.UpdateWrite";
+
   // nrChannels: band count (20; 25 in the 1996 generation); cfg: open parameter
   // file, read here and kept for the write-back at destruction (not owned, must
   // stay open while the object lives); framePeriod: seconds (160/16000).

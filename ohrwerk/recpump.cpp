@@ -142,7 +142,7 @@ CSigInputRecpump::CSigInputRecpump(unsigned blockSize, unsigned long frqSample)
     : CSigInputRecpump(blockSize, frqSample, "recpump") {}
 
 CSigInputRecpump::CSigInputRecpump(unsigned blockSize, unsigned long frqSample, const char* program)
-    : CSigInput(blockSize, 2),
+    : CSigInput(blockSize, kSigBlocksPerRequest),
       Ready(),
       End(),
       TermHup(SIGHUP),

@@ -25,6 +25,9 @@ void decodeSamples(const unsigned char* raw, short* out, unsigned long n, bool l
 
 }  // namespace siginput
 
+// Blocks per request of every reader of the library.
+constexpr int kSigBlocksPerRequest = 2;
+
 // Abstract base of every sample reader.
 class CSigInput {
  public:

@@ -96,7 +96,7 @@ void encodeHeaderILS(const SHeaderILS& h, int le, unsigned char* raw) {
   std::memcpy(raw + 502, h.dummy5, 10);
 }
 
-CSigInputFileILS::CSigInputFileILS(unsigned blockSize) : CSigInput(blockSize, 2), ByteSwap(0) {
+CSigInputFileILS::CSigInputFileILS(unsigned blockSize) : CSigInput(blockSize, kSigBlocksPerRequest), ByteSwap(0) {
   std::memset(&Header, 0, sizeof Header);
 }
 

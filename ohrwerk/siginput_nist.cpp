@@ -126,7 +126,7 @@ struct CSigInputFileNIST::SHeaderKeys {
 };
 
 CSigInputFileNIST::CSigInputFileNIST(unsigned blockSize)
-    : CSigInput(blockSize, 2),
+    : CSigInput(blockSize, kSigBlocksPerRequest),
       HeaderSize(0),
       SampleNBytes(0),
       ChannelCount(0),

@@ -22,7 +22,7 @@ void sysError(int nr, const char* text, const char* name) {
 
 }  // namespace
 
-CSigInputAudioFile::CSigInputAudioFile(unsigned blockSize) : CSigInput(blockSize, 2) {
+CSigInputAudioFile::CSigInputAudioFile(unsigned blockSize) : CSigInput(blockSize, kSigBlocksPerRequest) {
   Header.magic = kAudioFileMagic;
   Header.hdr_size = kAudioFileHdrSize;
   Header.data_size = 0xFFFFFFFFu;

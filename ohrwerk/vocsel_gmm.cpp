@@ -67,7 +67,7 @@ CSpeechNonSpeech::CSpeechNonSpeech(unsigned len, double frameTime, FILE* file, i
       ParFile(file),
       UpdateFlag("VadDet.Update.MeansAndVars", file, 0),
       UpdateShortTime("VadDet.Update.ShortTime", file, 0),
-      UpdateWrite("VadDet.Update.Write", file, 0),
+      UpdateWrite(kWriteBackKey, file, 0),
       UpdateUseSp("VadDet.Update.Speech.Use", gen.Flags->Names, file, gen.Flags->ToIndex(S)),
       UpdateUseSi("VadDet.Update.Silent.Use", gen.Flags->Names, file, gen.Flags->ToIndex(P)),
       ThresSp("VadDet.Speech.Threshold", file, 0.5f),

@@ -34,6 +34,9 @@ enum { kVocSelMaxUndecided = 190 };
 
 class CSpeechNonSpeech {
  public:
+  // The bool that makes the destructor write the model back into its file.
+  static constexpr const char* kWriteBackKey = "VadDet.Update.Write";
+
   // len: feature length (24, 25 or 26); frameTime: frame period in seconds
   // (0.01); file: open model parameter file, read here and kept for the
   // write-back at destruction (not owned, must stay open). Reads the VadDet.

@@ -5,10 +5,6 @@
 
 #include "dbg_mess.h"
 #include "io_guard.h"
-#include "paramet.h"
-
-const std::vector<const char*> kOhrwerkWriteBackKeys = {"VadDet.Update.Write", "LineNorm.UpdateWrite",
-                                                        "GainCtrl.UpdateWrite"};
 
 FILE* OpenParameterFile(const std::string& name, const char* module, int nr, const char* text) {
   FILE* f = OpenInputFile(name, "r");
@@ -18,12 +14,7 @@ FILE* OpenParameterFile(const std::string& name, const char* module, int nr, con
 
 int OpenForWriteBack(FILE*& f, const std::string& name, const std::vector<const char*>& keys, const char* module,
                      int nr, const char* text) {
-  const char* asking = nullptr;
-  for (const char* key : keys)
-    if (ParFileSaysYes(f, key)) {
-      asking = key;
-      break;
-    }
+  const char* asking = AskedWriteBack(f, keys);
   if (!asking) return 0;
   FILE* upd = std::fopen(name.c_str(), "r+");
   if (!upd) {

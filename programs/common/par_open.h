@@ -9,16 +9,14 @@
 #include <string>
 #include <vector>
 
-// The write-back keys of the look-ahead preprocessor's components: the
-// detector, the channel compensation and the gain control.
-extern const std::vector<const char*> kOhrwerkWriteBackKeys;
+#include "write_back.h"
 
 // Opens name for reading (a directory is refused like a file that cannot be
 // read). The stream, owned by the caller; or null after
 // "ERROR <module> <nr>, <text> <name>\n".
 FILE* OpenParameterFile(const std::string& name, const char* module, int nr, const char* text);
 
-// When one of keys reads "Yes" in f (as a CParBool reads it), replaces f, a
+// When one of keys (a list of write_back.h) asks for a write-back in f, replaces f, a
 // stream of name from OpenParameterFile, by one opened for update ("r+"). 0
 // (f replaced, or untouched when no key asks); or -1 after
 // "ERROR <module> <nr>, <text> for writing back (<key> = Yes); <name>: <reason>\n",

@@ -51,7 +51,7 @@ int OpenCfgFiles(sVadFitRun& r) {
 
 int OpenChanModelForWriteBack(sVadFitRun& r) {
   if (r.Set.VadUseCommonForAllChan) return 0;
-  return OpenForWriteBack(r.vocselchanfp, r.Args.ChanCfg, {"VadDet.Update.Write"}, kModule, 90,
+  return OpenForWriteBack(r.vocselchanfp, r.Args.ChanCfg, kDetectorWriteBackKeys, kModule, 90,
                           "can't open vocsel-cfg-file:");
 }
 
@@ -284,7 +284,7 @@ int RunVadFit(sVadFitRun& r) {
   if (WriteModels(r) != 0) rc = -1;
 
   // Clean-up in the order of the run: each own channel model right after its
-  // channel's front-end, so its write-back (VadDet.Update.Write) happens there.
+  // channel's front-end, so its write-back happens there.
   for (int i = 0; i < r.nrchanwav; i++) {
     r.Sig.Ohrwerk[size_t(i)]->clearOhrwerk();
     r.Sig.Ohrwerk[size_t(i)].reset();

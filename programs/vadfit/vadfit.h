@@ -75,7 +75,7 @@ extern const char* const kMixModelFile;
 // Opens the three parameter files for reading, in argument order. 0, or -1
 // after ERROR 88, 90 or 92 for the first that cannot be opened.
 int OpenCfgFiles(sVadFitRun& r);
-// With own channel models (the settings read) whose VadDet.Update.Write is on,
+// With own channel models (the settings read) whose write-back key is on,
 // opens <vocsel-chan-cfg-file> for update, since each model rewrites it when
 // destroyed. 0, or -1 after ERROR 90 with the system's reason.
 int OpenChanModelForWriteBack(sVadFitRun& r);

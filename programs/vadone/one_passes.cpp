@@ -62,15 +62,12 @@ static void statsOfSignals(sVadOneRun& run, std::vector<sSignalStats>& st) {
       st[size_t(s)].add(rec);
     }
   }
-  for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
-  run.prefpmixfile = run.OhrwerkMixFile->getPre();
 }
 
 void GetMinAndMax(sVadOneRun& run) {
   const int n = run.nrchanwav;
   std::vector<sSignalStats> st(size_t(n + 1));
   std::fputs("Determine minima and maxima of special features ...\n", stderr);
-  run.prefp.resize(size_t(n), nullptr);
   statsOfSignals(run, st);
   std::fputs("... DONE\n\n", stderr);
   run.energymin.resize(size_t(n + 1));
@@ -174,7 +171,6 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
   run.Energy.assign(rows, cols, 0.0f);
   if (!restartAll(run)) return -1;
   StartVocSelAll(run);
-  run.prefp.resize(size_t(n), nullptr);
 
   // Every signal reads and normalises a round of frames on the pool and its
   // detector decides them there; the frames are then judged in order. With the
@@ -238,8 +234,6 @@ int GetVocSelAndEnergy(sVadOneRun& run) {
       finished = true;
     }
   }
-  for (int c = 0; c < n; ++c) run.prefp[size_t(c)] = run.Ohrwerk[size_t(c)]->getPre();
-  run.prefpmixfile = run.OhrwerkMixFile->getPre();
   for (int c = 0; c <= n; ++c) EndFill(run.SpeechFlag, c, run.nrframe);
   std::fputs("... DONE\n\n", stderr);
   return 0;

@@ -45,7 +45,6 @@ void InitOhrwerkAndVocSel(sVadOneRun& run) {
   run.VocSelMixFile = new gen2001::CSpeechNonSpeech(kVadOneFeatureLen, kVadOneFramePeriod, run.vocselmixcfgfp);
   run.Ohrwerk.assign(size_t(n), nullptr);
   run.VocSel.assign(size_t(n), nullptr);
-  run.prefp.assign(size_t(n), nullptr);
   for (int i = 0; i < n; ++i) {
     run.Ohrwerk[size_t(i)] = new gen2001::CLeanFront(run.chanfp);
     // Every channel reads the model anew and adapts its own copy.
@@ -86,8 +85,6 @@ int OpenResultFiles(sVadOneRun& run) {
 
 int EndOfRun(sVadOneRun& run) {
   const int status = EndRunFiles(run, kResultForm, run.Ohrwerk, run.OhrwerkMixFile);
-  run.prefp.clear();
-  run.prefpmixfile = nullptr;
   run.SpeechFlag.release();
   run.Energy.release();
   run.Channel.release();

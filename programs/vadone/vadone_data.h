@@ -39,10 +39,6 @@ struct sVadOneRun : sMultiChanRun {
   std::vector<gen2001::CSpeechNonSpeech*> VocSel;  // N
   gen2001::CSpeechNonSpeech* VocSelMixFile = nullptr;
 
-  // Current records; each points into the record its front-end owns.
-  std::vector<gen2001::sPreFeature*> prefp;  // N
-  gen2001::sPreFeature* prefpmixfile = nullptr;
-
   // Per-signal statistics (N + 1 values), with energymin, sumloudmax and
   // modloudmax of the kit's record.
   std::vector<float> zcratemax;

@@ -33,6 +33,9 @@ sCorrelationStages CorrelationStagesOf(const sVadScanSettings& s) {
   st.Crosstalk.Wanted = s.CorrelationThres < 1.0f;
   if (st.PZM.Wanted) st.PZM.Form = form;
   if (st.Crosstalk.Wanted) st.Crosstalk.Form = form;
+  st.PZM.MinLen = s.BreathMinLen;
+  st.PZM.MaxLen = s.BreathMaxLen;
+  st.Crosstalk.MinLen = s.CorrelThresMinLen;
   return st;
 }
 
@@ -79,23 +82,23 @@ bool CCorrelationReads::sColumns::reads(int col, int r) const {
   return after != spans.begin() && r < (after - 1)->End;
 }
 
-void CCorrelationReads::readForPZMStage(const sVadScanRun& run, ERejectionForm form) {
+void CCorrelationReads::readForPZMStage(const sVadScanRun& run, const sRejectionStage& stage) {
   const int N = run.nrchanwav;
-  PZM.All = form == ERejectionForm::PerFrame;
+  PZM.All = stage.Form == ERejectionForm::PerFrame;
   PZM.Spans.clear();
-  if (form != ERejectionForm::PerSpurt) return;
-  for (int c = 0; c < N; ++c) PZM.Spans.push_back(BreathCandidates(run, c, run.Set.BreathMinLen, run.Set.BreathMaxLen));
+  if (stage.Form != ERejectionForm::PerSpurt) return;
+  for (int c = 0; c < N; ++c) PZM.Spans.push_back(BreathCandidates(run, c, stage.MinLen, stage.MaxLen));
 }
 
-void CCorrelationReads::readForCrosstalkStage(const sVadScanRun& run, ERejectionForm form) {
+void CCorrelationReads::readForCrosstalkStage(const sVadScanRun& run, const sRejectionStage& stage) {
   const int N = run.nrchanwav;
-  Pairs.All = form == ERejectionForm::PerFrame;
+  Pairs.All = stage.Form == ERejectionForm::PerFrame;
   Pairs.Spans.clear();
-  if (form != ERejectionForm::PerSpurt) return;
+  if (stage.Form != ERejectionForm::PerSpurt) return;
   // The stage of the table microphones runs first and may close a spurt open now.
   for (int i = 0; i < N; ++i)
     for (int j = i + 1; j < N; ++j)
-      Pairs.Spans.push_back(JudgedJointSpurts(run, i, j, run.Set.CorrelThresMinLen, true));
+      Pairs.Spans.push_back(JudgedJointSpurts(run, i, j, stage.MinLen, true));
 }
 
 // ---------------------------------------------------------------- what is measured

@@ -54,14 +54,20 @@ enum class ERejectionForm { None, PerSpurt, PerFrame };
 
 // One correlation rejection stage as the settings choose it. Wanted: its
 // threshold asks for the correlations, so the pass measures them, even when
-// no form judges them (Form is None then, as it is when not wanted).
+// no form judges them (Form is None then, as it is when not wanted). MinLen,
+// MaxLen: the lengths in frames of the spurts it judges per spurt (MaxLen for
+// the stage against the table microphones only), for the stage and for what
+// the pass reads for it alike.
 struct sRejectionStage {
   bool Wanted = false;
   ERejectionForm Form = ERejectionForm::None;
+  int MinLen = 0;
+  int MaxLen = 0;
 };
 
 // The two stages of a run: against the table microphones (Tools.CorrelationToPZMMin
-// not 0.0) and crosstalk (Tools.CorrelationThres below 1.0), both in the form
+// not 0.0; lengths Tools.BreathMinLen, Tools.BreathMaxLen) and crosstalk
+// (Tools.CorrelationThres below 1.0; Tools.CorrelThresMinLen), both in the form
 // that Tools.UseCorrelPerSpurt, else Tools.UseCorrelPerFrame, chooses.
 struct sCorrelationStages {
   sRejectionStage PZM;
@@ -94,14 +100,14 @@ class CCorrelationReads {
   bool pair(int p, int r) const { return Pairs.reads(p, r); }
   bool pzm(int c, int r) const { return PZM.reads(c, r); }
 
-  // Reads CorrelPZM as the stage against the table microphones in form does
-  // with run.Set's lengths: per spurt the BreathCandidates of each channel,
-  // per frame every cell, without a form none.
-  void readForPZMStage(const sVadScanRun& run, ERejectionForm form);
-  // Reads Correl as the crosstalk stage in form does with run.Set's MinLen:
-  // per spurt the JudgedJointSpurts (with the open one) of each pair, per
+  // Reads CorrelPZM as the stage against the table microphones does in its
+  // form with its lengths: per spurt the BreathCandidates of each channel, per
   // frame every cell, without a form none.
-  void readForCrosstalkStage(const sVadScanRun& run, ERejectionForm form);
+  void readForPZMStage(const sVadScanRun& run, const sRejectionStage& stage);
+  // Reads Correl as the crosstalk stage does in its form with its MinLen: per
+  // spurt the JudgedJointSpurts (with the open one) of each pair, per frame
+  // every cell, without a form none.
+  void readForCrosstalkStage(const sVadScanRun& run, const sRejectionStage& stage);
 
  private:
   struct sColumns {

@@ -5,22 +5,13 @@
 
 #include "dbg_mess.h"
 #include "framer.h"
-
-namespace {
-
-const long kBlock = 160;    // samples per window step (one frame)
-const long kRequest = 320;  // samples per read of a front-end or a window buffer
-
-}  // namespace
+#include "leanfront.h"
 
 long CorrelationWindowsHeld(int frames, int WinLen) {
   if (frames < 0 || WinLen < 1) return 0;
-  const long have = (long(frames) + 3) / 2 * (kRequest / kBlock);  // blocks of whole requests
-  const long blocks = (long(WinLen) + kBlock - 1) / kBlock;        // blocks of one window
-  // A buffer starts only on a full ring: a window and one more request's worth,
-  // in whole requests.
-  const long ring = (blocks + 1 + 1) / 2 * 2;
-  return have < ring ? 0 : have - blocks + 1;
+  // The whole requests of a front-end that gave frames frames: 2R - 2 frames of R.
+  const long requests = (long(frames) + 3) / 2;
+  return FramerWindowsFrom(requests, kLeanFrameShift, unsigned(WinLen));
 }
 
 int CheckCorrelationWindows(const sVadScanRun& run, int first, int count, const char* module, int nr) {

@@ -48,7 +48,7 @@ static int RunVadScan(int argc, char** argv) {
                          s.UseMaxToNormLoud) != 0)
     return -1;
   // A transcript that could not be written fails the run, after the others are finished.
-  const int staged = RunTableStagesAndResults(run);
+  const int staged = RunTableStagesAndResults(run, kVadScanSetupForm.Module, kVadScanSetupForm.NrWindows[1]);
   const int ended = EndOfRun(run);
   if (staged != 0 || ended != 0) return -1;
   return CommitResults(kVadScanSetupForm.Module, kVadScanSetupForm.NrFiles[1]);

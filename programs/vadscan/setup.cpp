@@ -145,7 +145,7 @@ int ReadSettings(sVadScanRun& run) {
   ReadOutputKeys(f, s);
   s.SpeechOffset = ReadFloatKey("Tools.Result.SpeechOffset", f, s.SpeechOffset);
   ReadNormChanKeys(f, s);
-  s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), 0.1f);
+  s.NormSpecialFeatChanPercIndiv.assign(size_t(run.nrchanwav), s.kChanPercIndivDefault);
   for (int c = 0; c < run.nrchanwav; ++c) {
     std::string key = "Tools.NormSpecialFeatChanPercIndiv.Chan" + run.ChanId[size_t(c)];
     s.NormSpecialFeatChanPercIndiv[size_t(c)] = ReadFloatKey(key.c_str(), f, s.NormSpecialFeatChanPercIndiv[size_t(c)]);
@@ -232,17 +232,16 @@ void EndComponentSetUp(sVadScanRun& run) {
   const int m = run.nrpzm;
   // Every front-end reads the same file, so the first channel's values are the
   // file's (read from the front-end: reading the file again would repeat the
-  // ERROR lines of missing keys).
-  const int shift = n > 0 ? run.Ohrwerk[0]->getSampleShift() : 0;
-  const float preemph = n > 0 ? run.Ohrwerk[0]->getPreemphase() : 0.0f;
-  // The window buffers read each signal as its front-end does. The key is read
-  // again without a message: had it been missing, building the front-ends on
-  // no device would have ended the run.
-  const CParString device("Ohrwerk.Device", run.chanfp, "???");
+  // ERROR lines of missing keys). The window buffers read each signal as its
+  // front-end does.
+  const CLeanFront* first = n > 0 ? run.Ohrwerk[0] : nullptr;
+  const char* device = first ? first->getDevice() : "???";
+  const int shift = first ? first->getSampleShift() : 0;
+  const float preemph = first ? first->getPreemphase() : 0.0f;
   run.Framer.assign(size_t(n + m), nullptr);
   for (int k = 0; k < n + m; ++k) {
     run.Framer[size_t(k)] =
-        new CFramerBuffer(kFramerBlockLen, unsigned(run.Set.CorrelationWinLen), device.Par, shift, preemph);
+        new CFramerBuffer(kFramerBlockLen, unsigned(run.Set.CorrelationWinLen), device, shift, preemph);
   }
   std::fputs("... DONE\n\n", stderr);
   ClearNoneLabels(run.Set);

@@ -7,7 +7,6 @@
 
 #include "correl.h"
 #include "correl_windows.h"
-#include "setup.h"
 #include "transcript.h"
 #include "vocsel.h"
 
@@ -55,8 +54,8 @@ int loudestChannel(sVadScanRun& run, const CFrameTable<int>& flags, int f) {
 CCorrelationReads stageReads(const sVadScanRun& run, const sRejectionStage& pzm, const sRejectionStage& crosstalk) {
   CCorrelationReads reads;
   if (run.Set.CtrlOutput) return reads;
-  reads.readForPZMStage(run, pzm.Form);
-  reads.readForCrosstalkStage(run, crosstalk.Form);
+  reads.readForPZMStage(run, pzm);
+  reads.readForCrosstalkStage(run, crosstalk);
   return reads;
 }
 
@@ -227,7 +226,7 @@ void SmoothAndCorrectEnergies(sVadScanRun& run, void (*printFlags)(sVadScanRun&,
   }
 }
 
-int RunTableStagesAndResults(sVadScanRun& run) {
+int RunTableStagesAndResults(sVadScanRun& run, const char* module, int nrWindows) {
   const sVadScanSettings& s = run.Set;
 
   SmoothAndCorrectEnergies(run, PrintSpeechFlagArray);
@@ -254,15 +253,14 @@ int RunTableStagesAndResults(sVadScanRun& run) {
 
   std::fprintf(stderr, "CorrelThres: %f, CorrelPzmMin: %f\n", s.CorrelationThres, s.CorrelationToPZMMin);
   const sCorrelationStages stages = CorrelationStagesOf(s);
-  const sRejectionStage &pzmWanted = stages.PZM, &crosstalkWanted = stages.Crosstalk;
+  const sRejectionStage &pzmStage = stages.PZM, &crosstalkStage = stages.Crosstalk;
   if (stages.measured()) {
     int count = 0;
     // A signal that ends early leaves its last rows unmeasured; one that could
     // not be read fails the run.
     if (GetCorrelationsOnOverlapsAndSpeech(run, count, s.CorrelationWinLen, truncToInt(s.CorrelationShift),
-                                           stageReads(run, pzmWanted, crosstalkWanted)) != 0 &&
-        CheckCorrelationWindows(run, CorrelationLeadingRows(s.CorrelationWinLen), count, kVadScanSetupForm.Module,
-                                kVadScanSetupForm.NrWindows[1]) != 0)
+                                           stageReads(run, pzmStage, crosstalkStage)) != 0 &&
+        CheckCorrelationWindows(run, CorrelationLeadingRows(s.CorrelationWinLen), count, module, nrWindows) != 0)
       return -1;
     if (s.CtrlOutput) {
       std::fputs("Correlations\n", stderr);
@@ -270,15 +268,15 @@ int RunTableStagesAndResults(sVadScanRun& run) {
       PrintPZMCorrelationArray(run, stderr, count);
     }
   }
-  if (pzmWanted.Form == ERejectionForm::PerSpurt)
-    UseCorrelationsWithPZM(run, s.CorrelationToPZMMin, s.BreathMinLen, s.BreathMaxLen, s.BreathMinDist, s.BreathMaxDist,
-                           s.NrConsecutiveBreath);
-  else if (pzmWanted.Form == ERejectionForm::PerFrame)
+  if (pzmStage.Form == ERejectionForm::PerSpurt)
+    UseCorrelationsWithPZM(run, s.CorrelationToPZMMin, pzmStage.MinLen, pzmStage.MaxLen, s.BreathMinDist,
+                           s.BreathMaxDist, s.NrConsecutiveBreath);
+  else if (pzmStage.Form == ERejectionForm::PerFrame)
     UseCorrelationsWithPZMPerFrame(run, s.CorrelationToPZMMin, s.CorrelationSmoothLen);
   if (WriteIntermediateTranscript(run, kIntermediateSuffix[2]) != 0) status = -1;
-  if (crosstalkWanted.Form == ERejectionForm::PerSpurt)
-    UseCorrelations(run, s.CorrelationThres, s.CorrelThresMinLen);
-  else if (crosstalkWanted.Form == ERejectionForm::PerFrame)
+  if (crosstalkStage.Form == ERejectionForm::PerSpurt)
+    UseCorrelations(run, s.CorrelationThres, crosstalkStage.MinLen);
+  else if (crosstalkStage.Form == ERejectionForm::PerFrame)
     UseCorrelationsPerFrame(run, s.CorrelationThres, s.CorrelationSmoothLen);
   if (WriteIntermediateTranscript(run, kIntermediateSuffix[3]) != 0) status = -1;
 

@@ -55,7 +55,7 @@ void SmoothAndCorrectEnergies(sVadScanRun& run, void (*printFlags)(sVadScanRun&,
 // run.Framer; leaves every stream open (the caller closes them). 0, or -1 when an
 // intermediate transcript could not be written (after its ERROR line; the run goes on),
 // or at once when the correlation pass could not read the windows its signals hold
-// (CheckCorrelationWindows).
-int RunTableStagesAndResults(sVadScanRun& run);
+// (CheckCorrelationWindows, its line with module and message number nrWindows).
+int RunTableStagesAndResults(sVadScanRun& run, const char* module, int nrWindows);
 
 #endif  // VADSCAN_STAGES_H

@@ -28,7 +28,8 @@ struct sVadScanSettings : sResultSettings {
   bool NormSpecialFeatChan = true;
   bool NormSpecialFeatChanSecondPass = false;
   float NormSpecialFeatChanPerc = 0.0f;
-  std::vector<float> NormSpecialFeatChanPercIndiv;  // one per channel, default 0.1
+  std::vector<float> NormSpecialFeatChanPercIndiv;  // one per channel, each kChanPercIndivDefault unless read
+  static constexpr float kChanPercIndivDefault = 0.1f;
   bool NormSpecialFeatMix = false;
   bool UseMaxToNormLoud = true;
   float LoudnessTauRise = 0.0f;

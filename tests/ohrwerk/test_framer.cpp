@@ -55,9 +55,13 @@ TEST(FramerBuffer, WindowsAreMeanFreeSlicesAndCountFollowsWholeRequests) {
   } geometries[] = {{160, 256, 4}, {80, 400, 6}, {100, 256, 4}, {160, 160, 2}, {50, 512, 12}};
   for (const Geometry& g : geometries) {
     const unsigned request = 2 * g.hop;
+    EXPECT_EQ(FramerRingBlocks(FramerWindowBlocks(g.hop, g.len), 2), g.bufAnz);
     for (unsigned R : {2u, 3u, 5u, 8u, 13u}) {
-      if (R * request < g.bufAnz * g.hop) continue;  // too short to start
       SCOPED_TRACE(testing::Message() << "hop " << g.hop << " win " << g.len << " R " << R);
+      if (R * request < g.bufAnz * g.hop) {  // too short to start
+        EXPECT_EQ(FramerWindowsFrom(R, g.hop, g.len, 2), 0);
+        continue;
+      }
       // R whole requests plus a tail that is never used.
       std::vector<int16_t> s = vadtest::makeTestSignal(R * request + g.hop / 2, R);
       std::string path = dir.file("s.ils");
@@ -69,6 +73,7 @@ TEST(FramerBuffer, WindowsAreMeanFreeSlicesAndCountFollowsWholeRequests) {
       // Window k is delivered while it lies within the whole requests.
       const size_t expected = (R * request - g.len) / g.hop + 1;
       ASSERT_EQ(wins.size(), expected);
+      EXPECT_EQ(FramerWindowsFrom(R, g.hop, g.len, 2), long(expected));
       if (g.hop == 160 && g.len == 256) {
         EXPECT_EQ(wins.size(), 2 * R - 1);
       }
@@ -342,6 +347,16 @@ const SFramerGeneration kLive = liveWithRamp();
 }  // namespace
 
 TEST(FramerGeneration, DeviceTableAndNameOnlyStart) {
+  // Each name finds its own table's entry only.
+  ASSERT_NE(FindSigDevice(kLive, "recpump"), nullptr);
+  EXPECT_STREQ(FindSigDevice(kLive, "recpump")->Name, "recpump");
+  EXPECT_EQ(FindSigDevice(kFramerCurrent, "recpump"), nullptr);
+  for (const char* name : {"FileILS", "FileNIST", "AudioFile"}) {
+    ASSERT_NE(FindSigDevice(kFramerCurrent, name), nullptr) << name;
+    EXPECT_STREQ(FindSigDevice(kFramerCurrent, name)->Name, name);
+  }
+  EXPECT_EQ(FindSigDevice(kFramerCurrent, "FileNis"), nullptr);
+  EXPECT_EQ(FindSigDevice(kFramerCurrent, nullptr), nullptr);
   CFramerBuffer fb(160, 256, "recpump", 0, 0.0f, kLive);
   ASSERT_EQ(fb.startBuf("ignored", 1920), 0);
   EXPECT_EQ(CSigInputRamp::LastName, "ignored");

@@ -231,6 +231,13 @@ TEST_F(LeanFrontTest, SettingsAreRead) {
   std::vector<std::vector<float>> c = allRecords(emph, path);
   ASSERT_EQ(c.size(), a.size());
   EXPECT_LT(c[2][4], a[2][4]);
+  // The values read, for the window buffers that read the same signals.
+  for (const char* device : {"FileILS", "FileNIST", "AudioFile"}) {
+    CLeanFront lf(config(device, 2, 0.5f));
+    EXPECT_STREQ(lf.getDevice(), device);
+    EXPECT_EQ(lf.getSampleShift(), 2);
+    EXPECT_FLOAT_EQ(lf.getPreemphase(), 0.5f);
+  }
 }
 
 TEST_F(LeanFrontTest, AppendParRoundTrip) {

@@ -83,6 +83,15 @@ const char* audioDeviceName(AudioFormat format) {
   return "AudioFile";
 }
 
+const std::vector<AudioContainer>& audioContainers() {
+  static const std::vector<AudioContainer> k = {
+      {"SPHERE", AudioFormat::NIST, ByteOrder::Big, ".sph"},
+      {"Sun audio", AudioFormat::Sun, ByteOrder::Big, ".au"},
+      {"ILS little-endian", AudioFormat::ILS, ByteOrder::Little, ".ils"},
+  };
+  return k;
+}
+
 std::vector<int16_t> makeTestSignal(size_t n, uint32_t seed) {
   std::vector<int16_t> s(n);
   SeededNoise rng(spreadSeed(seed));

@@ -34,6 +34,17 @@ void writeAudioFile(const std::string& path, AudioFormat format, const std::vect
 // Device name of the window buffer's reader for format: "FileILS", "FileNIST", "AudioFile".
 const char* audioDeviceName(AudioFormat format);
 
+// A sample container as the tests write signals in it.
+struct AudioContainer {
+  const char* What;
+  AudioFormat Format;
+  ByteOrder Order;
+  const char* Ending;  // a signal name's ending, from its last '.'
+};
+// SPHERE as the generators write it, Sun audio, and ILS little-endian as hdrfix
+// writes it, in this order.
+const std::vector<AudioContainer>& audioContainers();
+
 // Only the samples, each in the given byte order (2 bytes per sample).
 std::string sampleBytes(const std::vector<int16_t>& samples, ByteOrder order);
 

@@ -63,75 +63,70 @@ void imageOf(const std::string& dir, const std::string& rel, std::map<std::strin
   }
 }
 
-}  // namespace
+// The pipes of one run: the program's standard output and error, and the one
+// through cat (-1 without it). An end the test does not read is -1.
+struct RunPipes {
+  int Out[2] = {-1, -1}, Err[2] = {-1, -1}, Cat[2] = {-1, -1};
+};
 
-ControlledRun runControlled(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                            const RunControl& control) {
-  ExecLists lists(program, args);
-  int outPipe[2], errPipe[2], catPipe[2] = {-1, -1};
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (control.ThroughCat && ::pipe2(catPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (control.ErrReaderGone) {
-    ::close(errPipe[0]);
-    errPipe[0] = -1;
+// In the forked child: its streams, folder, limits and signal dispositions as
+// control asks, then program. Never returns.
+[[noreturn]] void execControlled(const std::string& program, ExecLists& lists, const std::string& cwd,
+                                 const RunControl& control, const RunPipes& p) {
+  if (control.ThroughCat) ::setpgid(0, 0);
+  int in = ::open("/dev/null", O_RDONLY);
+  ::dup2(in, 0);
+  ::dup2(control.ThroughCat ? p.Cat[1] : p.Out[1], 1);
+  ::dup2(control.ThroughCat ? p.Cat[1] : p.Err[1], 2);
+  if (control.OutOnFd3) {
+    if (p.Out[1] == 3)
+      ::fcntl(3, F_SETFD, 0);
+    else
+      ::dup2(p.Out[1], 3);
+    ::dup2(::open("/dev/null", O_WRONLY), 1);
   }
-  if (control.OutReaderGone) {
-    ::close(outPipe[0]);
-    outPipe[0] = -1;
+  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+  // A signal whose default action dumps core (SIGQUIT) must not leave a core file.
+  rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  // The test's own dispositions are not the program's: a shell starts it with the defaults.
+  for (int signo : {SIGPIPE, SIGXFSZ, SIGQUIT, SIGINT}) ::signal(signo, SIG_DFL);
+  if (control.FileSizeLimit >= 0) {
+    rlimit lim{rlim_t(control.FileSizeLimit), rlim_t(control.FileSizeLimit)};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
   }
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (control.ThroughCat) ::setpgid(0, 0);
-    int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(control.ThroughCat ? catPipe[1] : outPipe[1], 1);
-    ::dup2(control.ThroughCat ? catPipe[1] : errPipe[1], 2);
-    if (control.OutOnFd3) {
-      if (outPipe[1] == 3)
-        ::fcntl(3, F_SETFD, 0);
-      else
-        ::dup2(outPipe[1], 3);
-      ::dup2(::open("/dev/null", O_WRONLY), 1);
-    }
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
-    // A signal whose default action dumps core (SIGQUIT) must not leave a core file.
-    rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    // The test's own dispositions are not the program's: a shell starts it with the defaults.
-    for (int signo : {SIGPIPE, SIGXFSZ, SIGQUIT, SIGINT}) ::signal(signo, SIG_DFL);
-    if (control.FileSizeLimit >= 0) {
-      rlimit lim{rlim_t(control.FileSizeLimit), rlim_t(control.FileSizeLimit)};
-      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
-    }
-    ::execve(program.c_str(), lists.Argv.data(), lists.Envp.data());
+  ::execve(program.c_str(), lists.Argv.data(), lists.Envp.data());
+  _exit(127);
+}
+
+// The cat(1) that the program pid writes into, in pid's process group, its
+// output the error pipe; closes the cat pipe here. Its pid.
+pid_t forkCat(pid_t pid, RunPipes& p) {
+  ::setpgid(pid, pid);  // also here: the signal may go before the child has run
+  const pid_t cat = ::fork();
+  if (cat < 0) throw std::runtime_error("fork failed");
+  if (cat == 0) {
+    ::setpgid(0, pid);
+    ::dup2(p.Cat[0], 0);
+    ::dup2(p.Err[1], 1);
+    ::dup2(p.Err[1], 2);
+    for (int signo : {SIGPIPE, SIGINT, SIGQUIT}) ::signal(signo, SIG_DFL);
+    ::execlp("cat", "cat", static_cast<char*>(nullptr));
     _exit(127);
   }
-  pid_t cat = -1;
-  if (control.ThroughCat) {
-    ::setpgid(pid, pid);  // also here: the signal may go before the child has run
-    cat = ::fork();
-    if (cat < 0) throw std::runtime_error("fork failed");
-    if (cat == 0) {
-      ::setpgid(0, pid);
-      ::dup2(catPipe[0], 0);
-      ::dup2(errPipe[1], 1);
-      ::dup2(errPipe[1], 2);
-      for (int signo : {SIGPIPE, SIGINT, SIGQUIT}) ::signal(signo, SIG_DFL);
-      ::execlp("cat", "cat", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ::setpgid(cat, pid);
-    ::close(catPipe[0]);
-    ::close(catPipe[1]);
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  ControlledRun r;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  ::setpgid(cat, pid);
+  ::close(p.Cat[0]);
+  ::close(p.Cat[1]);
+  return cat;
+}
+
+// Reads the read ends of p into r.out and r.err until both are closed, sends
+// control's signal once its line has come, and ends a program silent for
+// kQuietLimit seconds with SIGKILL.
+void readUntilClosed(pid_t pid, const RunControl& control, const RunPipes& p, ControlledRun& r) {
+  pollfd fds[2] = {{p.Out[0], POLLIN, 0}, {p.Err[0], POLLIN, 0}};
   std::string* into[2] = {&r.out, &r.err};
-  int open = (outPipe[0] < 0 ? 0 : 1) + (errPipe[0] < 0 ? 0 : 1);
+  int open = (p.Out[0] < 0 ? 0 : 1) + (p.Err[0] < 0 ? 0 : 1);
   int quiet = 0;  // seconds without a byte from the program
   while (open > 0) {
     const int ready = ::poll(fds, 2, 1000);
@@ -166,14 +161,43 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
       r.signalled = true;
     }
   }
+}
+
+// Waits for pid, through EINTR; its status.
+int reap(pid_t pid) {
   int st = 0;
   while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }
-  if (cat > 0) {
-    int catSt = 0;
-    while (::waitpid(cat, &catSt, 0) < 0 && errno == EINTR) {
-    }
+  return st;
+}
+
+}  // namespace
+
+ControlledRun runControlled(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                            const RunControl& control) {
+  ExecLists lists(program, args);
+  RunPipes p;
+  if (::pipe2(p.Out, O_CLOEXEC) != 0 || ::pipe2(p.Err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (control.ThroughCat && ::pipe2(p.Cat, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (control.ErrReaderGone) {
+    ::close(p.Err[0]);
+    p.Err[0] = -1;
   }
+  if (control.OutReaderGone) {
+    ::close(p.Out[0]);
+    p.Out[0] = -1;
+  }
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) execControlled(program, lists, cwd, control, p);
+  const pid_t cat = control.ThroughCat ? forkCat(pid, p) : -1;
+  ::close(p.Out[1]);
+  ::close(p.Err[1]);
+  ControlledRun r;
+  readUntilClosed(pid, control, p, r);
+  const int st = reap(pid);
+  if (cat > 0) reap(cat);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.termSignal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
   return r;

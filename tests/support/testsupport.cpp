@@ -215,6 +215,15 @@ std::string writePosteriorRows(const TempDir& dir, const std::string& name, cons
   return path;
 }
 
+bool setPosteriorRow(const std::string& path, long row, const PosteriorRow& r) {
+  std::string text = readFile(path);
+  const size_t at = 32768 + 16 * size_t(row) + 4;
+  if (row < 0 || at + 12 > text.size()) return false;
+  text.replace(at, 12, Bytes().be32(uint32_t(r.frame)).beFloat(r.si).beFloat(r.sp).data());
+  writeFile(path, text);
+  return true;
+}
+
 std::string TranscriptHead(const std::string& dtd, const std::string& end) {
   return "<?xml version=\"1.0\"?>\n"
          "<!DOCTYPE Trans SYSTEM \"" + dtd + "\">\n"

@@ -71,6 +71,10 @@ struct PosteriorRow {
 // then each row as four big-endian words (sentence, frame, si, sp); its path.
 std::string writePosteriorRows(const TempDir& dir, const std::string& name, const std::string& text,
                                const std::vector<PosteriorRow>& rows, int32_t sentence);
+// Row row of the posterior file path gets r's frame number and posteriors (not
+// checked), its sentence number kept: the same layout from byte 32768, 16
+// bytes a row. false when the file has no such row.
+bool setPosteriorRow(const std::string& path, long row, const PosteriorRow& r);
 
 // Runs fn and returns what it wrote to standard error (file descriptor 2).
 std::string captureStderr(const std::function<void()>& fn);

@@ -1,7 +1,6 @@
 // meetgen: writes a synthetic meeting for trying out and benchmarking vadscan.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -58,13 +57,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "meetgen: need 1..16 channels, 1..6 table microphones and a positive length\n");
     return 2;
   }
-  // Seat c hears speaker c - seats, so there must be as many speakers as seats.
-  const int maxSeats = std::max(1, plan.NrChannels / 2);
-  if (plan.CrosstalkSeats < 1 || (plan.NrChannels > 1 && plan.CrosstalkSeats > maxSeats)) {
+  if (!meetgen::CrosstalkSeatsFit(plan.CrosstalkSeats, plan.NrChannels)) {
     std::fprintf(stderr,
                  "meetgen: need 1 .. channels/2 crosstalk seats, each beside a speaker of its own "
                  "(1 .. %d for %d channels)\n",
-                 maxSeats, plan.NrChannels);
+                 meetgen::MaxCrosstalkSeats(plan.NrChannels), plan.NrChannels);
     return 2;
   }
   std::string dir = argv[1];

@@ -239,11 +239,17 @@ int WritePosteriors(const std::string& path, const std::vector<float>& speechPro
   return pfileWritePosteriors(path.c_str(), silence.data(), speechProb.data(), long(speechProb.size()));
 }
 
+bool CrosstalkSeatsFit(int seats, int nrChannels) {
+  return seats >= 1 && (nrChannels < 2 || seats <= MaxCrosstalkSeats(nrChannels));
+}
+
+int MaxCrosstalkSeats(int nrChannels) { return std::max(1, nrChannels / 2); }
+
 int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out) {
   const int N = plan.NrChannels, M = plan.NrPZM;
   if (N < 1 || M < 0 || plan.Seconds <= 0.0) return -1;
   const bool seat = plan.CrosstalkSeat && N >= 2;
-  if (seat && (plan.CrosstalkSeats < 1 || plan.CrosstalkSeats > N / 2)) return -1;  // a seat without its speaker
+  if (seat && !CrosstalkSeatsFit(plan.CrosstalkSeats, N)) return -1;
   const int seats = seat ? plan.CrosstalkSeats : 0;
   const int nrSpeakers = N - seats;
   out = sMeeting();

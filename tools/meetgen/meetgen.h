@@ -65,9 +65,16 @@ char PZMId(int p);
 // Writes a posterior file: one row (silence, speech) per frame; 0 or -1.
 int WritePosteriors(const std::string& path, const std::vector<float>& speechProb);
 
+// Seat c hears speaker c - seats, so there must be as many speakers as seats:
+// true when seats lies in 1 .. MaxCrosstalkSeats(nrChannels); a single channel
+// has no seat, and takes any count from 1 on.
+bool CrosstalkSeatsFit(int seats, int nrChannels);
+// channels / 2, at least 1.
+int MaxCrosstalkSeats(int nrChannels);
+
 // Writes the whole meeting into dir (which must exist); fills out. 0 or -1;
-// -1 before any file is written when the plan asks for seats outside
-// 1 .. channels / 2 (with CrosstalkSeat and two channels or more).
+// -1 before any file is written when the plan asks for seats that do not fit
+// (CrosstalkSeatsFit; with CrosstalkSeat and two channels or more).
 int WriteMeeting(const std::string& dir, const sMeetingPlan& plan, sMeeting& out);
 
 // The vadscan command-line arguments for a meeting (without the program name).

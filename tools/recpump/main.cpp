@@ -145,11 +145,9 @@ bool loadSource(const char* path, const char* device, unsigned perRequest, std::
     out.resize(out.size() / perRequest * perRequest);
     return true;
   }
-  const SSigDevice* dev = nullptr;
-  for (int i = 0; i < kFramerCurrent.DeviceAnz; ++i)
-    if (std::strcmp(kFramerCurrent.Devices[i].Name, device) == 0) dev = &kFramerCurrent.Devices[i];
-  if (!dev || perRequest % 2 != 0) return false;
-  CSigInput* in = dev->Create(perRequest / 2);
+  const SSigDevice* dev = FindSigDevice(kFramerCurrent, device);
+  if (!dev || perRequest % kSigBlocksPerRequest != 0) return false;
+  CSigInput* in = dev->Create(perRequest / kSigBlocksPerRequest);
   if (!in) return false;
   bool ok = in->startRead(path, 0) == 0;
   std::vector<short> req(perRequest);

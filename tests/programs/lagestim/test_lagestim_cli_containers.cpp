@@ -23,9 +23,13 @@ std::string tooShort(const std::string& name, long samples) {
 TEST(LagEstimCliContainers, EveryRefusedSignalIsNamed) {
   vadtest::TempDir dir;
   const std::vector<int16_t> sig = vadtest::makeTestSignal(8000, 3);
-  vadtest::writeAudioFile(dir.file("a.sph"), vadtest::AudioFormat::NIST, sig);
-  vadtest::writeAudioFile(dir.file("a.au"), vadtest::AudioFormat::Sun, sig);
-  vadtest::writeAudioFile(dir.file("a.ils"), vadtest::AudioFormat::ILS, sig, 16000, vadtest::ByteOrder::Little);
+  std::vector<std::string> other;  // the signal in every container but SPHERE
+  for (const vadtest::AudioContainer& c : vadtest::audioContainers()) {
+    const std::string name = std::string("a") + c.Ending;
+    vadtest::writeAudioFile(dir.file(name), c.Format, sig, 16000, c.Order);
+    if (c.Format != vadtest::AudioFormat::NIST) other.push_back(name);
+  }
+  ASSERT_EQ(other.size(), 2u);
   // 639 samples: one short of the ring of 4 blocks of 160 (400-sample windows).
   vadtest::writeAudioFile(dir.file("short.sph"), vadtest::AudioFormat::NIST,
                           std::vector<int16_t>(sig.begin(), sig.begin() + 639));
@@ -35,10 +39,10 @@ TEST(LagEstimCliContainers, EveryRefusedSignalIsNamed) {
   struct Case {
     std::string first, second, err;
   } cases[] = {
-      {"a.sph", "a.au", kNoNist + kRefused + "a.au\n"},
-      {"a.ils", "a.sph", kNoNist + kRefused + "a.ils\n"},
+      {"a.sph", other[0], kNoNist + kRefused + other[0] + "\n"},
+      {other[1], "a.sph", kNoNist + kRefused + other[1] + "\n"},
       // Both are tried, so both are named.
-      {"a.au", "a.ils", kNoNist + kRefused + "a.au\n" + kNoNist + kRefused + "a.ils\n"},
+      {other[0], other[1], kNoNist + kRefused + other[0] + "\n" + kNoNist + kRefused + other[1] + "\n"},
       {"a.sph", "none.sph", "'CSigInputFileNIST' startRead: can't open file none.sph\n" + kRefused + "none.sph\n"},
       // An open file without a whole first window: the window buffer names it.
       {"short.sph", "a.sph", "ERROR framer       160, 'CFramerBuffer' can't get first signal-window from: short.sph\n"},

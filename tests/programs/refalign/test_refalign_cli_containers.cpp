@@ -15,18 +15,24 @@ TEST(RefAlignCliContainers, ASignalInAnotherContainerIsNamedAndNothingIsWritten)
   vadtest::TempDir dir;
   const std::vector<int16_t> sig = vadtest::makeTestSignal(8000, 2);
   vadtest::writeAudioFile(dir.file("c.F.sph"), vadtest::AudioFormat::NIST, sig);
-  vadtest::writeAudioFile(dir.file("p.F.au"), vadtest::AudioFormat::Sun, sig);
-  vadtest::writeAudioFile(dir.file("p.F.ils"), vadtest::AudioFormat::ILS, sig, 16000, vadtest::ByteOrder::Little);
-  vadtest::writeAudioFile(dir.file("x.F.au"), vadtest::AudioFormat::Sun, sig);
   const std::string heads = "chan: 0, Id: F, skew: 0\nchan: 1, Id: F, skew: 0\n";
   const std::string noNist = "'CSigInputFileNIST::readHeader: can'tfind 'NIST' keyword in first line\n";
   struct Case {
     std::string chan, pzm, refused;
-  } cases[] = {
-      {"c.F.sph", "p.F.au", "p.F.au"},
-      {"c.F.sph", "p.F.ils", "p.F.ils"},
-      {"x.F.au", "c.F.sph", "x.F.au"},
   };
+  // A table microphone in every container but SPHERE, then a channel in the first of them.
+  std::vector<Case> cases;
+  for (const vadtest::AudioContainer& c : vadtest::audioContainers()) {
+    if (c.Format == vadtest::AudioFormat::NIST) continue;
+    const std::string pzm = std::string("p.F") + c.Ending;
+    vadtest::writeAudioFile(dir.file(pzm), c.Format, sig, 16000, c.Order);
+    cases.push_back({"c.F.sph", pzm, pzm});
+  }
+  ASSERT_EQ(cases.size(), 2u);
+  const vadtest::AudioContainer& first = vadtest::audioContainers()[1];
+  const std::string chan = std::string("x.F") + first.Ending;
+  vadtest::writeAudioFile(dir.file(chan), first.Format, sig, 16000, first.Order);
+  cases.push_back({chan, "c.F.sph", chan});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chan + " " + c.pzm);
     const vadtest::RunResult r =

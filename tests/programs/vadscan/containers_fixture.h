@@ -23,22 +23,9 @@
 
 namespace contfix {
 
-struct sContainer {
-  const char* What;
-  vadtest::AudioFormat Format;
-  vadtest::ByteOrder Order;
-  const char* Ending;  // replaces a signal name's ending from its last '.'
-};
-
-// SPHERE as the generators write it, Sun audio, and ILS little-endian as hdrfix writes it.
-inline const std::vector<sContainer>& containers() {
-  static const std::vector<sContainer> k = {
-      {"SPHERE", vadtest::AudioFormat::NIST, vadtest::ByteOrder::Big, ".sph"},
-      {"Sun audio", vadtest::AudioFormat::Sun, vadtest::ByteOrder::Big, ".au"},
-      {"ILS little-endian", vadtest::AudioFormat::ILS, vadtest::ByteOrder::Little, ".ils"},
-  };
-  return k;
-}
+// The container's Ending replaces a signal name's ending from its last '.'.
+using sContainer = vadtest::AudioContainer;
+inline const std::vector<sContainer>& containers() { return vadtest::audioContainers(); }
 
 inline std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 

@@ -25,6 +25,13 @@ namespace {
 
 const char* const kErr = "ERROR vadscan-multiwav-mix-norm-pzm-correl-pfile 3850, ";
 
+// The stage records of s (its lengths), both judged in form.
+sCorrelationStages stagesIn(const sVadScanSettings& s, ERejectionForm form) {
+  sCorrelationStages st = CorrelationStagesOf(s);
+  st.PZM.Form = st.Crosstalk.Form = form;
+  return st;
+}
+
 using vadtest::noise;
 
 }  // namespace
@@ -343,8 +350,8 @@ TEST(GetCorrelationsOnOverlapsAndSpeech, MeasuresOnlyTheCellsRead) {
   run.Set.BreathMinLen = 3;
   run.Set.BreathMaxLen = 5;
   CCorrelationReads reads;
-  reads.readForCrosstalkStage(run, ERejectionForm::PerSpurt);
-  reads.readForPZMStage(run, ERejectionForm::PerSpurt);
+  reads.readForCrosstalkStage(run, stagesIn(run.Set, ERejectionForm::PerSpurt).Crosstalk);
+  reads.readForPZMStage(run, stagesIn(run.Set, ERejectionForm::PerSpurt).PZM);
   for (int r = 0; r < F; ++r) {
     const bool early = r >= 1 && r <= 5;
     EXPECT_EQ(reads.pair(0, r), early) << r;
@@ -762,6 +769,15 @@ TEST(CorrelationStagesOf, EachStageByItsThresholdInTheOneForm) {
     EXPECT_EQ(st.Crosstalk.Form, c.cross);
     EXPECT_EQ(st.measured(), c.pzmWanted || c.crossWanted);
   }
+  // The lengths of each stage, wanted or not, from its own keys.
+  sVadScanSettings s;
+  s.BreathMinLen = 7;
+  s.BreathMaxLen = 90;
+  s.CorrelThresMinLen = 12;
+  const sCorrelationStages st = CorrelationStagesOf(s);
+  EXPECT_EQ(st.PZM.MinLen, 7);
+  EXPECT_EQ(st.PZM.MaxLen, 90);
+  EXPECT_EQ(st.Crosstalk.MinLen, 12);
 }
 
 TEST(CCorrelationReads, EachStageSetsOnlyItsTableByItsForm) {
@@ -776,8 +792,8 @@ TEST(CCorrelationReads, EachStageSetsOnlyItsTableByItsForm) {
   for (F form : {F::None, F::PerSpurt, F::PerFrame}) {
     SCOPED_TRACE(int(form));
     CCorrelationReads pzm, cross;
-    pzm.readForPZMStage(run, form);
-    cross.readForCrosstalkStage(run, form);
+    pzm.readForPZMStage(run, stagesIn(run.Set, form).PZM);
+    cross.readForCrosstalkStage(run, stagesIn(run.Set, form).Crosstalk);
     for (int r : {5, 20, 50, 150}) {
       const bool spanPZM = r >= 10 && r < 70, spanPair = r >= 40 && r < 70;
       EXPECT_EQ(pzm.pzm(0, r), form == F::PerFrame || (form == F::PerSpurt && spanPZM)) << r;
@@ -853,8 +869,8 @@ TEST(CCorrelationReads, StagesReadNothingOutsideTheSpans) {
     sVadScanRun whole = randomRun(seed, F);
     whole.Set.CorrelThresMinLen = 10;
     CCorrelationReads reads;
-    reads.readForCrosstalkStage(whole, ERejectionForm::PerSpurt);
-    reads.readForPZMStage(whole, ERejectionForm::PerSpurt);
+    reads.readForCrosstalkStage(whole, stagesIn(whole.Set, ERejectionForm::PerSpurt).Crosstalk);
+    reads.readForPZMStage(whole, stagesIn(whole.Set, ERejectionForm::PerSpurt).PZM);
     const std::vector<int> flags = whole.OverlapFlag.cells();
     {  // what each stage clears, for the count below
       sVadScanRun pzmOnly = randomRun(seed, F);

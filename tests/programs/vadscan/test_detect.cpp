@@ -571,7 +571,8 @@ TEST(VadScanDetectPass, DetectorNotesArePrintedInTheFrameOfTheirRow) {
       plan.Edit = [&](const vadfix::Meeting& m) {
         for (const Refused& r : c.rows) {
           const std::string file = (r.file < 2 ? m.Chans[size_t(r.file)] : m.Mix) + ".apost";
-          ASSERT_TRUE(vadfix::setPosteriorRow(file, r.row, 2.0f, std::stof(speech[r.file]))) << file;
+          // The files number their rows from 0, so the frame number stays.
+          ASSERT_TRUE(vadtest::setPosteriorRow(file, r.row, {r.row, 2.0f, std::stof(speech[r.file])})) << file;
         }
       };
       vadfix::StartedRun s(plan);

@@ -26,6 +26,15 @@ using vadtest::flagColumn;
 using vadtest::flagRange;
 using vadtest::makeRun;
 
+namespace {
+
+// Every stage of a run, the refused correlation pass named as vadscan names it.
+int runStages(sVadScanRun& run) {
+  return RunTableStagesAndResults(run, "vadscan-multiwav-mix-norm-pzm-correl-pfile", 3852);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- moving average
 
 TEST(SmoothEnergies, ZeroDeltaLeavesTablesUnchanged) {
@@ -413,7 +422,7 @@ TEST(RunTableStagesAndResults, CrosstalkOnlyChannelEndsSilent) {
   files.open(run);
   PrintHeader(run, XML_MULT);
   int rc = -1;
-  std::string err = captureStderr([&] { rc = RunTableStagesAndResults(run); });
+  std::string err = captureStderr([&] { rc = runStages(run); });
   files.close(run);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
@@ -520,7 +529,7 @@ TEST(RunTableStagesAndResults, DumpsShowEveryCellMeasured) {
   run.Set.CorrelationToPZMMin = 0.3f;
   run.Set.CtrlOutput = true;
   files.open(run);
-  std::string err = captureStderr([&] { EXPECT_EQ(RunTableStagesAndResults(run), 0); });
+  std::string err = captureStderr([&] { EXPECT_EQ(runStages(run), 0); });
   files.close(run);
   size_t pos = err.find("Correlations\n");
   ASSERT_NE(pos, std::string::npos) << err;
@@ -553,7 +562,7 @@ TEST(RunTableStagesAndResults, DefaultsWriteEveryFileAndDumpsInOrder) {
   RunFiles files;
   files.open(run);
   PrintHeader(run, run.Set.OutputMode);
-  std::string err = captureStderr([&] { EXPECT_EQ(RunTableStagesAndResults(run), 0); });
+  std::string err = captureStderr([&] { EXPECT_EQ(runStages(run), 0); });
   files.close(run);
   // FrameWise: the channel files hold their one head line, the rest stays empty.
   EXPECT_EQ(vadtest::readFile(files.out + ".0.trs"), "FILENAME: dummy.wav\n");
@@ -619,7 +628,7 @@ TEST(RunTableStagesAndResults, CorrelationPassEndingEarlyGoesOnOnlyPastTheWindow
     RunFiles files;
     files.open(run);
     PrintHeader(run, XML_MULT);
-    std::string err = captureStderr([&] { EXPECT_EQ(RunTableStagesAndResults(run), c.status); });
+    std::string err = captureStderr([&] { EXPECT_EQ(runStages(run), c.status); });
     files.close(run);
     EXPECT_NE(err.find("Calculate crosscorrelation between indiv. channels and pzm signals (only for speech "
                        "segments) ...\n" + c.lines),

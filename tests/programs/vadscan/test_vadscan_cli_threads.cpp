@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -24,23 +23,6 @@ struct Case {
   double seconds = 8.0;
 };
 
-// Row r of a posterior file gets the frame number frame and the posteriors si
-// and sp (rows of 16 bytes from byte 32768, most significant byte first).
-void patchPosteriorRow(const std::string& path, long r, int32_t frame, float si, float sp) {
-  std::string text = vadtest::readFile(path);
-  const size_t at = 32768 + 16 * size_t(r);
-  ASSERT_LE(at + 16, text.size()) << path;
-  uint32_t bits[2];
-  std::memcpy(&bits[0], &si, 4);
-  std::memcpy(&bits[1], &sp, 4);
-  for (int b = 0; b < 4; ++b) {
-    text[at + 4 + size_t(b)] = char(uint32_t(frame) >> (24 - 8 * b));
-    text[at + 8 + size_t(b)] = char(bits[0] >> (24 - 8 * b));
-    text[at + 12 + size_t(b)] = char(bits[1] >> (24 - 8 * b));
-  }
-  vadtest::writeFile(path, text);
-}
-
 // Refused rows in two channels and the mix at the same frames, in every round
 // of the detection pass, rows out of step from one frame on in one channel, and
 // a file that ends early: each posterior detector prints, the lines of one
@@ -50,8 +32,9 @@ void spoilPosteriors(const meetgen::sMeeting& m) {
   const std::pair<std::string, float> files[] = {
       {m.ChanFiles[0] + ".apost", 0.25f}, {m.ChanFiles[2] + ".apost", 0.5f}, {m.MixFile + ".apost", 0.75f}};
   for (const auto& f : files)
-    for (long r : {5L, 1023L, 1024L, 2101L}) patchPosteriorRow(f.first, r, int32_t(r), 2.0f, f.second);
-  patchPosteriorRow(m.ChanFiles[1] + ".apost", 1500, 1507, 0.5f, 0.5f);
+    for (long r : {5L, 1023L, 1024L, 2101L})
+      ASSERT_TRUE(vadtest::setPosteriorRow(f.first, r, {int32_t(r), 2.0f, f.second})) << f.first;
+  ASSERT_TRUE(vadtest::setPosteriorRow(m.ChanFiles[1] + ".apost", 1500, {1507, 0.5f, 0.5f}));
   threadfix::cutFile(m.ChanFiles[3] + ".apost", 0.97);
 }
 

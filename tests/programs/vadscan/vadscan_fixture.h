@@ -173,18 +173,6 @@ inline void writePosteriors(const std::string& path, int chan, int nChan, int ro
   pfileWritePosteriors(path.c_str(), si.data(), sp.data(), rows);
 }
 
-// Row row of a posterior file gets the posteriors si and sp (not checked), its
-// frame number kept: rows of 16 bytes from byte 32768, most significant byte
-// first (sentence, frame, silence, speech). false when the file has no such row.
-inline bool setPosteriorRow(const std::string& path, int row, float si, float sp) {
-  std::string text = vadtest::readFile(path);
-  const size_t at = 32768 + 16 * size_t(row) + 8;
-  if (at + 8 > text.size()) return false;
-  text.replace(at, 8, vadtest::Bytes().beFloat(si).beFloat(sp).data());
-  vadtest::writeFile(path, text);
-  return true;
-}
-
 inline int skewSamples(const std::string& name) {
   std::string id = idOf(name);
   if (id.size() != 1) return 0;
