@@ -35,10 +35,17 @@ ran() {
 mkdir "$dir/cwd"
 for f in "$src"/examples/*.sh; do
   name=examples/$(basename "$f")
-  refused "$dir/cwd" "$name: unknown key 'bogus' (keys: bindir workdir)" "$f" bogus=1
-  refused "$dir/cwd" "$name: unknown key 'workdir ' (keys: bindir workdir)" "$f" "$bin" "workdir =x"
-  refused "$dir/cwd" "$name: too many arguments" "$f" "$bin" w extra
-  refused "$dir/cwd" "$name: too many arguments" "$f" workdir=w bindir="$bin" extra
+  # The keys in the order of the script's synopsis: bindir, workdir and its own.
+  keys=$(sed -n "s|^#   $name ||p" "$f" | tr -d '[]' | sed 's/=[^ ]*//g')
+  refused "$dir/cwd" "$name: unknown key 'bogus' (keys: $keys)" "$f" bogus=1
+  refused "$dir/cwd" "$name: unknown key 'workdir ' (keys: $keys)" "$f" "$bin" "workdir =x"
+  set --
+  for k in $keys; do set -- "$@" x; done
+  shift
+  refused "$dir/cwd" "$name: too many arguments" "$f" "$bin" "$@" extra
+  set -- workdir=w bindir="$bin"
+  for k in $keys; do case $k in bindir | workdir) ;; *) set -- "$@" "$k=x" ;; esac; done
+  refused "$dir/cwd" "$name: too many arguments" "$f" "$@" extra
   refused "$dir/cwd" "$name: no bin directory '$dir/none'" "$f" bindir="$dir/none"
 done
 
