@@ -7,6 +7,10 @@
 # (build*/, where ctest runs the examples; git ignores both), so that an
 # example writes nowhere among the sources; any other is refused like an
 # unknown key (status 2, one line on stderr), before anything is made.
+# A script with keys of its own lists them in EXAMPLE_KEYS (they follow
+# bindir and workdir) and takes them in its example_take KEY VALUE, defined
+# after this file is sourced (it returns non-zero for a key it does not know).
+example_take() { return 1; }
 example_args() {
   _ex_name=$1 _ex_programs=$2
   shift 2
@@ -16,11 +20,11 @@ example_args() {
     case $1 in
       bindir) BIN=$2 ;;
       workdir) WORK=$2 ;;
-      *) return 1 ;;
+      *) example_take "$1" "$2" ;;
     esac
   }
   . "$_ex_lib/../../tools/script-args.sh"
-  script_args "$_ex_script" "bindir workdir" "$@"
+  script_args "$_ex_script" "bindir workdir${EXAMPLE_KEYS:+ $EXAMPLE_KEYS}" "$@"
   [ -n "$WORK" ] || { echo "$_ex_script: workdir is empty" >&2; exit 2; }
   # An empty bindir= would be the current folder.
   [ -n "$BIN" ] || { echo "$_ex_script: bindir is empty" >&2; exit 2; }

@@ -37,10 +37,17 @@ ran() {
 mkdir "$dir/cwd"
 for f in "$src"/examples/*.sh; do
   name=examples/$(basename "$f")
-  refused "$dir/cwd" "$name: unknown key 'bogus' (keys: bindir workdir)" "$f" bogus=1
-  refused "$dir/cwd" "$name: unknown key 'workdir ' (keys: bindir workdir)" "$f" "$bin" "workdir =x"
-  refused "$dir/cwd" "$name: too many arguments" "$f" "$bin" w extra
-  refused "$dir/cwd" "$name: too many arguments" "$f" workdir=w bindir="$bin" extra
+  # The keys in the order of the script's synopsis: bindir, workdir and its own.
+  keys=$(sed -n "s|^#   $name ||p" "$f" | tr -d '[]' | sed 's/=[^ ]*//g')
+  refused "$dir/cwd" "$name: unknown key 'bogus' (keys: $keys)" "$f" bogus=1
+  refused "$dir/cwd" "$name: unknown key 'workdir ' (keys: $keys)" "$f" "$bin" "workdir =x"
+  set --
+  for k in $keys; do set -- "$@" x; done
+  shift
+  refused "$dir/cwd" "$name: too many arguments" "$f" "$bin" "$@" extra
+  set -- workdir=w bindir="$bin"
+  for k in $keys; do case $k in bindir | workdir) ;; *) set -- "$@" "$k=x" ;; esac; done
+  refused "$dir/cwd" "$name: too many arguments" "$f" "$@" extra
   refused "$dir/cwd" "$name: no bin directory '$dir/none'" "$f" bindir="$dir/none"
   # Empty, the bin folder would be the current one.
   refused "$dir/cwd" "$name: bindir is empty" "$f" bindir=
@@ -53,6 +60,7 @@ programs_of() {
   case $1 in
     framedump) echo "meetgen framedump" ;;
     live) echo "meetgen vadlivefit vadlive recpump" ;;
+    meetings) echo "vadscan" ;;
     ovlfit) echo "meetgen ovlfit" ;;
     train-and-detect) echo "meetgen vadfit vadone vadscan-c" ;;
     utilities) echo "meetgen netcheck lagestim refalign segconv scorecmp tagfill hdrfix" ;;
@@ -74,8 +82,9 @@ for f in "$src"/examples/*.sh; do
     case " $want " in *" $p "*) ;; *) bad "$name calls $p, not listed here" ;; esac
   done
   refused "$dir/cwd" "$name: no $(missing $want) in bin directory '$dir/bins/empty'" "$f" "$dir/bins/empty"
-  set -- $want && shift
-  refused "$dir/cwd" "$name: no $(missing "$@") in bin directory '$dir/bins/example'" "$f" bindir="$dir/bins/example"
+  # The example's folder holds meetgen and vadscan: what else the script calls is missing.
+  set -- $(for p in $want; do case $p in meetgen | vadscan) ;; *) echo "$p" ;; esac; done)
+  [ $# -eq 0 ] || refused "$dir/cwd" "$name: no $(missing "$@") in bin directory '$dir/bins/example'" "$f" bindir="$dir/bins/example"
 done
 # ovlfit a folder, then a file that may not be executed.
 mkdir -p "$dir/bins/noexec/ovlfit"

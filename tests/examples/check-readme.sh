@@ -8,7 +8,8 @@
 #   one and in order, with "$BIN/<program>" read as <program> and "$WORK" as
 #   the script's default work folder;
 # - a block of one command that calls a script of the tree names a script
-#   that exists; the examples/<name>.sh synopsis is each example's own;
+#   that exists; the examples/<name>.sh synopsis is each example's own (a
+#   script with keys of its own shows them after these);
 # - a block of one command that begins with a built program is its synopsis;
 #   a find command is run on a folder of hidden result names (those a killed
 #   run leaves, ".<name>.tmp-<pid>-<n>") and other files, and must remove
@@ -85,7 +86,9 @@ while [ "$i" -le "$n" ]; do
         for f in "$top"/examples/*.sh; do
           name=$(basename "$f" .sh)
           want="#   $(echo "$first" | sed "s/<name>/$name/g")"
-          grep -q -x -F -e "$want" "$f" || { echo "README block $i: examples/$name.sh does not show: $want" >&2; fail=1; }
+          awk -v w="$want" 'index($0, w) == 1 && (length($0) == length(w) || substr($0, length(w) + 1, 1) == " ") { found = 1 }
+                            END { exit !found }' "$f" ||
+            { echo "README block $i: examples/$name.sh does not show: $want" >&2; fail=1; }
           grep -q -F -e "| \`examples/$name.sh\` |" "$readme" || { echo "README: no table row for examples/$name.sh" >&2; fail=1; }
           count=$((count + 1))
         done
