@@ -770,11 +770,11 @@ TEST(CorrelationStagesOf, EachStageByItsThresholdInTheOneForm) {
     EXPECT_EQ(st.measured(), c.pzmWanted || c.crossWanted);
   }
   // The lengths of each stage, wanted or not, from its own keys.
-  sVadScanSettings s;
-  s.BreathMinLen = 7;
-  s.BreathMaxLen = 90;
-  s.CorrelThresMinLen = 12;
-  const sCorrelationStages st = CorrelationStagesOf(s);
+  sVadScanSettings lens;
+  lens.BreathMinLen = 7;
+  lens.BreathMaxLen = 90;
+  lens.CorrelThresMinLen = 12;
+  const sCorrelationStages st = CorrelationStagesOf(lens);
   EXPECT_EQ(st.PZM.MinLen, 7);
   EXPECT_EQ(st.PZM.MaxLen, 90);
   EXPECT_EQ(st.Crosstalk.MinLen, 12);
