@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbg_mess.h"
+
 namespace {
 
 // How a signal whose default action ends the process is met during a run.
@@ -174,9 +176,17 @@ void watchStandardError() {
   if (!watched) return;
   std::setvbuf(watched, nullptr, _IONBF, 0);
   stderr = watched;
+  dbg::LineOpenOnStderr = [] { return gErrLast.load() != '\n'; };
 }
 
 }  // namespace
+
+void WatchStandardError() {
+  static bool watched = false;
+  if (watched) return;
+  watched = true;
+  watchStandardError();
+}
 
 void GuardRunSignals() {
   static pid_t installedFor = 0;
@@ -190,7 +200,7 @@ void GuardRunSignals() {
     gPending.store(0);
     gErrFailure.store(0);
   } else {
-    watchStandardError();  // a child inherits it
+    WatchStandardError();  // a child inherits it
   }
   installedFor = self;
   gOwner.store(self);

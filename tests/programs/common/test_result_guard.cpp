@@ -472,6 +472,43 @@ TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
   }
 }
 
+TEST(progcommon_ResultGuard, EveryDiagnosticStartsALineOfItsOwn) {
+  const std::string notice = "'CSpeechNonSpeech' appendUPDparameter called";  // written without a line end
+  const struct {
+    const char* what;
+    std::string before;  // written on standard error before the diagnostic
+    std::function<void()> say;
+    std::string err;  // all of standard error
+  } cases[] = {
+      {"ERROR after an open line", notice, [] { DbgError("mod", 5, "can't write"); },
+       notice + "\nERROR mod            5, can't write\n"},
+      {"ERROR after an ended line", notice + "\n", [] { DbgError("mod", 5, "can't write", "f"); },
+       notice + "\nERROR mod            5, can't write f\n"},
+      {"ERROR first", "", [] { DbgErrorF("mod", 5, "can't write", "%d\n", 7); }, "ERROR mod            5, can't write 7\n"},
+      {"!Warn after an open line", "x", [] { DbgWarn("mod", 6, "odd"); }, "x\n!Warn mod            6, odd\n"},
+      {"FATAL after an open line", "x", [] { DbgFatal("mod", 7, "out of memory"); },
+       "x\nFATAL mod            7, out of memory\n"},
+      {"a plain diagnostic after an open line", "x",
+       [] {
+         DbgBeginLine();
+         std::fputs("CSpeechNonSpeechANN::start: Can't open file 'p'\n", stderr);
+       },
+       "x\nCSpeechNonSpeechANN::start: Can't open file 'p'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir io;
+    const int st = inChild(io.file("err"), [&] {
+      GuardResults();
+      std::fputs(c.before.c_str(), stderr);
+      c.say();
+      std::_Exit(100);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(readFile(io.file("err")), c.err);
+  }
+}
+
 TEST(progcommon_ResultGuard, ALineThatCannotBeWrittenStillLeavesNothing) {
   // Ctrl-C on "program 2>&1 | cat": cat has gone before the handler writes.
   const sEarlierOut run;
