@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "testsupport.h"
@@ -31,6 +32,30 @@ bool hasLine(const std::string& err, const std::string& prefix) {
     pos = eol + 1;
   }
   return false;
+}
+
+// A line "<key>:\t<hexadecimal mask>" of /proc/<pid>/status as a number (0 when missing).
+unsigned long long statusMask(const std::string& status, const char* key) {
+  const size_t at = status.find("\n" + std::string(key) + ":\t");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + std::strlen(key) + 3), nullptr, 16);
+}
+
+// The main thread of pid asleep inside its handler of signo: signo held back
+// (a handler runs with its signal blocked) and not pending, the state S.
+bool asleepInHandler(pid_t pid, int signo) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signo - 1);
+  return status.find("\nState:\tS") != std::string::npos && (statusMask(status, "SigBlk") & bit) != 0 &&
+         ((statusMask(status, "SigPnd") | statusMask(status, "ShdPnd")) & bit) == 0;
+}
+
+// Fills the pipe that fd writes to, without blocking; fd is closed.
+void fillPipe(int fd) {
+  const std::string chunk(4096, 'f');
+  for (size_t size = chunk.size(); size > 0; size /= 2)
+    while (::write(fd, chunk.data(), size) > 0) {
+    }
+  ::close(fd);
 }
 
 void imageOf(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& image) {
@@ -78,6 +103,13 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
   if (control.OutReaderGone) {
     ::close(outPipe[0]);
     outPipe[0] = -1;
+  }
+  // A description of its own, so that O_NONBLOCK leaves the program's writes blocking.
+  int filler = -1;
+  if (control.ErrFullAtSignal) {
+    ::fcntl(errPipe[1], F_SETPIPE_SZ, 4096);
+    filler = ::open(("/proc/self/fd/" + std::to_string(errPipe[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (filler < 0) throw std::runtime_error("cannot open the pipe of standard error again");
   }
   std::fflush(nullptr);
   pid_t pid = ::fork();
@@ -132,16 +164,23 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* into[2] = {&r.out, &r.err};
   int open = (outPipe[0] < 0 ? 0 : 1) + (errPipe[0] < 0 ? 0 : 1);
-  int quiet = 0;  // seconds without a byte from the program
+  int quiet = 0;  // milliseconds without a byte from the program
+  int heldErr = -1;  // ErrFullAtSignal: the reading end of standard error, no longer read
   while (open > 0) {
-    const int ready = ::poll(fds, 2, 1000);
+    const bool watching = heldErr >= 0 && !r.killedInHandler && !r.timedOut;
+    if (watching && asleepInHandler(pid, control.Signal)) {
+      ::kill(pid, SIGKILL);
+      r.killedInHandler = true;
+    }
+    const int wait = watching ? 20 : 1000;
+    const int ready = ::poll(fds, 2, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (ready == 0) {
       // A program that hangs fails its test instead of the suite's timeout.
-      if (++quiet == kQuietLimit && !r.timedOut) {
+      if ((quiet += wait) >= kQuietLimit * 1000 && !r.timedOut) {
         ::kill(pid, SIGKILL);
         r.timedOut = true;
       }
@@ -162,10 +201,19 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
       --open;
     }
     if (!r.signalled && !control.SignalAfter.empty() && hasLine(r.err, control.SignalAfter)) {
+      if (control.ErrFullAtSignal && fds[1].fd >= 0) {
+        heldErr = fds[1].fd;
+        fds[1].fd = -1;
+        --open;
+        fillPipe(filler);
+        filler = -1;
+      }
       ::kill(control.ThroughCat ? -pid : pid, control.Signal);
       r.signalled = true;
     }
   }
+  if (filler >= 0) ::close(filler);
+  if (heldErr >= 0) ::close(heldErr);
   int st = 0;
   while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }

@@ -556,6 +556,34 @@ TEST(progcommon_ResultGuard, WritesPastALimitOrIntoAPipeWithoutReaderFailAsWrite
   }
 }
 
+TEST(progcommon_ResultGuard, AProgramStartedFromARunHasTheWriteSignalsAtTheirDefault) {
+  // The run catches SIGPIPE and SIGXFSZ with a handler that does nothing; an
+  // ignore would pass to every program it starts, which then could not end by
+  // SIGPIPE at the end of a pipe. cat shows the mask of the program exec made.
+  TempDir io;
+  const int st = inChild(io.file("err"), [&] {
+    for (int signo : {SIGPIPE, SIGXFSZ}) ::signal(signo, SIG_DFL);
+    GuardResults();
+    for (int signo : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction sa;
+      if (::sigaction(signo, nullptr, &sa) != 0 || sa.sa_handler == SIG_DFL) std::_Exit(101);
+    }
+    const int fd = ::open(io.file("status").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, 1) != 1) std::_Exit(102);
+    ::execl("/bin/cat", "cat", "/proc/self/status", static_cast<char*>(nullptr));
+    std::_Exit(103);
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  ASSERT_EQ(WEXITSTATUS(st), 0) << readFile(io.file("err"));
+  const std::string status = readFile(io.file("status"));
+  const size_t at = status.find("\nSigIgn:\t");
+  ASSERT_NE(at, std::string::npos) << status;
+  // A hexadecimal mask, bit signo - 1 for each ignored signal.
+  const unsigned long long ignored = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+  EXPECT_EQ(ignored >> (SIGPIPE - 1) & 1u, 0u) << status.substr(at, 26);
+  EXPECT_EQ(ignored >> (SIGXFSZ - 1) & 1u, 0u) << status.substr(at, 26);
+}
+
 TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {
   TempDir dir;
   writeFile(dir.file("c"), "earlier c");
