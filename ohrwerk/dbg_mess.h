@@ -2,7 +2,8 @@
 //
 // Every module names itself once (static const char* const kModule = "paramet";)
 // and passes a literal message number at the call site, so grep finds each report.
-// All lines go to standard error:
+// All lines go to standard error, each on a line of its own (see
+// dbg::LineOpenOnStderr):
 //   ERROR <module padded to 12> <number in 3>, <text>[ <text2>]
 //   FATAL ... (then exit status 1)
 //   !Warn ...
@@ -18,7 +19,25 @@
 
 namespace dbg {
 
+// True while standard error holds a line without its end (a notice written
+// with none). The library cannot see what else the process writes there: the
+// program's watch on standard error answers (run_signals.h); unset, every line
+// counts as ended.
+inline bool (*LineOpenOnStderr)() = nullptr;
+
+}  // namespace dbg
+
+// Ends a line left open on standard error, so that the diagnostic written next
+// starts a line of its own; nothing when none is open. Every layout below calls
+// it; a module with plain diagnostic lines of its own calls it before each.
+inline void DbgBeginLine() {
+  if (dbg::LineOpenOnStderr && dbg::LineOpenOnStderr()) std::fputc('\n', stderr);
+}
+
+namespace dbg {
+
 inline void head(const char* kind, const char* module, int nr, const char* text, const char* sep) {
+  DbgBeginLine();
   std::fprintf(stderr, "%s %-12s %3d, %s%s", kind, module, nr, text, sep);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "dbg_mess.h"
 #include "pfile.h"
 #include "str_append.h"
 
@@ -36,10 +37,12 @@ std::string posteriorText(float p) {
 int checkPosteriorHeader(const SPfileHeader& h) {
   auto lacks = [&](int line) { return h.BadLine != 0 && h.BadLine <= line; };
   auto say = [](const char* text) {
+    DbgBeginLine();
     std::fprintf(stderr, "CSpeechNonSpeechANN::start: %s", text);
     return -1;
   };
   if (lacks(1)) {
+    DbgBeginLine();
     std::fprintf(stderr, "CSpeechNonSpeechANN::start: Sorry, wrong header format '%s' found!",
                  h.Line.c_str());
     // The line brings its own line end; a line cut short (or no line) gets one.
@@ -60,6 +63,7 @@ int checkPosteriorHeader(const SPfileHeader& h) {
   // Label columns would shift every row against the 16-byte layout.
   if (!h.NumLabelsOk) return say("Sorry, could not read number of labels!\n");
   if (h.NumLabels != 0) {
+    DbgBeginLine();
     std::fprintf(stderr,
                  "CSpeechNonSpeechANN::start: File should contain no labels, but %ld found\n",
                  h.NumLabels);
@@ -97,6 +101,7 @@ int CSpeechNonSpeechANN::start(const char* fileName) {
 
   FILE* f = fileName ? std::fopen(fileName, "rb") : nullptr;
   if (!f) {
+    DbgBeginLine();
     std::fprintf(stderr, "CSpeechNonSpeechANN::start: Can't open file '%s'\n", ProbName.c_str());
     return -1;
   }
@@ -107,6 +112,7 @@ int CSpeechNonSpeechANN::start(const char* fileName) {
     return -1;
   }
   if (pfileSeekData(f) != 0) {
+    DbgBeginLine();
     std::fprintf(stderr, "CSpeechNonSpeechANN::start: Can't reach the data of file '%s'\n",
                  ProbName.c_str());
     std::fclose(f);
@@ -131,6 +137,7 @@ void CSpeechNonSpeechANN::reportShortFile(std::string& notes) {
 int CSpeechNonSpeechANN::Read() {
   std::string notes;
   const int r = Read(notes);
+  if (!notes.empty()) DbgBeginLine();
   std::fputs(notes.c_str(), stderr);
   return r;
 }
@@ -168,6 +175,7 @@ int CSpeechNonSpeechANN::Read(std::string& notes) {
 ESpeechFlag CSpeechNonSpeechANN::detect() {
   std::string notes;
   const ESpeechFlag flag = detect(notes);
+  if (!notes.empty()) DbgBeginLine();
   std::fputs(notes.c_str(), stderr);
   return flag;
 }

@@ -2,7 +2,8 @@
 // thresholds), the form vadscan and netcheck use.
 //
 // It reports in plain lines of its own ("CSpeechNonSpeechANN::start: ..."), not in
-// the library's ERROR layout; only its constructor's FATAL lines use that layout.
+// the library's ERROR layout, each begun on a line of its own (DbgBeginLine); only
+// its constructor's FATAL lines use that layout.
 #ifndef VOCSEL_ANN_H
 #define VOCSEL_ANN_H
 

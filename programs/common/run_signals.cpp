@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbg_mess.h"
+
 namespace {
 
 // How a signal whose default action ends the process is met during a run.
@@ -211,9 +213,17 @@ void watchStandardError() {
   if (!watched) return;
   std::setvbuf(watched, nullptr, _IONBF, 0);
   stderr = watched;
+  dbg::LineOpenOnStderr = [] { return gErrLast.load() != '\n'; };
 }
 
 }  // namespace
+
+void WatchStandardError() {
+  static bool watched = false;
+  if (watched) return;
+  watched = true;
+  watchStandardError();
+}
 
 void GuardRunSignals() {
   static pid_t installedFor = 0;
@@ -227,7 +237,7 @@ void GuardRunSignals() {
     gPending.store(0);
     gErrFailure.store(0);
   } else {
-    watchStandardError();  // a child inherits it
+    WatchStandardError();  // a child inherits it
   }
   installedFor = self;
   gOwner.store(self);

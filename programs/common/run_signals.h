@@ -6,7 +6,8 @@
 //
 // The process-wide `stderr` is replaced: GuardRunSignals points it at an
 // unbuffered stream that writes through the original one and notes the last
-// byte written (so that the interrupt line starts a line of its own) and the
+// byte written (so that the interrupt line and the library's diagnostics,
+// dbg_mess.h, start a line of their own) and the
 // first failure (StandardErrorFailure). A pointer to `stderr` taken before the
 // call still names the original stream.
 #ifndef RUN_SIGNALS_H
@@ -31,6 +32,11 @@
 // (the child never removes its parent's files), no signal is held back,
 // standard error has no failure.
 void GuardRunSignals();
+
+// The watch on standard error alone (above), once per process: for a program
+// that guards no results, so that its diagnostics too start a line of their
+// own. GuardRunSignals installs it as well.
+void WatchStandardError();
 
 // Blocks the signals that come from outside (SIGINT, SIGTERM, SIGQUIT, ...) in
 // the calling thread, so that they reach the main thread, which the handler

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "dbg_mess.h"
 #include "feature.h"
 #include "leanfront.h"
 #include "round_reader.h"
@@ -88,7 +89,10 @@ class CStepNotes {
   void print(int slot, int f) {
     sSlot& s = Slots[size_t(slot)];
     for (; s.Next < s.Notes.size() && s.Notes[s.Next].first <= f; ++s.Next)
-      if (s.Notes[s.Next].first == f) std::fputs(s.Notes[s.Next].second.c_str(), stderr);
+      if (s.Notes[s.Next].first == f) {
+        DbgBeginLine();
+        std::fputs(s.Notes[s.Next].second.c_str(), stderr);
+      }
   }
   // Forgets every note of slot (a new round begins).
   void clear(int slot) { Slots[size_t(slot)] = sSlot(); }

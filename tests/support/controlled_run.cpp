@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "testsupport.h"
@@ -31,6 +32,30 @@ bool hasLine(const std::string& err, const std::string& prefix) {
     pos = eol + 1;
   }
   return false;
+}
+
+// A line "<key>:\t<hexadecimal mask>" of /proc/<pid>/status as a number (0 when missing).
+unsigned long long statusMask(const std::string& status, const char* key) {
+  const size_t at = status.find("\n" + std::string(key) + ":\t");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + std::strlen(key) + 3), nullptr, 16);
+}
+
+// The main thread of pid asleep inside its handler of signo: signo held back
+// (a handler runs with its signal blocked) and not pending, the state S.
+bool asleepInHandler(pid_t pid, int signo) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signo - 1);
+  return status.find("\nState:\tS") != std::string::npos && (statusMask(status, "SigBlk") & bit) != 0 &&
+         ((statusMask(status, "SigPnd") | statusMask(status, "ShdPnd")) & bit) == 0;
+}
+
+// Fills the pipe that fd writes to, without blocking; fd is closed.
+void fillPipe(int fd) {
+  const std::string chunk(4096, 'f');
+  for (size_t size = chunk.size(); size > 0; size /= 2)
+    while (::write(fd, chunk.data(), size) > 0) {
+    }
+  ::close(fd);
 }
 
 void imageOf(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& image) {
@@ -67,6 +92,9 @@ void imageOf(const std::string& dir, const std::string& rel, std::map<std::strin
 // through cat (-1 without it). An end the test does not read is -1.
 struct RunPipes {
   int Out[2] = {-1, -1}, Err[2] = {-1, -1}, Cat[2] = {-1, -1};
+  // ErrFullAtSignal: a description of the error pipe's own, so that O_NONBLOCK
+  // leaves the program's writes blocking.
+  int Filler = -1;
 };
 
 // In the forked child: its streams, folder, limits and signal dispositions as
@@ -123,20 +151,27 @@ pid_t forkCat(pid_t pid, RunPipes& p) {
 // Reads the read ends of p into r.out and r.err until both are closed, sends
 // control's signal once its line has come, and ends a program silent for
 // kQuietLimit seconds with SIGKILL.
-void readUntilClosed(pid_t pid, const RunControl& control, const RunPipes& p, ControlledRun& r) {
+void readUntilClosed(pid_t pid, const RunControl& control, RunPipes& p, ControlledRun& r) {
   pollfd fds[2] = {{p.Out[0], POLLIN, 0}, {p.Err[0], POLLIN, 0}};
   std::string* into[2] = {&r.out, &r.err};
   int open = (p.Out[0] < 0 ? 0 : 1) + (p.Err[0] < 0 ? 0 : 1);
-  int quiet = 0;  // seconds without a byte from the program
+  int quiet = 0;  // milliseconds without a byte from the program
+  int heldErr = -1;  // ErrFullAtSignal: the reading end of standard error, no longer read
   while (open > 0) {
-    const int ready = ::poll(fds, 2, 1000);
+    const bool watching = heldErr >= 0 && !r.killedInHandler && !r.timedOut;
+    if (watching && asleepInHandler(pid, control.Signal)) {
+      ::kill(pid, SIGKILL);
+      r.killedInHandler = true;
+    }
+    const int wait = watching ? 20 : 1000;
+    const int ready = ::poll(fds, 2, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (ready == 0) {
       // A program that hangs fails its test instead of the suite's timeout.
-      if (++quiet == kQuietLimit && !r.timedOut) {
+      if ((quiet += wait) >= kQuietLimit * 1000 && !r.timedOut) {
         ::kill(pid, SIGKILL);
         r.timedOut = true;
       }
@@ -157,10 +192,19 @@ void readUntilClosed(pid_t pid, const RunControl& control, const RunPipes& p, Co
       --open;
     }
     if (!r.signalled && !control.SignalAfter.empty() && hasLine(r.err, control.SignalAfter)) {
+      if (control.ErrFullAtSignal && fds[1].fd >= 0) {
+        heldErr = fds[1].fd;
+        fds[1].fd = -1;
+        --open;
+        fillPipe(p.Filler);
+        p.Filler = -1;
+      }
       ::kill(control.ThroughCat ? -pid : pid, control.Signal);
       r.signalled = true;
     }
   }
+  if (p.Filler >= 0) ::close(p.Filler);
+  if (heldErr >= 0) ::close(heldErr);
 }
 
 // Waits for pid, through EINTR; its status.
@@ -186,6 +230,11 @@ ControlledRun runControlled(const std::string& program, const std::vector<std::s
   if (control.OutReaderGone) {
     ::close(p.Out[0]);
     p.Out[0] = -1;
+  }
+  if (control.ErrFullAtSignal) {
+    ::fcntl(p.Err[1], F_SETPIPE_SZ, 4096);
+    p.Filler = ::open(("/proc/self/fd/" + std::to_string(p.Err[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (p.Filler < 0) throw std::runtime_error("cannot open the pipe of standard error again");
   }
   std::fflush(nullptr);
   pid_t pid = ::fork();

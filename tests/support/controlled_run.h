@@ -34,6 +34,11 @@ struct RunControl {
   // Standard output goes to /dev/null and out holds what the program writes on
   // descriptor 3, a pipe: an output named /dev/fd/3 (or a link to it) is one.
   bool OutOnFd3 = false;
+  // Once Signal is due, standard error becomes a full pipe nobody reads (the
+  // test stops reading it and fills it), so a handler that writes a line there
+  // blocks; once the program's main thread is found asleep in the handler of
+  // Signal (held back, not pending), SIGKILL ends it (killedInHandler).
+  bool ErrFullAtSignal = false;
 };
 
 struct ControlledRun {
@@ -41,6 +46,7 @@ struct ControlledRun {
   int termSignal = 0;      // the signal that ended it, 0 when it exited
   bool signalled = false;  // the test sent RunControl::Signal
   bool timedOut = false;   // silent for two minutes, so ended by SIGKILL
+  bool killedInHandler = false;  // ErrFullAtSignal: SIGKILL sent to the handler blocked on its line
   std::string out, err;
 };
 

@@ -148,12 +148,16 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int in = ::open(inPath.c_str(), O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
+    const std::string* paths[3] = {&inPath, &outPath, &errPath};
+    int fds[3];
+    for (int k = 0; k < 3; ++k)
+      fds[k] = paths[k]->empty() ? -1
+                                 : ::open(paths[k]->c_str(), k == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int k = 0; k < 3; ++k)
+      if (fds[k] < 0)
+        ::close(k);
+      else
+        ::dup2(fds[k], k);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
     ::execve(program.c_str(), lists.Argv.data(), lists.Envp.data());
     _exit(127);
@@ -177,6 +181,21 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   r.out = readFile(outPath);
   r.err = readFile(errPath);
   logRun(program, args, cwd, r);
+  return r;
+}
+
+RunResult runProgramClosing(const std::string& program, const std::vector<std::string>& args, unsigned closed) {
+  TempDir io;
+  const std::string inPath = closed & 1u ? "" : "/dev/null", outPath = closed & 2u ? "" : io.file("out"),
+                    errPath = closed & 4u ? "" : io.file("err");
+  pid_t pid = spawnProgram(program, args, "", inPath, outPath, errPath);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  RunResult r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  if (!outPath.empty()) r.out = readFile(outPath);
+  if (!errPath.empty()) r.err = readFile(errPath);
+  logRun(program, args, "", r);
   return r;
 }
 

@@ -104,8 +104,9 @@ struct ExecLists {
   ExecLists(const std::string& program, const std::vector<std::string>& args);
 };
 // Starts program with args in directory cwd (empty: the current one), its
-// standard input, output and error from and to the files at the three paths,
-// in programEnvironment(); does not wait for it. The process id (exit status 127 in
+// standard input, output and error from and to the files at the three paths
+// (an empty path: that stream closed, as "2>&-" leaves it), in
+// programEnvironment(); does not wait for it. The process id (exit status 127 in
 // the child when the program cannot be run).
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& inPath, const std::string& outPath, const std::string& errPath);
@@ -113,6 +114,10 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
 // input from /dev/null unless stdinText is given.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd = "", const std::string* stdinText = nullptr);
+// The same with the standard streams of the bits of closed shut (1 << fd: 1 for
+// "<&-", 2 for ">&-", 4 for "2>&-"), in the current directory; out and err stay
+// empty for a closed one.
+RunResult runProgramClosing(const std::string& program, const std::vector<std::string>& args, unsigned closed);
 
 // Frames (10 ms) flagged as speech in a per-channel XML_MULT transcript: the
 // label line after each <Sync time="..."/> holds "speech" or another label;

@@ -472,6 +472,43 @@ TEST(progcommon_ResultGuard, TheInterruptLineStartsALineOfItsOwn) {
   }
 }
 
+TEST(progcommon_ResultGuard, EveryDiagnosticStartsALineOfItsOwn) {
+  const std::string notice = "'CSpeechNonSpeech' appendUPDparameter called";  // written without a line end
+  const struct {
+    const char* what;
+    std::string before;  // written on standard error before the diagnostic
+    std::function<void()> say;
+    std::string err;  // all of standard error
+  } cases[] = {
+      {"ERROR after an open line", notice, [] { DbgError("mod", 5, "can't write"); },
+       notice + "\nERROR mod            5, can't write\n"},
+      {"ERROR after an ended line", notice + "\n", [] { DbgError("mod", 5, "can't write", "f"); },
+       notice + "\nERROR mod            5, can't write f\n"},
+      {"ERROR first", "", [] { DbgErrorF("mod", 5, "can't write", "%d\n", 7); }, "ERROR mod            5, can't write 7\n"},
+      {"!Warn after an open line", "x", [] { DbgWarn("mod", 6, "odd"); }, "x\n!Warn mod            6, odd\n"},
+      {"FATAL after an open line", "x", [] { DbgFatal("mod", 7, "out of memory"); },
+       "x\nFATAL mod            7, out of memory\n"},
+      {"a plain diagnostic after an open line", "x",
+       [] {
+         DbgBeginLine();
+         std::fputs("CSpeechNonSpeechANN::start: Can't open file 'p'\n", stderr);
+       },
+       "x\nCSpeechNonSpeechANN::start: Can't open file 'p'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir io;
+    const int st = inChild(io.file("err"), [&] {
+      GuardResults();
+      std::fputs(c.before.c_str(), stderr);
+      c.say();
+      std::_Exit(100);
+    });
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(readFile(io.file("err")), c.err);
+  }
+}
+
 TEST(progcommon_ResultGuard, ALineThatCannotBeWrittenStillLeavesNothing) {
   // Ctrl-C on "program 2>&1 | cat": cat has gone before the handler writes.
   const sEarlierOut run;
@@ -517,6 +554,34 @@ TEST(progcommon_ResultGuard, WritesPastALimitOrIntoAPipeWithoutReaderFailAsWrite
     EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_EQ(run.changed(), std::vector<std::string>());
   }
+}
+
+TEST(progcommon_ResultGuard, AProgramStartedFromARunHasTheWriteSignalsAtTheirDefault) {
+  // The run catches SIGPIPE and SIGXFSZ with a handler that does nothing; an
+  // ignore would pass to every program it starts, which then could not end by
+  // SIGPIPE at the end of a pipe. cat shows the mask of the program exec made.
+  TempDir io;
+  const int st = inChild(io.file("err"), [&] {
+    for (int signo : {SIGPIPE, SIGXFSZ}) ::signal(signo, SIG_DFL);
+    GuardResults();
+    for (int signo : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction sa;
+      if (::sigaction(signo, nullptr, &sa) != 0 || sa.sa_handler == SIG_DFL) std::_Exit(101);
+    }
+    const int fd = ::open(io.file("status").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, 1) != 1) std::_Exit(102);
+    ::execl("/bin/cat", "cat", "/proc/self/status", static_cast<char*>(nullptr));
+    std::_Exit(103);
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  ASSERT_EQ(WEXITSTATUS(st), 0) << readFile(io.file("err"));
+  const std::string status = readFile(io.file("status"));
+  const size_t at = status.find("\nSigIgn:\t");
+  ASSERT_NE(at, std::string::npos) << status;
+  // A hexadecimal mask, bit signo - 1 for each ignored signal.
+  const unsigned long long ignored = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+  EXPECT_EQ(ignored >> (SIGPIPE - 1) & 1u, 0u) << status.substr(at, 26);
+  EXPECT_EQ(ignored >> (SIGXFSZ - 1) & 1u, 0u) << status.substr(at, 26);
 }
 
 TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {

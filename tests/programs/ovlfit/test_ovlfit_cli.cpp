@@ -450,6 +450,39 @@ TEST_F(OvlFitCli, WriteBackRewritesTheTrainedMixturesIntoTheParameterFile) {
     }
 }
 
+// A run started with a standard stream closed writes the same files as one
+// with all three open: the notice of the write-back lands in neither.
+TEST_F(OvlFitCli, ClosedStandardStreamsGiveTheSameFiles) {
+  CCfg cfg(1, 1, 1);
+  cfg.set("VadDet.Update.Write", "Yes");
+  sPair p = pair("p", 200, 52, {{0, 59, "sil0"}, {60, 139, "spk0"}, {140, 199, "ovl0"}});
+  const std::string list = file("l", p.Sig + " " + p.Lab + "\n");
+  const struct {
+    const char* how;
+    unsigned closed;  // bits 1 << fd
+  } cases[] = {{"", 0}, {"2>&-", 4}, {">&-", 2}, {"<&- >&- 2>&-", 7}};
+  std::string cfgWant, newWant;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string cfgPath = file("c.cfg", cfg.str());
+    ::unlink(Dir.file("new.cfg").c_str());
+    const vadtest::RunResult r =
+        vadtest::runProgramClosing(vadtest::binPath("ovlfit"), {cfgPath, list, Dir.file("new.cfg")}, c.closed);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string cfgGot = vadtest::readFile(cfgPath), newGot = vadtest::readFile(Dir.file("new.cfg"));
+    if (c.closed == 0) {
+      EXPECT_NE(r.err.find("appendUPDparameter called"), std::string::npos) << r.err;
+      cfgWant = cfgGot;
+      newWant = newGot;
+      ASSERT_NE(newWant, "");
+    }
+    EXPECT_EQ(Count(cfgGot, "appendUPDparameter"), 0u);
+    EXPECT_EQ(Count(newGot, "appendUPDparameter"), 0u);
+    EXPECT_EQ(cfgGot, cfgWant);
+    EXPECT_EQ(newGot, newWant);
+  }
+}
+
 // Automatic training of two speech mixtures from a rough initial model (each
 // mixture near one of two sounds, four times their spread): every frame goes
 // to the mixture nearer to it, also after that mixture's first adaptation, so

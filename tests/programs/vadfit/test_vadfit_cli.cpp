@@ -456,7 +456,10 @@ TEST_F(VadFitCli, AFailedRunLeavesEveryFileAsItWas) {
     const auto before = vadtest::folderImage(dir.path());
     const vadtest::RunResult r = vadtest::runProgram(bin, Args("rec/c0.lab", c.lab1), dir.path());
     EXPECT_EQ(255, r.status);
-    EXPECT_NE(std::string::npos, r.err.find(c.err)) << r.err;
+    const size_t at = r.err.find(c.err);
+    ASSERT_NE(std::string::npos, at) << r.err;
+    // On a line of its own, after a notice without a line end too: grep '^ERROR' finds it.
+    EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << r.err;
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
     if (c.full) {
       ASSERT_EQ(0, ::unlink(dir.file(c.full).c_str()));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controlled_run.h"
 #include "testsupport.h"
 #include "vadscan_fixture.h"
 
@@ -135,3 +136,27 @@ TEST(VadScanCliFiles, DirectoriesAsInputsAreRefused) {
 }
 
 }  // namespace
+
+// A run started with a standard stream closed writes the same results as one
+// with all three open: no line for standard error or output lands in a result.
+TEST(VadScanCliFiles, ClosedStandardStreamsGiveTheSameResults) {
+  const struct {
+    const char* how;
+    unsigned closed;  // bits 1 << fd
+  } cases[] = {{"2>&-", 4}, {">&-", 2}, {"<&- >&- 2>&-", 7}};
+  vadtest::TempDir dir;
+  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+  const vadtest::RunResult open = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
+  ASSERT_EQ(open.status, 0) << open.err;
+  const auto want = vadtest::folderImage(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    for (const auto& e : want) {
+      if (e.first.rfind("out", 0) != 0) continue;
+      ASSERT_EQ(0, ::unlink(dir.file(e.first).c_str())) << e.first;
+    }
+    const vadtest::RunResult r = vadtest::runProgramClosing(vadtest::binPath("vadscan"), m.args(), c.closed);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(vadtest::changedEntries(want, dir.path()), std::vector<std::string>());
+  }
+}

@@ -63,6 +63,26 @@ TEST(VadScanCliSignals, EverySignalThatEndsTheRunLeavesTheFolderAsItWas) {
   }
 }
 
+// The handler removes the hidden files before it writes its line: with
+// standard error a full pipe nobody reads it blocks on the line, and a SIGKILL
+// then finds nothing of the run left to leave behind.
+TEST(VadScanCliSignals, AHandlerBlockedOnItsLineHasRemovedTheFilesAlready) {
+  vadtest::TempDir dir;
+  const vadfix::Meeting m = earlierRun(dir);
+  stopAtTheLastIntermediate(m);
+  const auto before = vadtest::folderImage(dir.path());
+  vadtest::RunControl ctl;
+  ctl.SignalAfter = "CorrelThres: ";
+  ctl.Signal = SIGTERM;
+  ctl.ErrFullAtSignal = true;
+  const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+  ASSERT_TRUE(r.signalled) << r.err;
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_TRUE(r.killedInHandler) << "ended by signal " << r.termSignal << ", status " << r.status;
+  EXPECT_EQ(r.termSignal, SIGKILL);
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
 TEST(VadScanCliSignals, AReaderThatHasGoneFailsTheRun) {
   const struct {
     const char* what;
