@@ -1,6 +1,7 @@
 // run_kit: the shared parts of a multi-channel run.
 #include "run_kit.h"
 
+#include <cerrno>
 #include <climits>
 
 #include "dbg_mess.h"
@@ -55,6 +56,15 @@ std::string reportName(const sMultiChanRun& run, const sResultForm& form) {
 const char kGlobalText[] = "can't open global outfile:";
 const char kReportText[] = "can't open min/max report:";
 
+// A name no file can have, and any fault in the name of a result opened only
+// after the passes (late), fails the run here, not at the naming after its work.
+int refuseUnnameable(const sResultForm& form, const std::vector<std::string>& outs,
+                     const std::vector<std::string>& late) {
+  for (const std::string& name : outs)
+    if (CheckResultName(name) != 0 && errno == ENAMETOOLONG) return CheckResultNames({name}, form.Module, form.NrClose);
+  return CheckResultNames(late, form.Module, form.NrClose);
+}
+
 }  // namespace
 
 int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const std::vector<std::string>& inputs,
@@ -75,6 +85,7 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
   if (bad == 0) DbgError(form.Module, form.NrGlobal, kGlobalText, run.OutName.c_str());
   if (bad == 1) DbgError(form.Module, form.NrReport, kReportText, report.c_str());
   if (bad >= 0) return -1;
+  if (refuseUnnameable(form, outs, moreOutputs) != 0) return -1;
 
   run.outfp.assign(size_t(run.nrchanwav), nullptr);
   for (int i = 0; i < run.nrchanwav; ++i) {
@@ -98,6 +109,12 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
     DbgError(form.Module, form.NrReport, kReportText, report.c_str());
     return -1;
   }
+  return 0;
+}
+
+int CommitRunResults(const char* module, int nr) {
+  if (CommitResults(module, nr) != 0) return -1;
+  std::fputs("Done\n", stderr);
   return 0;
 }
 

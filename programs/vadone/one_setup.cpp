@@ -93,6 +93,5 @@ int EndOfRun(sVadOneRun& run) {
   run.Channel.release();
   std::vector<int>().swap(run.Overlap);
   run.ChanCount.release();
-  std::fputs("Done\n", stderr);
   return status;
 }
