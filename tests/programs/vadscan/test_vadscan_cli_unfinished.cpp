@@ -142,6 +142,7 @@ TEST(VadScanCliUnfinished, ANameNoFileCanHaveIsRefusedBeforeTheWork) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("nr of frames in mixfile"), std::string::npos) << "refused before the passes";
+  EXPECT_EQ(vadtest::lastLine(r.err) + "\n", vadtest::kNotWritten) << r.err;
   EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }
 
@@ -174,6 +175,9 @@ TEST(VadScanCliUnfinished, ARenameThatFailsPartWayGivesEveryNameBack) {
     EXPECT_NE(r.err.find("ERROR " + kMod + " 3748, can't give result file its name; " + m.Out), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find(": Permission denied\n"), std::string::npos) << r.err;
+    // Said last, and no closing "Done" before it.
+    EXPECT_EQ(vadtest::lastLine(r.err) + "\n", vadtest::kNotWritten) << r.err;
+    EXPECT_EQ(r.err.find("\nDone\n"), std::string::npos) << r.err;
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
 }
