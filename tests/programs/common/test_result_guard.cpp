@@ -628,6 +628,45 @@ TEST(progcommon_ResultGuard, AFailedCommitClosesEveryPipeOutputAndItsSpool) {
   }
 }
 
+TEST(progcommon_ResultGuard, AFailedRunLetsTheReaderOfAFifoItNeverOpenedGo) {
+  TempDir dir, io;
+  const std::string fifo = dir.file("late.trs");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  // As "cat late.trs": waits for a writer, then reads to the end.
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buf[64];
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::_exit(fd < 0 ? 2 : 0);
+  }
+  ASSERT_GT(reader, 0);
+  // The run checks the name of a result it would open after its passes, then fails.
+  const int st = inChild(io.file("err"), [&] {
+    GuardResults();
+    if (CheckResultNames({fifo}, "mod", 5) != 0) std::_Exit(101);
+    FILE* f = OpenResult(dir.file("out"), "w");
+    if (!f) std::_Exit(101);
+    std::exit(-1);
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 255);
+  EXPECT_EQ(readFile(io.file("err")), kNotWritten);
+  int rst = 0;
+  bool ended = false;
+  for (int tenth = 0; tenth < 300 && !ended; ++tenth) {
+    ended = ::waitpid(reader, &rst, WNOHANG) == reader;
+    if (!ended) ::usleep(100000);
+  }
+  if (!ended) {
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, &rst, 0);
+  }
+  EXPECT_TRUE(ended) << "the reader still waits for the run";
+  EXPECT_TRUE(WIFEXITED(rst) && WEXITSTATUS(rst) == 0);
+}
+
 TEST(progcommon_ResultGuard, ASpoolFolderThatCannotTakeTheBytesIsNamed) {
   int fds[2];
   ASSERT_EQ(0, ::pipe(fds));
