@@ -8,8 +8,10 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "dbg_mess.h"
@@ -63,7 +65,11 @@ void abandonResults() {
   std::vector<sResult>& list = results();
   for (sResult& r : list) {
     if (!r.Temp.empty()) {
-      ::unlink(r.Temp.c_str());
+      // A folder made read-only or removed meanwhile: say what stays behind.
+      if (::unlink(r.Temp.c_str()) != 0 && errno != ENOENT) {
+        const std::string text = "ERROR: can't remove the hidden file of result " + r.Name;
+        std::fprintf(stderr, "%s; %s: %s\n", text.c_str(), r.Temp.c_str(), std::strerror(errno));
+      }
       UnlistRunFile(r.Slot);
     }
     // A spool the program has closed is the table's; the device or pipe gets nothing.
@@ -78,6 +84,30 @@ void abandonResults() {
 std::atomic<pid_t> gGuardedFor{0};  // a forked child never removes its parent's files
 pthread_t gMainThread;              // the thread that guards the results, set with gGuardedFor
 
+// A result was opened or refused since the last commit: an exit now ends a run
+// that failed, and says so last.
+std::atomic<bool> gUnnamed{false};
+
+// The FIFOs among the outputs since the last commit, by name, with their slots
+// on the handler's list.
+std::vector<std::pair<std::string, size_t>>& fifos() {
+  static std::vector<std::pair<std::string, size_t>>* const list = new std::vector<std::pair<std::string, size_t>>;
+  return *list;
+}
+
+void noteFifo(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  for (const auto& f : fifos())
+    if (f.first == name) return;
+  fifos().emplace_back(name, ListRunFifo(name));
+}
+
+void sayNotWritten() {
+  if (!StandardErrorAtLineStart()) std::fputs("\n", stderr);
+  std::fputs("ERROR: the run's outputs were not written\n", stderr);
+}
+
 void exitHook() {
   if (getpid() != gGuardedFor.load()) return;
   // The table belongs to the main thread, which goes on while a pool thread exits.
@@ -85,6 +115,10 @@ void exitHook() {
     abandonResults();
   else
     RemoveListedRunFiles();
+  if (gUnnamed.exchange(false)) {
+    ReleaseListedFifos();
+    sayNotWritten();
+  }
 }
 
 bool underDevOrProc(const std::string& path) {
@@ -122,14 +156,43 @@ bool fileTarget(const std::string& name, std::string* target) {
 
 unsigned long gTempCounter = 0;
 
+// The bytes one component of a name in folder dir may have.
+size_t nameMax(const std::string& dir) {
+  const long n = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  return n > 0 ? size_t(n) : size_t(NAME_MAX);
+}
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string tempName(const std::string& target, unsigned long n) {
   const size_t slash = target.find_last_of('/');
   const std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string base = baseName(target);
   const std::string suffix = ".tmp-" + std::to_string(long(getpid())) + "-" + std::to_string(n);
-  constexpr size_t kNameMax = 255;  // bytes of one path component
-  if (1 + base.size() + suffix.size() > kNameMax) base.resize(kNameMax - 1 - suffix.size());
+  const size_t most = nameMax(dirPart(target));
+  if (1 + base.size() + suffix.size() > most) base.resize(most - 1 - suffix.size());
   return prefix + "." + base + suffix;
+}
+
+// Whether the file target can be created and then given its name, as far as
+// names decide it; 0, or -1 with errno. The hidden name counts too, as the
+// result is written there first.
+int checkTarget(const std::string& target) {
+  if (baseName(target).size() > nameMax(dirPart(target)) || target.size() >= PATH_MAX ||
+      tempName(target, gTempCounter).size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  struct stat st;
+  if (::stat(dirPart(target).c_str(), &st) != 0) return -1;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  return 0;
 }
 
 // Creates the file temp with the permission bits mode (less the umask), listed
@@ -178,11 +241,16 @@ FILE* openTemp(const std::string& target, const char* mode, sResult& r) {
   return nullptr;
 }
 
-// An unnamed file in $TMPDIR (else /tmp) for a result that cannot be
-// repositioned; null with errno when none can be made.
-FILE* openSpool() {
+// The folder of the spool files: $TMPDIR, else (unset or empty) /tmp.
+std::string spoolFolder() {
   const char* env = std::getenv("TMPDIR");
-  const std::string dir = env && *env ? env : "/tmp";
+  return env && *env ? env : "/tmp";
+}
+
+// An unnamed file in spoolFolder() for a result that cannot be repositioned;
+// null with errno when none can be made.
+FILE* openSpool() {
+  const std::string dir = spoolFolder();
   int fd = -1;
 #ifdef O_TMPFILE
   fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -251,14 +319,65 @@ int deliverSpool(sResult& r) {
   return err ? -1 : 0;
 }
 
+// An earlier file of a result's name, kept under a hidden name while the
+// results are named, so that a failure can give it its name back.
+struct sBackup {
+  std::string Name;    // empty: no earlier file (or none could be kept)
+  bool Moved = false;  // renamed away (no hard links there), not linked
+};
+
+// Keeps the earlier file target, when there is one, under a hidden name: a
+// second link, so that the name never goes missing; where links cannot be made,
+// the file itself is moved there. 0, or -1 with errno.
+int backUp(const std::string& target, sBackup& b) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;  // the rename decides
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    b.Name = tempName(target, gTempCounter++);
+    if (::link(target.c_str(), b.Name.c_str()) == 0) return 0;
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) break;
+    if (::rename(target.c_str(), b.Name.c_str()) == 0) {
+      b.Moved = true;
+      return 0;
+    }
+    break;
+  }
+  b.Name.clear();
+  return -1;
+}
+
+// Gives target its earlier file back, or removes the result named there when
+// there was none (named: the result's rename was done).
+// A backup that cannot be renamed back stays, as the only copy of the earlier
+// file, and its line says where.
+void restore(const std::string& target, const sBackup& b, bool named) {
+  errno = 0;
+  if (b.Name.empty()) {
+    if (named && ::unlink(target.c_str()) != 0 && errno != ENOENT)
+      std::fprintf(stderr, "ERROR: can't remove the result of a failed run; %s: %s\n", target.c_str(),
+                   std::strerror(errno));
+  } else if (named || b.Moved) {
+    if (::rename(b.Name.c_str(), target.c_str()) != 0)
+      std::fprintf(stderr, "ERROR: can't give %s its earlier file back; it is kept as %s: %s\n", target.c_str(),
+                   b.Name.c_str(), std::strerror(errno));
+  } else if (::unlink(b.Name.c_str()) != 0 && errno != ENOENT) {
+    std::fprintf(stderr, "ERROR: can't remove the hidden copy of %s; %s: %s\n", target.c_str(), b.Name.c_str(),
+                 std::strerror(errno));
+  }
+}
+
 }  // namespace
 
 void GuardResults() {
   const pid_t self = getpid();
   if (gGuardedFor.load() == self) return;
   // A forked child starts with no results: those it inherited are its parent's.
-  if (gGuardedFor.load() != 0)
+  if (gGuardedFor.load() != 0) {
     results().clear();
+    fifos().clear();
+    gUnnamed.store(false);
+  }
   else
     std::atexit(exitHook);  // a registration a child inherits
   gMainThread = pthread_self();
@@ -269,6 +388,7 @@ void GuardResults() {
 
 FILE* OpenResult(const std::string& name, const char* mode) {
   GuardResults();
+  gUnnamed.store(true);
   // Before any file is made: from here a signal has something to remove again.
   SetRunPhase(kRunWriting);
   sResult r;
@@ -276,6 +396,7 @@ FILE* OpenResult(const std::string& name, const char* mode) {
   FILE* f = nullptr;
   bool direct = !fileTarget(name, &r.Target);
   if (!direct) {
+    if (checkTarget(r.Target) != 0) return nullptr;
     if (::access(r.Target.c_str(), F_OK) == 0 && ::access(r.Target.c_str(), W_OK) != 0) return nullptr;
     f = openTemp(r.Target, mode, r);
     // A folder that may not be written: the file itself may still be.
@@ -283,13 +404,17 @@ FILE* OpenResult(const std::string& name, const char* mode) {
     if (!f && !direct) return nullptr;
   }
   if (direct) {
+    noteFifo(name);
     f = std::fopen(name.c_str(), mode);
     if (!f) return nullptr;
     if (!repositionable(f)) {
       FILE* spool = openSpool();
       if (!spool) {
+        // The output is fine, the folder of its spool is not: the line says so.
         const int err = errno;
         std::fclose(f);
+        std::fprintf(stderr, "ERROR: can't keep the bytes of %s until the run has finished; spool folder %s: %s\n",
+                     name.c_str(), spoolFolder().c_str(), std::strerror(err));
         errno = err;
         return nullptr;
       }
@@ -300,6 +425,29 @@ FILE* OpenResult(const std::string& name, const char* mode) {
   r.Fp = f;
   results().push_back(std::move(r));
   return f;
+}
+
+int CheckResultName(const std::string& name) {
+  noteFifo(name);
+  std::string target;
+  if (fileTarget(name, &target)) return checkTarget(target);
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  return 0;
+}
+
+int CheckResultNames(const std::vector<std::string>& names, const char* module, int nr) {
+  for (const std::string& name : names) {
+    if (CheckResultName(name) != 0) {
+      gUnnamed.store(true);
+      DbgErrorSys(module, nr, "can't give result file its name", name.c_str());
+      return -1;
+    }
+  }
+  return 0;
 }
 
 int FlushResult(FILE* f) {
@@ -374,19 +522,34 @@ int CommitResults(const char* module, int nr) {
     }
   }
   SetRunPhase(kRunNaming);
+  std::vector<sBackup> backups(list.size());
   size_t k = 0;
-  for (; k < list.size(); ++k) {
+  for (; k < list.size() && ok; ++k) {
     sResult& r = list[k];
     if (r.Temp.empty()) continue;
-    if (::rename(r.Temp.c_str(), r.Target.c_str()) != 0) {
+    errno = 0;
+    if (backUp(r.Target, backups[k]) != 0 || ::rename(r.Temp.c_str(), r.Target.c_str()) != 0) {
       DbgErrorSys(module, nr, "can't give result file its name", r.Name.c_str());
       ok = false;
+      restore(r.Target, backups[k], false);
       break;
     }
-    UnlistRunFile(r.Slot);
   }
-  list.erase(list.begin(), list.begin() + long(k));
-  if (!ok) abandonResults();
+  if (ok) {
+    for (size_t j = 0; j < list.size(); ++j) {
+      if (!list[j].Temp.empty()) UnlistRunFile(list[j].Slot);
+      if (!backups[j].Name.empty()) ::unlink(backups[j].Name.c_str());
+    }
+    list.clear();
+    for (const auto& f : fifos()) UnlistRunFifo(f.second);
+    fifos().clear();
+    gUnnamed.store(false);
+  } else {
+    // The results named before the failure give their names back.
+    for (size_t j = k; j-- > 0;)
+      if (!list[j].Temp.empty()) restore(list[j].Target, backups[j], true);
+    abandonResults();
+  }
   EndRunNaming(ok);
   return ok ? 0 : -1;
 }

@@ -64,6 +64,15 @@ void CantCreate(const sResultForm& form, int nr, const char* text, const std::st
   DbgErrorF(form.Module, nr, text, "%s; %s\n", name.c_str(), std::strerror(err));
 }
 
+// A name no file can have, and any fault in the name of a result opened only
+// after the passes (late), fails the run here, not at the naming after its work.
+int refuseUnnameable(const sResultForm& form, const std::vector<std::string>& outs,
+                     const std::vector<std::string>& late) {
+  for (const std::string& name : outs)
+    if (CheckResultName(name) != 0 && errno == ENAMETOOLONG) return CheckResultNames({name}, form.Module, form.NrClose);
+  return CheckResultNames(late, form.Module, form.NrClose);
+}
+
 }  // namespace
 
 int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const std::vector<std::string>& inputs,
@@ -84,6 +93,7 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
   if (bad == 0) CantCreate(form, form.NrGlobal, kGlobalText, run.OutName);
   if (bad == 1) CantCreate(form, form.NrReport, kReportText, report);
   if (bad >= 0) return -1;
+  if (refuseUnnameable(form, outs, moreOutputs) != 0) return -1;
 
   run.outfp.assign(size_t(run.nrchanwav), nullptr);
   for (int i = 0; i < run.nrchanwav; ++i) {
@@ -106,6 +116,12 @@ int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const 
     CantCreate(form, form.NrReport, kReportText, report);
     return -1;
   }
+  return 0;
+}
+
+int CommitRunResults(const char* module, int nr) {
+  if (CommitResults(module, nr) != 0) return -1;
+  std::fputs("Done\n", stderr);
   return 0;
 }
 

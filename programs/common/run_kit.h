@@ -125,11 +125,18 @@ struct sResultForm {
 // global file OutName and the report. Before anything is created, the channel
 // files, OutName, the report and moreOutputs are checked against inputs and
 // each other (ERROR NrShared), and the global file and the report against what
-// can be created (ERROR NrGlobal, NrReport). The lines of NrChannel, NrGlobal
-// and NrReport end in "; " and the system's reason. 0, or -1 after an ERROR
-// line; -1 before creating leaves no file behind.
+// can be created (ERROR NrGlobal, NrReport); a name too long for any of them,
+// and any fault of a name of moreOutputs (results the program opens after its
+// passes, CheckResultName), gets "ERROR NrClose, can't give result file its
+// name; <name>: <reason>". The lines of NrChannel, NrGlobal and NrReport end in
+// "; " and the system's reason. 0, or -1 after an ERROR line; -1 before
+// creating leaves no file behind.
 int OpenRunResults(sMultiChanRun& run, int mode, const sResultForm& form, const std::vector<std::string>& inputs,
                    const std::vector<std::string>& moreOutputs);
+
+// CommitResults(module, nr), then the run's closing "Done\n" on standard error,
+// which is said only once the results have their names. 0, or -1.
+int CommitRunResults(const char* module, int nr);
 
 // Closes the per-channel result files (standard error standing in for one stays
 // open), the global file and the report (CloseResult), leaving the streams null. 0, or -1 after ERROR NrClose for each

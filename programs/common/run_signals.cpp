@@ -2,6 +2,7 @@
 // remove and the watch on standard error.
 #include "run_signals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <algorithm>
@@ -78,6 +79,8 @@ struct sSignalList {
   sSignalList* Older = nullptr;
 };
 std::atomic<sSignalList*> gList{nullptr};
+// The FIFOs among the outputs: their readers get end of file when the run ends unfinished.
+std::atomic<sSignalList*> gFifos{nullptr};
 
 std::atomic<int> gPhase{kRunWriting};
 std::atomic<int> gPending{0};
@@ -99,6 +102,45 @@ void removeListed() {
     for (size_t i = 0; i < n; ++i)
       if (std::atomic_ref<char>(l->Names[i][0]).load(std::memory_order_acquire) != '\0') unlink(l->Names[i]);
   }
+}
+
+// Async-signal-safe: a reader waiting on a listed FIFO gets a writer that
+// closes at once, so it reads end of file; a FIFO without reader stays as it is.
+void releaseFifos() {
+  if (sSignalList* l = gFifos.load()) {
+    const size_t n = l->Count.load();
+    for (size_t i = 0; i < n; ++i) {
+      if (std::atomic_ref<char>(l->Names[i][0]).load(std::memory_order_acquire) == '\0') continue;
+      const int fd = open(l->Names[i], O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    }
+  }
+}
+
+size_t listIn(std::atomic<sSignalList*>& list, const std::string& path) {
+  sSignalList* l = list.load(std::memory_order_acquire);
+  const size_t n = l ? l->Count.load(std::memory_order_relaxed) : 0;
+  if (!l || n == l->Cap) {
+    sSignalList* bigger = new sSignalList;
+    bigger->Cap = l && l->Cap > 0 ? 2 * l->Cap : 16;
+    bigger->Names = new char*[bigger->Cap];
+    for (size_t i = 0; i < n; ++i) bigger->Names[i] = l->Names[i];
+    bigger->Count.store(n, std::memory_order_relaxed);
+    bigger->Older = l;
+    list.store(bigger, std::memory_order_release);
+    l = bigger;
+  }
+  char* copy = new char[path.size() + 1];
+  std::memcpy(copy, path.c_str(), path.size() + 1);
+  l->Names[n] = copy;
+  l->Count.store(n + 1, std::memory_order_release);
+  return n;
+}
+
+void unlistIn(std::atomic<sSignalList*>& list, size_t slot) {
+  sSignalList* l = list.load(std::memory_order_acquire);
+  if (!l || slot >= l->Count.load(std::memory_order_acquire)) return;
+  std::atomic_ref<char>(l->Names[slot][0]).store('\0', std::memory_order_release);
 }
 
 // Async-signal-safe: the interrupt line on standard error, on a line of its own.
@@ -145,7 +187,10 @@ void onRunSignal(int signo) {
     errno = saved;
     return;
   }
-  if (phase != kRunNamed) removeListed();
+  if (phase != kRunNamed) {
+    removeListed();
+    releaseFifos();
+  }
   writeInterruptLine(signo, phase == kRunNamed);
   endBySignal(signo);
 }
@@ -234,6 +279,9 @@ void GuardRunSignals() {
     sSignalList* fresh = new sSignalList;
     fresh->Older = gList.load();
     gList.store(fresh);
+    sSignalList* freshFifos = new sSignalList;
+    freshFifos->Older = gFifos.load();
+    gFifos.store(freshFifos);
     gPending.store(0);
     gErrFailure.store(0);
   } else {
@@ -277,33 +325,17 @@ void BlockRunSignals() {
   giveSignalStack();
 }
 
-size_t ListRunFile(const std::string& path) {
-  sSignalList* l = gList.load(std::memory_order_acquire);
-  const size_t n = l ? l->Count.load(std::memory_order_relaxed) : 0;
-  if (!l || n == l->Cap) {
-    sSignalList* bigger = new sSignalList;
-    bigger->Cap = l && l->Cap > 0 ? 2 * l->Cap : 16;
-    bigger->Names = new char*[bigger->Cap];
-    for (size_t i = 0; i < n; ++i) bigger->Names[i] = l->Names[i];
-    bigger->Count.store(n, std::memory_order_relaxed);
-    bigger->Older = l;
-    gList.store(bigger, std::memory_order_release);
-    l = bigger;
-  }
-  char* copy = new char[path.size() + 1];
-  std::memcpy(copy, path.c_str(), path.size() + 1);
-  l->Names[n] = copy;
-  l->Count.store(n + 1, std::memory_order_release);
-  return n;
-}
+size_t ListRunFile(const std::string& path) { return listIn(gList, path); }
 
-void UnlistRunFile(size_t slot) {
-  sSignalList* l = gList.load(std::memory_order_acquire);
-  if (!l || slot >= l->Count.load(std::memory_order_acquire)) return;
-  std::atomic_ref<char>(l->Names[slot][0]).store('\0', std::memory_order_release);
-}
+void UnlistRunFile(size_t slot) { unlistIn(gList, slot); }
 
 void RemoveListedRunFiles() { removeListed(); }
+
+size_t ListRunFifo(const std::string& path) { return listIn(gFifos, path); }
+
+void UnlistRunFifo(size_t slot) { unlistIn(gFifos, slot); }
+
+void ReleaseListedFifos() { releaseFifos(); }
 
 void SetRunPhase(eRunPhase phase) { gPhase.store(phase); }
 
@@ -316,3 +348,5 @@ void EndRunNaming(bool named) {
 }
 
 int StandardErrorFailure() { return gErrFailure.load(); }
+
+bool StandardErrorAtLineStart() { return gErrLast.load() == '\n'; }

@@ -19,7 +19,7 @@
 // Installs, once per process, for every signal whose default action ends the
 // process (but one ignored when the process started, nohup, and a fault signal
 // that already has a handler, a sanitizer's), a handler that removes every
-// listed file and then writes the one line "ERROR: interrupted by SIGINT; the
+// listed file, lets the readers of the listed FIFOs go, and then writes the one line "ERROR: interrupted by SIGINT; the
 // run's outputs were not written\n" (the signal's name; "were written" once the
 // results were named) on standard error, on a line of its own, and ends the
 // process by the same signal under its default action (status 128 + signo in a
@@ -54,6 +54,15 @@ void UnlistRunFile(size_t slot);
 // Async-signal-safe: unlink(2) of every listed file; any thread.
 void RemoveListedRunFiles();
 
+// The same for a FIFO among the run's outputs: when the run ends unfinished (a
+// signal, an exit without naming the results), ReleaseListedFifos opens each
+// for writing without waiting and closes it, so that a reader waiting for the
+// run gets end of file. The main thread only.
+size_t ListRunFifo(const std::string& path);
+void UnlistRunFifo(size_t slot);
+// Async-signal-safe; the handler calls it after removing the files.
+void ReleaseListedFifos();
+
 // What a signal that ends the run meets.
 enum eRunPhase {
   kRunWriting,  // the listed files are removed, the line says "not written"
@@ -70,5 +79,9 @@ void EndRunNaming(bool named);
 // The errno of the first failed write on standard error since GuardRunSignals,
 // 0 when none failed.
 int StandardErrorFailure();
+
+// Whether what the program last wrote on standard error ended its line (true
+// before anything was written), so that a closing line starts one of its own.
+bool StandardErrorAtLineStart();
 
 #endif  // RUN_SIGNALS_H

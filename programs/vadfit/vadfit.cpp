@@ -250,6 +250,14 @@ int RunVadFit(sVadFitRun& r) {
   if (r.Set.UsePZMEnergy && r.nrpzm == 0)
     DbgWarn(kModule, 150, "no pzmfile: Tools.UsePZMEnergy sets the pzm value of every channel to 0");
 
+  // The models are written after the training: their names are checked before it.
+  for (int i = 0; i <= r.nrchanwav; i++) {
+    const std::string name = i < r.nrchanwav ? ModelFileName(i) : std::string(kMixModelFile);
+    if (CheckResultName(name) != 0) {
+      DbgErrorSys(kModule, 377, "can't open model-file", name.c_str());
+      return -1;
+    }
+  }
   r.Sig.createMixAndPzms(r.chanfp);
   r.VocSelMixFile = std::make_unique<CSpeechNonSpeech>(kFitMixModelLen, kFramePeriod, r.vocselmixfp);
   if (OpenPfiles(r) != 0) return -1;

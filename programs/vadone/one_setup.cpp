@@ -90,6 +90,5 @@ int EndOfRun(sVadOneRun& run) {
   run.Channel.release();
   std::vector<int>().swap(run.Overlap);
   run.ChanCount.release();
-  std::fputs("Done\n", stderr);
   return status;
 }

@@ -68,7 +68,7 @@ int OpenResultFiles(sVadOneRun& run);
 
 // End of a run: closes the per-channel result files (never standard error) and
 // the global file, clears and destroys the channel and then the mix front-ends,
-// releases the tables, printing "Free memory ..." and "Done". The detectors
+// releases the tables, printing "Free memory ..." (CommitRunResults says "Done"). The detectors
 // stay. 0, or -1 after ERROR 1308 for each result that could not be written.
 int EndOfRun(sVadOneRun& run);
 

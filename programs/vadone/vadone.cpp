@@ -72,5 +72,5 @@ int VadOneMain(int argc, char** argv) {
   if (GetVocSelAndEnergy(run) != 0) return -1;
   RunStagesAndResults(run);
   if (EndOfRun(run) != 0) return -1;
-  return CommitResults(kVadOneModule, 1308);
+  return CommitRunResults(kVadOneModule, 1308);
 }

@@ -247,5 +247,5 @@ int RunOlderBuild(int argc, char** argv, const SOlderBuild& build, const OlderSt
   if (CheckCorrelationWindows(run, 0, count, build.Setup.Module, build.Setup.NrWindows[1]) != 0) return -1;
   runOlderStages(run);
   if (EndOfRun(run, build.Setup) != 0) return -1;
-  return CommitResults(build.Setup.Module, build.Setup.NrFiles[1]);
+  return CommitRunResults(build.Setup.Module, build.Setup.NrFiles[1]);
 }

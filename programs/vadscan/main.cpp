@@ -51,7 +51,7 @@ static int RunVadScan(int argc, char** argv) {
   const int staged = RunTableStagesAndResults(run, kVadScanSetupForm.Module, kVadScanSetupForm.NrWindows[1]);
   const int ended = EndOfRun(run);
   if (staged != 0 || ended != 0) return -1;
-  return CommitResults(kVadScanSetupForm.Module, kVadScanSetupForm.NrFiles[1]);
+  return CommitRunResults(kVadScanSetupForm.Module, kVadScanSetupForm.NrFiles[1]);
 }
 
 int main(int argc, char** argv) {

@@ -350,6 +350,5 @@ int EndOfRun(sVadScanRun& run, const SVadScanSetupForm& form) {
   run.Channel.clear();
   run.Channel.shrink_to_fit();
   run.energymin.clear();
-  std::fputs("Done\n", stderr);
   return status;
 }

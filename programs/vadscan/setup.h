@@ -122,7 +122,7 @@ int OpenResultFiles(sVadScanRun& run, const SVadScanSetupForm& form);
 
 // End of a run: closes the per-channel result files (never standard error), the
 // global file and the report, clears and destroys the channel and mix
-// front-ends, prints its two lines. 0, or -1 after an ERROR line (NrFiles[1])
+// front-ends, prints "Free memory ..." (CommitRunResults says "Done"). 0, or -1 after an ERROR line (NrFiles[1])
 // for each result that could not be written.
 int EndOfRun(sVadScanRun& run);
 int EndOfRun(sVadScanRun& run, const SVadScanSetupForm& form);

@@ -291,6 +291,13 @@ std::string lastLine(const std::string& text) {
   return eol == std::string::npos ? t : t.substr(eol + 1);
 }
 
+std::string lineBeforeNotWritten(const std::string& text) {
+  const std::string closing = kNotWritten;
+  if (text.size() < closing.size() || text.compare(text.size() - closing.size(), closing.size(), closing) != 0)
+    return "(no closing line)";
+  return lastLine(text.substr(0, text.size() - closing.size()));
+}
+
 std::map<std::string, std::string> folderImage(const std::string& dir) {
   std::map<std::string, std::string> image;
   imageOf(dir, "", image);

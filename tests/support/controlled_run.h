@@ -76,6 +76,14 @@ class FifoReader {
 // The last line of text without its line end ("" when text is empty).
 std::string lastLine(const std::string& text);
 
+// The last line that a run which opened results and ended without naming them
+// writes on standard error, with its line end.
+inline constexpr const char* kNotWritten = "ERROR: the run's outputs were not written\n";
+
+// The line before that one: text's last line but one when text ends with
+// kNotWritten, else "(no closing line)" so that a comparison fails.
+std::string lineBeforeNotWritten(const std::string& text);
+
 // The line, without its line end, that a run ended by the signal named signame
 // ("SIGINT", "SIGRTMIN+1") writes last: "ERROR: interrupted by SIGINT; the
 // run's outputs were not written", "... were written" when written.

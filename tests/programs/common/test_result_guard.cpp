@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -364,15 +366,26 @@ TEST(progcommon_ResultGuard, SignalsRemoveTheResultsAndEndTheRunByTheSignal) {
   }
 }
 
-TEST(progcommon_ResultGuard, AnExitWithoutCommitRemovesTheResults) {
+// What every run that ends without naming its results says last.
+const std::string kNotWritten = "ERROR: the run's outputs were not written\n";
+
+TEST(progcommon_ResultGuard, AnExitWithoutCommitRemovesTheResultsAndSaysSoLast) {
   const struct {
     const char* what;
     int status;
     std::string err;
     std::function<void()> end;
   } cases[] = {
-      {"an error's return from main", 255, "", [] { std::exit(-1); }},
-      {"a FATAL line", 1, "FATAL mod            9, out of memory\n", [] { DbgFatal("mod", 9, "out of memory"); }},
+      {"an error's return from main", 255, kNotWritten, [] { std::exit(-1); }},
+      {"a FATAL line", 1, "FATAL mod            9, out of memory\n" + kNotWritten,
+       [] { DbgFatal("mod", 9, "out of memory"); }},
+      {"a line left open", 255, "partial\n" + kNotWritten,
+       [] {
+         std::fputs("partial", stderr);
+         std::exit(-1);
+       }},
+      {"a commit that failed", 255, "ERROR mod            5, result file not closed: <g>\n" + kNotWritten,
+       [] { std::exit(CommitResults("mod", 5) == 0 ? 0 : -1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,9 +403,22 @@ TEST(progcommon_ResultGuard, AnExitWithoutCommitRemovesTheResults) {
     });
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), c.status);
-    EXPECT_EQ(readFile(io.file("err")), c.err);
+    std::string want = c.err;
+    if (want.find("<g>") != std::string::npos) want.replace(want.find("<g>"), 3, dir.file("vocsel-mix.cfg"));
+    EXPECT_EQ(readFile(io.file("err")), want);
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
+  // A run that named its results says nothing more.
+  TempDir dir, io;
+  const int st = inChild(io.file("err"), [&] {
+    GuardResults();
+    FILE* f = OpenResult(dir.file("out"), "w");
+    if (!f || CloseResult(f) != 0 || CommitResults("mod", 5) != 0) std::_Exit(101);
+    std::exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_EQ(readFile(io.file("err")), "");
 }
 
 TEST(progcommon_ResultGuard, SignalsOutsideAnUnfinishedRun) {
@@ -556,42 +582,184 @@ TEST(progcommon_ResultGuard, WritesPastALimitOrIntoAPipeWithoutReaderFailAsWrite
   }
 }
 
-TEST(progcommon_ResultGuard, AProgramStartedFromARunHasTheWriteSignalsAtTheirDefault) {
-  // The run catches SIGPIPE and SIGXFSZ with a handler that does nothing; an
-  // ignore would pass to every program it starts, which then could not end by
-  // SIGPIPE at the end of a pipe. cat shows the mask of the program exec made.
-  TempDir io;
-  const int st = inChild(io.file("err"), [&] {
-    for (int signo : {SIGPIPE, SIGXFSZ}) ::signal(signo, SIG_DFL);
-    GuardResults();
-    for (int signo : {SIGPIPE, SIGXFSZ}) {
-      struct sigaction sa;
-      if (::sigaction(signo, nullptr, &sa) != 0 || sa.sa_handler == SIG_DFL) std::_Exit(101);
+TEST(progcommon_ResultGuard, NamesThatCouldNotBeGivenAreRefusedAtTheOpen) {
+  TempDir dir;
+  ASSERT_EQ(0, ::mkdir(dir.file("sub").c_str(), 0755));
+  ASSERT_EQ(0, ::symlink("gone/new", dir.file("dangling").c_str()));
+  ASSERT_EQ(0, ::symlink(std::string(256, 'y').c_str(), dir.file("tolong").c_str()));
+  std::string deep = dir.path();
+  while (deep.size() < 4200) deep += "/" + std::string(200, 'd');
+  const struct {
+    std::string name;
+    int err;  // 0: a result of that name can be opened and named
+  } cases[] = {
+      {dir.file(std::string(255, 'x')), 0},
+      // 255 is the most a component takes; the hidden name alone was shortened before.
+      {dir.file(std::string(256, 'x')), ENAMETOOLONG},
+      {deep, ENAMETOOLONG},
+      {dir.file("sub"), EISDIR},
+      {dir.file("none/out"), ENOENT},
+      {dir.file("dangling"), ENOENT},
+      {dir.file("tolong"), ENAMETOOLONG},
+      {"/dev/null", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 80));
+    errno = 0;
+    const int rc = CheckResultName(c.name);
+    EXPECT_EQ(rc, c.err ? -1 : 0);
+    if (c.err) {
+      EXPECT_EQ(errno, c.err);
     }
-    const int fd = ::open(io.file("status").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::dup2(fd, 1) != 1) std::_Exit(102);
-    ::execl("/bin/cat", "cat", "/proc/self/status", static_cast<char*>(nullptr));
-    std::_Exit(103);
+    FILE* f = OpenResult(c.name, "w");
+    EXPECT_EQ(f != nullptr, c.err == 0);
+    if (f) {
+      EXPECT_EQ(0, CloseResult(f));
+    }
+  }
+  const std::string err = vadtest::captureStderr([&] {
+    EXPECT_EQ(-1, CheckResultNames({dir.file("fine"), dir.file("sub")}, "mod", 7));
   });
-  ASSERT_TRUE(WIFEXITED(st));
-  ASSERT_EQ(WEXITSTATUS(st), 0) << readFile(io.file("err"));
-  const std::string status = readFile(io.file("status"));
-  const size_t at = status.find("\nSigIgn:\t");
-  ASSERT_NE(at, std::string::npos) << status;
-  // A hexadecimal mask, bit signo - 1 for each ignored signal.
-  const unsigned long long ignored = std::stoull(status.substr(at + 9, 16), nullptr, 16);
-  EXPECT_EQ(ignored >> (SIGPIPE - 1) & 1u, 0u) << status.substr(at, 26);
-  EXPECT_EQ(ignored >> (SIGXFSZ - 1) & 1u, 0u) << status.substr(at, 26);
+  EXPECT_EQ(err, "ERROR mod            7, can't give result file its name; " + dir.file("sub") + ": Is a directory\n");
+  EXPECT_EQ(0, CommitResults("mod", 7));
+  EXPECT_TRUE(vadtest::fileExists(dir.file(std::string(255, 'x'))));
+  EXPECT_TRUE(hidden(dir.path()).empty());
 }
 
-TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {
+// The descriptors the process has open.
+size_t openDescriptors() { return folderImage("/proc/self/fd").size(); }
+
+TEST(progcommon_ResultGuard, AFailedCommitClosesEveryPipeOutputAndItsSpool) {
+  const struct {
+    const char* what;
+    bool readerGone;  // the pipe's bytes cannot be delivered; else another result fails
+  } cases[] = {{"another result failed", false}, {"the pipe lost its reader", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    const size_t before = openDescriptors();
+    FILE* p = OpenResult("/dev/fd/" + std::to_string(fds[1]), "w");
+    FILE* other = OpenResult(dir.file("other"), "w");
+    ASSERT_TRUE(p && other);
+    put(p, "spooled");
+    ASSERT_EQ(0, CloseResult(p));
+    if (c.readerGone) {
+      ::close(fds[0]);
+    } else {
+      FailResult(other, EIO);
+    }
+    CloseResult(other);
+    vadtest::captureStderr([] { EXPECT_EQ(CommitResults("mod", 5), -1); });
+    EXPECT_EQ(openDescriptors(), before - (c.readerGone ? 1 : 0)) << "the output and its spool are closed";
+    ::close(fds[1]);
+    if (!c.readerGone) {
+      pollfd pf{fds[0], POLLIN, 0};
+      EXPECT_EQ(::poll(&pf, 1, 0), 1);
+      EXPECT_TRUE(pf.revents & POLLHUP) << "no writer is left";
+      char buf[8];
+      EXPECT_EQ(::read(fds[0], buf, sizeof buf), 0) << "nothing delivered";
+      ::close(fds[0]);
+    }
+  }
+}
+
+TEST(progcommon_ResultGuard, AFailedRunLetsTheReaderOfAFifoItNeverOpenedGo) {
+  TempDir dir, io;
+  const std::string fifo = dir.file("late.trs");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  // As "cat late.trs": waits for a writer, then reads to the end.
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buf[64];
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::_exit(fd < 0 ? 2 : 0);
+  }
+  ASSERT_GT(reader, 0);
+  // The run checks the name of a result it would open after its passes, then fails.
+  const int st = inChild(io.file("err"), [&] {
+    GuardResults();
+    if (CheckResultNames({fifo}, "mod", 5) != 0) std::_Exit(101);
+    FILE* f = OpenResult(dir.file("out"), "w");
+    if (!f) std::_Exit(101);
+    std::exit(-1);
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 255);
+  EXPECT_EQ(readFile(io.file("err")), kNotWritten);
+  int rst = 0;
+  bool ended = false;
+  for (int tenth = 0; tenth < 300 && !ended; ++tenth) {
+    ended = ::waitpid(reader, &rst, WNOHANG) == reader;
+    if (!ended) ::usleep(100000);
+  }
+  if (!ended) {
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, &rst, 0);
+  }
+  EXPECT_TRUE(ended) << "the reader still waits for the run";
+  EXPECT_TRUE(WIFEXITED(rst) && WEXITSTATUS(rst) == 0);
+}
+
+TEST(progcommon_ResultGuard, ASpoolFolderThatCannotTakeTheBytesIsNamed) {
+  int fds[2];
+  ASSERT_EQ(0, ::pipe(fds));
+  const std::string name = "/dev/fd/" + std::to_string(fds[1]);
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  const struct {
+    const char* tmpdir;  // null: unset
+    bool opens;
+  } cases[] = {{"/nonexistent", false}, {nullptr, true}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tmpdir ? c.tmpdir : "unset");
+    if (c.tmpdir)
+      ::setenv("TMPDIR", c.tmpdir, 1);
+    else
+      ::unsetenv("TMPDIR");
+    FILE* f = nullptr;
+    int err = 0;
+    const std::string line = vadtest::captureStderr([&] {
+      f = OpenResult(name, "w");
+      err = errno;
+    });
+    EXPECT_EQ(f != nullptr, c.opens);
+    if (f) {
+      // Unset or empty: the spool is in /tmp, as the pipe cannot seek.
+      EXPECT_EQ(line, "");
+      EXPECT_EQ(0, CloseResult(f));
+    } else {
+      EXPECT_EQ(err, ENOENT);
+      EXPECT_EQ(line, "ERROR: can't keep the bytes of " + name +
+                          " until the run has finished; spool folder /nonexistent: No such file or directory\n");
+    }
+  }
+  if (was)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_EQ(0, CommitResults("mod", 5));
+  ::close(fds[1]);
+  char buf[8];
+  EXPECT_EQ(::read(fds[0], buf, sizeof buf), 0) << "two empty results, then end of file";
+  ::close(fds[0]);
+}
+
+TEST(progcommon_ResultGuard, AFailedRenameTakesBackTheResultsNamedBeforeIt) {
   TempDir dir;
+  writeFile(dir.file("d"), "earlier d");
+  ASSERT_EQ(0, ::chmod(dir.file("d").c_str(), 0640));
   writeFile(dir.file("c"), "earlier c");
+  const auto before = folderImage(dir.path());
   FILE* a = OpenResult(dir.file("a"), "w");
+  FILE* d = OpenResult(dir.file("d"), "w");
   FILE* b = OpenResult(dir.file("b"), "w");
   FILE* c = OpenResult(dir.file("c"), "w");
-  ASSERT_TRUE(a && b && c);
-  for (FILE* f : {a, b, c}) {
+  ASSERT_TRUE(a && b && c && d);
+  for (FILE* f : {a, d, b, c}) {
     put(f, "this run");
     ASSERT_EQ(0, CloseResult(f, "mod", 5));
   }
@@ -602,9 +770,25 @@ TEST(progcommon_ResultGuard, AFailedRenameRemovesTheResultsNotYetNamed) {
   const std::string err = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
   EXPECT_EQ(rc, -1);
   EXPECT_EQ(err, "ERROR mod            5, can't give result file its name; " + dir.file("b") + ": Is a directory\n");
-  EXPECT_EQ(readFile(dir.file("a")), "this run") << "named before the failure";
-  EXPECT_EQ(readFile(dir.file("c")), "earlier c");
-  EXPECT_TRUE(hidden(dir.path()).empty()) << hidden(dir.path())[0];
+  // a and d were named before the failure, then given back: the folder is as it
+  // was but for the folder at b.
+  auto after = folderImage(dir.path());
+  after.erase("b");
+  after.erase("b/inside");
+  EXPECT_EQ(after, before);
+
+  // The folder itself removed during the run: the line names the result lost,
+  // and no hidden file is left to report.
+  TempDir top;
+  const std::string sub = top.file("sub");
+  ASSERT_EQ(0, ::mkdir(sub.c_str(), 0755));
+  FILE* e = OpenResult(sub + "/e", "w");
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(0, CloseResult(e, "mod", 5));
+  ASSERT_EQ(0, std::system(("rm -r " + sub).c_str()));
+  const std::string gone = vadtest::captureStderr([&] { rc = CommitResults("mod", 5); });
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(gone, "ERROR mod            5, can't give result file its name; " + sub + "/e: No such file or directory\n");
 }
 
 TEST(progcommon_ResultGuard, AnExitOnAnotherThreadRemovesTheResults) {
@@ -618,7 +802,7 @@ TEST(progcommon_ResultGuard, AnExitOnAnotherThreadRemovesTheResults) {
   });
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 1);
-  EXPECT_EQ(readFile(io.file("err")), "FATAL mod            9, out of memory\n");
+  EXPECT_EQ(readFile(io.file("err")), "FATAL mod            9, out of memory\n" + kNotWritten);
   EXPECT_EQ(run.changed(), std::vector<std::string>());
 }
 
@@ -660,6 +844,34 @@ TEST(progcommon_ResultGuard, ACrashFromAnExhaustedStackStillRemovesTheResults) {
     EXPECT_EQ(readFile(io.file("err")), vadtest::interruptLine("SIGSEGV") + "\n");
     EXPECT_EQ(run.changed(), std::vector<std::string>());
   }
+}
+
+TEST(progcommon_ResultGuard, AProgramStartedFromARunHasTheWriteSignalsAtTheirDefault) {
+  // The run catches SIGPIPE and SIGXFSZ with a handler that does nothing; an
+  // ignore would pass to every program it starts, which then could not end by
+  // SIGPIPE at the end of a pipe. cat shows the mask of the program exec made.
+  TempDir io;
+  const int st = inChild(io.file("err"), [&] {
+    for (int signo : {SIGPIPE, SIGXFSZ}) ::signal(signo, SIG_DFL);
+    GuardResults();
+    for (int signo : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction sa;
+      if (::sigaction(signo, nullptr, &sa) != 0 || sa.sa_handler == SIG_DFL) std::_Exit(101);
+    }
+    const int fd = ::open(io.file("status").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, 1) != 1) std::_Exit(102);
+    ::execl("/bin/cat", "cat", "/proc/self/status", static_cast<char*>(nullptr));
+    std::_Exit(103);
+  });
+  ASSERT_TRUE(WIFEXITED(st));
+  ASSERT_EQ(WEXITSTATUS(st), 0) << readFile(io.file("err"));
+  const std::string status = readFile(io.file("status"));
+  const size_t at = status.find("\nSigIgn:\t");
+  ASSERT_NE(at, std::string::npos) << status;
+  // A hexadecimal mask, bit signo - 1 for each ignored signal.
+  const unsigned long long ignored = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+  EXPECT_EQ(ignored >> (SIGPIPE - 1) & 1u, 0u) << status.substr(at, 26);
+  EXPECT_EQ(ignored >> (SIGXFSZ - 1) & 1u, 0u) << status.substr(at, 26);
 }
 
 }  // namespace

@@ -554,7 +554,8 @@ TEST_F(FrameDumpCli, AReaderOfTheProgressThatHasGoneFailsTheRun) {
   const vadtest::ControlledRun r = vadtest::runControlled(bin, Args4(), dir.path(), ctl);
   EXPECT_EQ(r.termSignal, 0) << "not ended by SIGPIPE";
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(vadtest::lastLine(r.err), "ERROR framedump    470, can't write result file; standard output: Broken pipe")
+  EXPECT_EQ(vadtest::lineBeforeNotWritten(r.err),
+            "ERROR framedump    470, can't write result file; standard output: Broken pipe")
       << r.err;
   EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }

@@ -99,13 +99,14 @@ TEST_F(HdrFixCli, Errors) {
   vadtest::writeFile(dir.file("a.raw"), "abcd");
   vadtest::writeFile(dir.file("b.raw"), "efgh");
   // Each stops the run; the files finished before it stay complete.
+  // Only a result that was opened and not named is said last.
   struct Case {
     const char* catalogue;
-    const char* err;
+    std::string err;
   } cases[] = {
       {"x a.raw\nlonely\nx b.raw\n", "wrong line in catalog file\n"},
       {"x a.raw\nx missing.raw\nx b.raw\n", "Can't open input file!; missing.raw: No such file or directory\n"},
-      {"x a.raw\nx c.raw\nx b.raw\n", "Can't open output file!\n"},
+      {"x a.raw\nx c.raw\nx b.raw\n", "Can't open output file!\n" + std::string(vadtest::kNotWritten)},
   };
   vadtest::writeFile(dir.file("c.raw"), "ijkl");
   ASSERT_EQ(0, ::mkdir(dir.file("c.raw16").c_str(), 0755));  // the output name is taken

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controlled_run.h"
 #include "testsupport.h"
 
 namespace {
@@ -16,7 +17,7 @@ TEST(HdrFixCliFull, AFileThatCannotBeWrittenSaysWhy) {
   ASSERT_EQ(0, ::symlink("/dev/full", dir.file("a.raw16").c_str()));
   const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("hdrfix"), {"cat.txt"}, dir.path());
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Can't write output file!; No space left on device\n");
+  EXPECT_EQ(r.err, "Can't write output file!; No space left on device\n" + std::string(vadtest::kNotWritten));
 }
 
 }  // namespace

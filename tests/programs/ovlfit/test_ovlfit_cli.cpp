@@ -629,7 +629,7 @@ TEST_F(OvlFitCli, NewFileThatCannotBeCreatedStopsBeforeTraining) {
   const std::string bad = Dir.file("no/such/dir/new.cfg");
   vadtest::RunResult r = run({cfgPath, list, bad});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(vadtest::lastLine(r.err), "Can't open new-cfgfile: " + bad + ": No such file or directory");
+  EXPECT_EQ(vadtest::lineBeforeNotWritten(r.err), "Can't open new-cfgfile: " + bad + ": No such file or directory");
   EXPECT_EQ(r.err.find("Loop until eof"), std::string::npos) << r.err;
   EXPECT_EQ(vadtest::readFile(cfgPath), cfg.str());
 
@@ -642,7 +642,7 @@ TEST_F(OvlFitCli, NewFileThatCannotBeCreatedStopsBeforeTraining) {
   r = runUnprivileged({plainPath, list, ro + "/new.cfg"});
   if (r.status == kNoUnprivilegedRun) GTEST_SKIP() << "no way to run as another user";
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(vadtest::lastLine(r.err), "Can't open new-cfgfile: " + ro + "/new.cfg: Permission denied");
+  EXPECT_EQ(vadtest::lineBeforeNotWritten(r.err), "Can't open new-cfgfile: " + ro + "/new.cfg: Permission denied");
   EXPECT_EQ(r.err.find("Loop until eof"), std::string::npos) << r.err;
   EXPECT_FALSE(vadtest::fileExists(ro + "/new.cfg"));
 }
@@ -815,7 +815,8 @@ TEST_F(OvlFitCli, ANewFileCutShortLeavesTheEarlierOne) {
   ctl.FileSizeLimit = 1024;
   const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("ovlfit"), {cfgPath, list, out}, "", ctl);
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(vadtest::lastLine(r.err), std::string(kErr) + "229, can't write result file; " + out + ": File too large");
+  EXPECT_EQ(vadtest::lineBeforeNotWritten(r.err),
+            std::string(kErr) + "229, can't write result file; " + out + ": File too large");
   EXPECT_EQ(vadtest::changedEntries(before, Dir.path()), std::vector<std::string>());
 }
 

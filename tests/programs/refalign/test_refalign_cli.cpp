@@ -185,7 +185,8 @@ TEST(RefAlignCli, Failures) {
        "ERROR refalign      53, signal file too short for the window: b.F.sph holds at most 399 samples, winlen 100, "
        "windowshift 500\n"},
       {{"nodir/c.F.sph", "400", "160", "40", "0.5", "c.F.sph", "1"},
-       "chan: 0, Id: F, skew: 0\nchan: 1, Id: F, skew: 0\nCan't open outfile 'nodir/c.correl'\n"},
+       "chan: 0, Id: F, skew: 0\nchan: 1, Id: F, skew: 0\nCan't open outfile 'nodir/c.correl'\n" +
+           std::string(vadtest::kNotWritten)},
       {{"c.F.sph", "400", "160", "40", "0.5", "c.correl", "1"},
        "chan: 0, Id: F, skew: 0\nchan: 1, Id: c, skew: 0\n"
        "ERROR refalign      71, two files would be one: 'c.correl' and 'c.correl'\n"},
@@ -227,7 +228,7 @@ TEST(RefAlignCli, Failures) {
     if (c.errorLine) {
       const std::string line = c.errorLine;
       ASSERT_GE(r.err.size(), line.size()) << r.err;
-      EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << r.err;
+      EXPECT_EQ(vadtest::lineBeforeNotWritten(r.err) + "\n", line) << r.err;
       EXPECT_FALSE(vadtest::fileExists(dir.file("c.correl")));
       EXPECT_FALSE(vadtest::fileExists(dir.file("nochan.correl")));
       continue;
@@ -249,7 +250,7 @@ TEST(RefAlignCli, AFailedRunKeepsTheEarlierFile) {
   const auto before = vadtest::folderImage(dir.path());
   const RunResult r = refalign(dir, {"c.F.sph", "400", "160", "40", "0.5", "missing.F.sph", "1"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(vadtest::lastLine(r.err), "ERROR refalign      61, can't open signal file: missing.F.sph");
+  EXPECT_EQ(vadtest::lineBeforeNotWritten(r.err), "ERROR refalign      61, can't open signal file: missing.F.sph");
   EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audiofiles.h"
+#include "controlled_run.h"
 #include "testsupport.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(RefAlignCliContainers, ASignalInAnotherContainerIsNamedAndNothingIsWritten)
     const vadtest::RunResult r =
         vadtest::runProgram(vadtest::binPath("refalign"), {c.chan, "400", "160", "40", "0.5", c.pzm, "1"}, dir.path());
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, heads + noNist + "ERROR refalign      61, can't open signal file: " + c.refused + "\n");
+    EXPECT_EQ(r.err, heads + noNist + "ERROR refalign      61, can't open signal file: " + c.refused + "\n" +
+                         vadtest::kNotWritten);
     EXPECT_FALSE(vadtest::fileExists(dir.file("c.correl")));
     EXPECT_FALSE(vadtest::fileExists(dir.file("x.correl")));
   }

@@ -8,6 +8,7 @@
 
 #include "audiofiles.h"
 #include "sox_headers.h"
+#include "controlled_run.h"
 #include "testsupport.h"
 
 namespace {
@@ -38,7 +39,8 @@ TEST(RefAlignCliFormats, OtherSampleFormatsAreRefusedLikeAnUnopenedSignal) {
                     : std::vector<std::string>{"c.F.sph", "400", "160", "40", "0.5", "x.F.sph", "1"};
     const vadtest::RunResult r = vadtest::runProgram(bin, args, dir.path());
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, heads + c.line + "x.F.sph\nERROR refalign      61, can't open signal file: x.F.sph\n");
+    EXPECT_EQ(r.err, heads + c.line + "x.F.sph\nERROR refalign      61, can't open signal file: x.F.sph\n" +
+                         vadtest::kNotWritten);
     EXPECT_FALSE(vadtest::fileExists(dir.file("c.correl")));
     EXPECT_FALSE(vadtest::fileExists(dir.file("x.correl")));
   }

@@ -135,7 +135,7 @@ TEST_F(SegConvCli, OutputCannotBeCreated) {
   ASSERT_EQ(0, ::mkdir(dir.file("o1.lab").c_str(), 0755));  // channel 1's name is taken by a directory
   vadtest::RunResult r = Run({"m.stm", "o", "2", "0", "9"});
   EXPECT_EQ(255, r.status);
-  EXPECT_EQ(StartLine(0, 9) + "Can't open file 'o1.lab' for writing\n", r.err);
+  EXPECT_EQ(StartLine(0, 9) + "Can't open file 'o1.lab' for writing\n" + vadtest::kNotWritten, r.err);
   // The earlier channel stays complete.
   EXPECT_EQ(oracle::LabelFileBytes(Labels(0, 9, {{1, 5}})), vadtest::readFile(dir.file("o0.lab")));
 }
@@ -173,7 +173,7 @@ TEST_F(SegConvCli, BadLines) {
     vadtest::writeFile(dir.file("m.stm"), std::string("rec 0 s 0.01 0.05 t a\n") + c.second);
     vadtest::RunResult r = Run({"m.stm", "o", "1", "0", "9"});
     EXPECT_EQ(255, r.status) << c.second;
-    EXPECT_EQ(StartLine(0, 9) + c.err, r.err);
+    EXPECT_EQ(StartLine(0, 9) + c.err + vadtest::kNotWritten, r.err);
     // the channel's file is not left half written, nor a temporary one
     EXPECT_EQ(vadtest::folderImage(dir.path()).size(), 1u) << "only m.stm";
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controlled_run.h"
 #include "testsupport.h"
 
 namespace {
@@ -15,7 +16,8 @@ TEST(SegConvCliFull, AFileThatCannotBeWrittenSaysWhy) {
   ASSERT_EQ(0, ::symlink("/dev/full", dir.file("out0.lab").c_str()));
   const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("segconv"), {"m.stm", "out", "1", "0", "99"}, dir.path());
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "start: 0, end: 99, nrframe: 100\nCan't write file 'out0.lab'; No space left on device\n");
+  EXPECT_EQ(r.err, "start: 0, end: 99, nrframe: 100\nCan't write file 'out0.lab'; No space left on device\n" +
+                       std::string(vadtest::kNotWritten));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "../segconv/label_pfile_oracle.h"
 #include "pfile.h"
 #include "tagfill.h"
+#include "controlled_run.h"
 #include "testsupport.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(TagFillCli, Errors) {
   }
   vadtest::RunResult r = Run({"3", "0", "no/such/dir.lab"});
   EXPECT_EQ(255, r.status);
-  EXPECT_EQ("Can't open outfile: no/such/dir.lab\n", r.err);
+  EXPECT_EQ("Can't open outfile: no/such/dir.lab\n" + std::string(vadtest::kNotWritten), r.err);
 }
 
 TEST(TagFillArgs, Values) {

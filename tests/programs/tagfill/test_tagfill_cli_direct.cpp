@@ -38,7 +38,7 @@ TEST(TagFillCliDirect, AFifoAndAPipeGetTheBytesOfTheFile) {
 TEST(TagFillCliDirect, AFileThatCannotBeWrittenSaysWhy) {
   const vadtest::RunResult r = vadtest::runProgram(kBin, {"1998", "0", "/dev/full"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Can't write outfile: /dev/full; No space left on device\n");
+  EXPECT_EQ(r.err, "Can't write outfile: /dev/full; No space left on device\n" + std::string(vadtest::kNotWritten));
 }
 
 }  // namespace

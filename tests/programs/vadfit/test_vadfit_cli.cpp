@@ -315,8 +315,8 @@ TEST_F(VadFitCli, RefusalsEndWithMinusOne) {
   EXPECT_NE(std::string::npos, r.err.find(std::string("ERROR ") + kModuleCol + " 281, can't open label-file: rec/none.lab\n"))
       << r.err;
 
-  // a model file that cannot be created: the run trains, then reports it, and
-  // a failed run names none of its results
+  // a model file that cannot be created: the run is refused before it trains,
+  // and a failed run names none of its results
   ASSERT_EQ(0, ::mkdir(dir.file("vocsel-chan1.cfg").c_str(), 0755));
   r = vadtest::runProgram(bin, Args("rec/c0.lab", "rec/c1.lab"), dir.path());
   EXPECT_EQ(255, r.status);

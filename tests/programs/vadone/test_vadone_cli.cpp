@@ -347,6 +347,20 @@ TEST(VadOneCli, ResultFilesThatCannotBeCreated) {
                         ".1.fwise!; Is a directory\nFILENAME: dummy.wav\n"),
             std::string::npos);
   EXPECT_NE(ok.err.find("\n100: "), std::string::npos);
+
+  // A name that leaves no room for the channel's ".0.fwise" (258 > 255 bytes)
+  // refuses the run before its first pass: no channel goes to standard error.
+  Meeting n("FrameWise");
+  a = n.args();
+  a[6] = n.Dir.file(std::string(250, 'x'));
+  r = n.run(a);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find(std::string("ERROR ") + kModule + " 1308, can't give result file its name; " + a[6] +
+                       ".0.fwise: File name too long\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Determine minima"), std::string::npos) << r.err;
+  EXPECT_FALSE(vadtest::fileExists(a[6]));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controlled_run.h"
 #include "older_fixture.h"
 #include "testsupport.h"
 
@@ -101,6 +102,22 @@ TEST(VadScanCCli, RefusedSettingsAndStart) {
     EXPECT_EQ(r.err.substr(r.err.size() - c.tail.size()), c.tail);
     EXPECT_FALSE(vadtest::fileExists(o.Out));
   }
+}
+
+TEST(VadScanCCli, ANameNoFileCanHaveIsRefusedBeforeTheWork) {
+  vadtest::TempDir dir;
+  olderfix::sOlderMeeting o = olderfix::writeMeeting(dir, true, 2.0);
+  // 250 bytes: the global file and its ".log" fit, "<out>.0.trs" (256) does not.
+  o.Out = dir.file(std::string(250, 'x'));
+  const auto before = vadtest::folderImage(dir.path());
+  vadtest::RunResult r = run(o.args());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("ERROR " + kMod + " 2446, can't give result file its name; " + o.Out +
+                       ".0.trs: File name too long\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("nr of frames in mixfile"), std::string::npos) << r.err;
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
 }
 
 TEST(VadScanCCli, RunFindsTheSpeakersAndWritesTheOlderTranscripts) {

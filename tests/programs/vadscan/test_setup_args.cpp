@@ -397,7 +397,7 @@ TEST(VadScanResultFiles, OpenedAndFallBacks) {
     std::fputs("report", run.logfp);
     err = vadtest::captureStderr([&] { ret = EndOfRun(run); });
     EXPECT_EQ(ret, 0);
-    EXPECT_EQ(err, "Free memory ...\nDone\n");
+    EXPECT_EQ(err, "Free memory ...\n") << "Done comes once the results are named";
     // *BAD* standard error must survive the end of the run
     err = vadtest::captureStderr([] { std::fputs("still open\n", stderr); });
     EXPECT_EQ(err, "still open\n");

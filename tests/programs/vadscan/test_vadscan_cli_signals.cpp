@@ -87,7 +87,7 @@ TEST(VadScanCliSignals, AReaderThatHasGoneFailsTheRun) {
   const struct {
     const char* what;
     bool errGone;        // else standard output's reader, the global transcript linked to /dev/stdout
-    std::string last;    // the last line of standard error, "<out>" standing for the output name
+    std::string last;    // the line before the closing one on standard error, "<out>" standing for the output name
   } cases[] = {
       {"vadscan ... 2>&1 | head -1", true, ""},
       {"vadscan ... | true", false, "ERROR " + kMod + " 3748, can't write result file; <out>: Broken pipe"},
@@ -109,7 +109,11 @@ TEST(VadScanCliSignals, AReaderThatHasGoneFailsTheRun) {
     EXPECT_EQ(r.status, 255);
     std::string last = c.last;
     if (last.find("<out>") != std::string::npos) last.replace(last.find("<out>"), 5, m.Out);
-    EXPECT_EQ(vadtest::lastLine(r.err), last) << r.err;
+    if (c.errGone) {
+      EXPECT_EQ(r.err, "") << "standard error has no reader";
+    } else {
+      EXPECT_EQ(vadtest::lineBeforeNotWritten(r.err), last) << r.err;
+    }
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
 }

@@ -3,7 +3,9 @@
 // that finishes names all its results at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,52 @@ TEST(VadScanCliUnfinished, ASignalPartWayLeavesTheFolderAsItWas) {
   }
 }
 
+// A reader of the FIFO at path in a process of its own, as "cat path": it waits
+// for a writer, then reads to the end; it exits 0 once it met end of file.
+pid_t startFifoReader(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buf[4096];
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::_exit(fd < 0 ? 2 : 0);
+  }
+  return pid;
+}
+
+// Whether the process ended by itself within the bound (it is killed otherwise).
+bool endsWithin(pid_t pid, int seconds, int* status) {
+  for (int tenth = 0; tenth < 10 * seconds; ++tenth) {
+    if (::waitpid(pid, status, WNOHANG) == pid) return true;
+    ::usleep(100000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, status, 0);
+  return false;
+}
+
+TEST(VadScanCliUnfinished, AReaderOfAFifoOutputGetsEndOfFileWhenTheRunIsInterrupted) {
+  vadtest::TempDir dir;
+  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+  // The run stops for good on the third intermediate transcript, a FIFO nobody
+  // reads; the fourth, opened only after it, has a reader waiting.
+  const std::string stuck = m.Out + "-AfterPZMCorrel.trs", waited = m.Out + "-AfterCorrelAndPZMCorrel.trs";
+  ASSERT_EQ(0, ::mkfifo(stuck.c_str(), 0644));
+  ASSERT_EQ(0, ::mkfifo(waited.c_str(), 0644));
+  const pid_t reader = startFifoReader(waited);
+  ASSERT_GT(reader, 0);
+  vadtest::RunControl ctl;
+  ctl.SignalAfter = "CorrelThres: ";  // printed after the second intermediate transcript
+  ctl.Signal = SIGTERM;
+  const vadtest::ControlledRun r = vadtest::runControlled(vadtest::binPath("vadscan"), m.args(), "", ctl);
+  EXPECT_TRUE(r.signalled);
+  EXPECT_EQ(r.termSignal, SIGTERM) << r.err;
+  int st = 0;
+  EXPECT_TRUE(endsWithin(reader, 30, &st)) << "the reader still waits for the run";
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
 TEST(VadScanCliUnfinished, AResultThatCannotBeWrittenLeavesTheOthersAsTheyWere) {
   for (const char* full : {".1.trs", "-AfterPZMCorrel.trs", ""}) {
     SCOPED_TRACE(full);
@@ -74,6 +122,62 @@ TEST(VadScanCliUnfinished, AResultThatCannotBeWrittenLeavesTheOthersAsTheyWere) 
         r.err.find("ERROR " + kMod + " 3748, can't write result file; " + m.Out + full + ": No space left on device\n"),
         std::string::npos)
         << r.err;
+    EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+  }
+}
+
+TEST(VadScanCliUnfinished, ANameNoFileCanHaveIsRefusedBeforeTheWork) {
+  vadtest::TempDir dir;
+  vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+  // The output goes through a link to a folder; 238 bytes leave room for the
+  // per-channel names (".0.trs") but not for "-BeforeMLThres.trs" (256 > 255).
+  ASSERT_EQ(0, ::mkdir(dir.file("res").c_str(), 0755));
+  ASSERT_EQ(0, ::symlink("res", dir.file("ln").c_str()));
+  m.Out = dir.file("ln/" + std::string(238, 'x'));
+  const auto before = vadtest::folderImage(dir.path());
+  const vadtest::RunResult r = vadtest::runProgram(vadtest::binPath("vadscan"), m.args());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("ERROR " + kMod + " 3748, can't give result file its name; " + m.Out +
+                       "-BeforeMLThres.trs: File name too long\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("nr of frames in mixfile"), std::string::npos) << "refused before the passes";
+  EXPECT_EQ(vadtest::lastLine(r.err) + "\n", vadtest::kNotWritten) << r.err;
+  EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
+}
+
+TEST(VadScanCliUnfinished, ARenameThatFailsPartWayGivesEveryNameBack) {
+  const std::string strace = "/usr/bin/strace";
+  if (::access(strace.c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "no strace to fail a rename";
+  }
+  // Eight results, one rename each: the first, one in the middle, the last; a
+  // name with no earlier file must be gone again.
+  const struct {
+    int when;
+    const char* fresh;  // a result with no earlier file ("-": none)
+  } cases[] = {{1, "-"}, {4, ".0.trs"}, {8, ".log"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    vadtest::TempDir dir;
+    vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
+    writeEarlierResults(m);
+    if (std::string(c.fresh) != "-") {
+      ASSERT_EQ(0, ::unlink((m.Out + c.fresh).c_str()));
+    }
+    const auto before = vadtest::folderImage(dir.path());
+    std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e",
+                                     "inject=rename,renameat,renameat2:error=EACCES:when=" + std::to_string(c.when),
+                                     vadtest::binPath("vadscan")};
+    for (const std::string& a : m.args()) args.push_back(a);
+    const vadtest::RunResult r = vadtest::runProgram(strace, args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("ERROR " + kMod + " 3748, can't give result file its name; " + m.Out), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(": Permission denied\n"), std::string::npos) << r.err;
+    // Said last, and no closing "Done" before it.
+    EXPECT_EQ(vadtest::lastLine(r.err) + "\n", vadtest::kNotWritten) << r.err;
+    EXPECT_EQ(r.err.find("\nDone\n"), std::string::npos) << r.err;
     EXPECT_EQ(vadtest::changedEntries(before, dir.path()), std::vector<std::string>());
   }
 }
