@@ -280,6 +280,28 @@ std::string FifoReader::take() {
   return Got;
 }
 
+pid_t startFifoReader(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buf[4096];
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::_exit(fd < 0 ? 2 : 0);
+  }
+  return pid;
+}
+
+bool endsWithin(pid_t pid, int seconds, int* status) {
+  for (int tenth = 0; tenth < 10 * seconds; ++tenth) {
+    if (::waitpid(pid, status, WNOHANG) == pid) return true;
+    ::usleep(100000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, status, 0);
+  return false;
+}
+
 std::string interruptLine(const std::string& signame, bool written) {
   return "ERROR: interrupted by " + signame + "; the run's outputs were " + (written ? "written" : "not written");
 }

@@ -5,6 +5,8 @@
 #ifndef CONTROLLED_RUN_H
 #define CONTROLLED_RUN_H
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <thread>
@@ -72,6 +74,15 @@ class FifoReader {
   std::string Path, Got;
   std::thread Reader;
 };
+
+// A reader of the FIFO at path in a process of its own, as "cat path": it waits
+// for a writer, then reads to the end; it exits 0 once it met end of file. Its
+// pid (-1 when the fork failed).
+pid_t startFifoReader(const std::string& path);
+
+// Whether the process pid ended by itself within seconds (it is killed and
+// reaped otherwise); its wait status in *status.
+bool endsWithin(pid_t pid, int seconds, int* status);
 
 // The last line of text without its line end ("" when text is empty).
 std::string lastLine(const std::string& text);

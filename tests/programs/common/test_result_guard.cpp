@@ -669,15 +669,7 @@ TEST(progcommon_ResultGuard, AFailedRunLetsTheReaderOfAFifoItNeverOpenedGo) {
   TempDir dir, io;
   const std::string fifo = dir.file("late.trs");
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
-  // As "cat late.trs": waits for a writer, then reads to the end.
-  const pid_t reader = ::fork();
-  if (reader == 0) {
-    const int fd = ::open(fifo.c_str(), O_RDONLY);
-    char buf[64];
-    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
-    }
-    ::_exit(fd < 0 ? 2 : 0);
-  }
+  const pid_t reader = vadtest::startFifoReader(fifo);
   ASSERT_GT(reader, 0);
   // The run checks the name of a result it would open after its passes, then fails.
   const int st = inChild(io.file("err"), [&] {
@@ -691,16 +683,7 @@ TEST(progcommon_ResultGuard, AFailedRunLetsTheReaderOfAFifoItNeverOpenedGo) {
   EXPECT_EQ(WEXITSTATUS(st), 255);
   EXPECT_EQ(readFile(io.file("err")), kNotWritten);
   int rst = 0;
-  bool ended = false;
-  for (int tenth = 0; tenth < 300 && !ended; ++tenth) {
-    ended = ::waitpid(reader, &rst, WNOHANG) == reader;
-    if (!ended) ::usleep(100000);
-  }
-  if (!ended) {
-    ::kill(reader, SIGKILL);
-    ::waitpid(reader, &rst, 0);
-  }
-  EXPECT_TRUE(ended) << "the reader still waits for the run";
+  EXPECT_TRUE(vadtest::endsWithin(reader, 30, &rst)) << "the reader still waits for the run";
   EXPECT_TRUE(WIFEXITED(rst) && WEXITSTATUS(rst) == 0);
 }
 

@@ -61,31 +61,6 @@ TEST(VadScanCliUnfinished, ASignalPartWayLeavesTheFolderAsItWas) {
   }
 }
 
-// A reader of the FIFO at path in a process of its own, as "cat path": it waits
-// for a writer, then reads to the end; it exits 0 once it met end of file.
-pid_t startFifoReader(const std::string& path) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    char buf[4096];
-    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
-    }
-    ::_exit(fd < 0 ? 2 : 0);
-  }
-  return pid;
-}
-
-// Whether the process ended by itself within the bound (it is killed otherwise).
-bool endsWithin(pid_t pid, int seconds, int* status) {
-  for (int tenth = 0; tenth < 10 * seconds; ++tenth) {
-    if (::waitpid(pid, status, WNOHANG) == pid) return true;
-    ::usleep(100000);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, status, 0);
-  return false;
-}
-
 TEST(VadScanCliUnfinished, AReaderOfAFifoOutputGetsEndOfFileWhenTheRunIsInterrupted) {
   vadtest::TempDir dir;
   vadfix::Meeting m = vadfix::writeMeeting(dir, vadfix::MeetingPlan());
@@ -94,7 +69,7 @@ TEST(VadScanCliUnfinished, AReaderOfAFifoOutputGetsEndOfFileWhenTheRunIsInterrup
   const std::string stuck = m.Out + "-AfterPZMCorrel.trs", waited = m.Out + "-AfterCorrelAndPZMCorrel.trs";
   ASSERT_EQ(0, ::mkfifo(stuck.c_str(), 0644));
   ASSERT_EQ(0, ::mkfifo(waited.c_str(), 0644));
-  const pid_t reader = startFifoReader(waited);
+  const pid_t reader = vadtest::startFifoReader(waited);
   ASSERT_GT(reader, 0);
   vadtest::RunControl ctl;
   ctl.SignalAfter = "CorrelThres: ";  // printed after the second intermediate transcript
@@ -103,7 +78,7 @@ TEST(VadScanCliUnfinished, AReaderOfAFifoOutputGetsEndOfFileWhenTheRunIsInterrup
   EXPECT_TRUE(r.signalled);
   EXPECT_EQ(r.termSignal, SIGTERM) << r.err;
   int st = 0;
-  EXPECT_TRUE(endsWithin(reader, 30, &st)) << "the reader still waits for the run";
+  EXPECT_TRUE(vadtest::endsWithin(reader, 30, &st)) << "the reader still waits for the run";
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 }
 
