@@ -3,8 +3,8 @@
 // catalogue line every frame of the signal adapts the detector, as speech
 // inside the labelled span and as silence outside it. Nothing is written here:
 // the models reach the channel file through the detector's write-back when
-// the preprocessor is destroyed at the end of the run (VadDet.Update.Write),
-// and they adapt only with VadDet.Update.MeansAndVars on.
+// the preprocessor is destroyed at the end of the run, and they adapt only
+// with VadDet.Update.MeansAndVars on.
 //
 // The signals keep their default actions: the program writes no result file
 // (the channel file is rewritten in place), so it guards none (no GuardResults,
