@@ -36,7 +36,9 @@ bool hasLine(const std::string& err, const std::string& prefix) {
 
 // A line "<key>:\t<hexadecimal mask>" of /proc/<pid>/status as a number (0 when missing).
 unsigned long long statusMask(const std::string& status, const char* key) {
-  const size_t at = status.find("\n" + std::string(key) + ":\t");
+  std::string label = "\n";  // built in steps: GCC 12 at -O3 warns (-Wrestrict) on "\n" + key
+  label.append(key).append(":\t");
+  const size_t at = status.find(label);
   return at == std::string::npos ? 0 : std::stoull(status.substr(at + std::strlen(key) + 3), nullptr, 16);
 }
 

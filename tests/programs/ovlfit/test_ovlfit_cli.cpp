@@ -611,7 +611,7 @@ TEST_F(OvlFitCli, UnusableLinesAreSkippedAndMakeTheRunFail) {
   EXPECT_NE(r.err.find(std::string(kErr) + "181, no end frame of the labels in label-file: " + xmlNoEnd + "\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("\n" + std::string(kErr) + "233, trained on 0 of 1 line of catalog-file: " + Dir.file("xl") +
+  EXPECT_NE(r.err.find(std::string("\n") + kErr + "233, trained on 0 of 1 line of catalog-file: " + Dir.file("xl") +
                        "; skipped: line 1\n"),
             std::string::npos)
       << r.err;

@@ -209,7 +209,7 @@ TEST_F(VadLiveCli, CommandLineAndOpeningErrors) {
 // report of no signal and ends as one whose every line was skipped.
 TEST_F(VadLiveCli, ACatalogueThatTriesNoLineFailsTheRun) {
   const std::string cfg = livetest::ChannelCfg(Model);
-  for (const std::string& cat : {std::string(""), std::string("\r\n"), "\n" + Sig(kA) + " " + Lab(kA) + "\n"}) {
+  for (const std::string& cat : {std::string(""), std::string("\r\n"), std::string("\n") + Sig(kA) + " " + Lab(kA) + "\n"}) {
     SCOPED_TRACE(cat);
     vadtest::RunResult r = Run(cfg, cat);
     EXPECT_EQ(255, r.status);
