@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,7 +142,11 @@ TEST(VadScanCliUnfinished, ARenameThatFailsPartWayGivesEveryNameBack) {
       ASSERT_EQ(0, ::unlink((m.Out + c.fresh).c_str()));
     }
     const auto before = vadtest::folderImage(dir.path());
-    std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e",
+    // LeakSanitizer cannot run under ptrace and would end a sanitizer build's run with its own status.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string noLeaks = "ASAN_OPTIONS=" + std::string(asan && *asan ? asan : "") +
+                                (asan && *asan ? ":" : "") + "detect_leaks=0";
+    std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-E", noLeaks, "-e",
                                      "inject=rename,renameat,renameat2:error=EACCES:when=" + std::to_string(c.when),
                                      vadtest::binPath("vadscan")};
     for (const std::string& a : m.args()) args.push_back(a);
